@@ -1,0 +1,137 @@
+#include "Support/TestDevice.h"
+
+#include <d3dx9.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+constexpr const char* kWindowClass = "Ashgrove Test Window";
+
+void RegisterWindowClass()
+{
+    static const bool s_bRegistered = [] {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = kWindowClass;
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        return RegisterClassA(&wc) != 0;
+    }();
+    (void)s_bRegistered;
+}
+
+std::string Describe(const char* pszCall, HRESULT hr)
+{
+    char text[128];
+    std::snprintf(text, sizeof(text), "%s failed: 0x%08lX", pszCall, static_cast<unsigned long>(hr));
+    return text;
+}
+} // namespace
+
+TestDevice::TestDevice(UINT nWidth, UINT nHeight) : m_nWidth(nWidth), m_nHeight(nHeight)
+{
+    RegisterWindowClass();
+    RECT rect = {0, 0, static_cast<LONG>(nWidth), static_cast<LONG>(nHeight)};
+    AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
+    m_hWnd = CreateWindowA(kWindowClass, "Test device", WS_OVERLAPPEDWINDOW, 0, 0, rect.right - rect.left,
+                           rect.bottom - rect.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!m_hWnd)
+    {
+        m_Error = "CreateWindow failed";
+        return;
+    }
+    ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
+
+    m_pD3D.Attach(Direct3DCreate9(D3D_SDK_VERSION));
+    if (!m_pD3D)
+    {
+        m_Error = "Direct3DCreate9 failed";
+        return;
+    }
+
+    D3DPRESENT_PARAMETERS pp = {};
+    pp.BackBufferWidth = nWidth;
+    pp.BackBufferHeight = nHeight;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = m_hWnd;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24X8;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    const HRESULT hr = m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_hWnd,
+                                            D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &pp,
+                                            m_pDevice.GetAddressOf());
+    if (FAILED(hr))
+        m_Error = Describe("CreateDevice", hr);
+}
+
+TestDevice::~TestDevice()
+{
+    m_pDevice.Reset();
+    m_pD3D.Reset();
+    if (m_hWnd)
+        DestroyWindow(m_hWnd);
+}
+
+std::vector<uint32_t> TestDevice::ReadPixels() const
+{
+    std::vector<uint32_t> pixels;
+    if (!m_pDevice)
+        return pixels;
+    ComPtr<IDirect3DSurface9> pBackBuffer;
+    ComPtr<IDirect3DSurface9> pCopy;
+    if (FAILED(m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, pBackBuffer.GetAddressOf())) ||
+        FAILED(m_pDevice->CreateOffscreenPlainSurface(m_nWidth, m_nHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                      pCopy.GetAddressOf(), nullptr)) ||
+        FAILED(m_pDevice->GetRenderTargetData(pBackBuffer.Get(), pCopy.Get())))
+        return pixels;
+
+    D3DLOCKED_RECT locked;
+    if (FAILED(pCopy->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+        return pixels;
+    pixels.resize(static_cast<size_t>(m_nWidth) * m_nHeight);
+    for (UINT y = 0; y < m_nHeight; ++y)
+    {
+        const auto* pRow = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch);
+        for (UINT x = 0; x < m_nWidth; ++x)
+            pixels[static_cast<size_t>(y) * m_nWidth + x] = pRow[x] & 0x00FFFFFFu;
+    }
+    pCopy->UnlockRect();
+    return pixels;
+}
+
+uint32_t TestDevice::PixelAt(const std::vector<uint32_t>& pixels, UINT x, UINT y) const
+{
+    return pixels.at(static_cast<size_t>(y) * m_nWidth + x);
+}
+
+bool TestDevice::SaveBackBuffer(const std::string& path) const
+{
+    if (!m_pDevice)
+        return false;
+    ComPtr<IDirect3DSurface9> pBackBuffer;
+    if (FAILED(m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, pBackBuffer.GetAddressOf())))
+        return false;
+    const size_t nDot = path.find_last_of('.');
+    const std::string extension = nDot == std::string::npos ? "" : path.substr(nDot + 1);
+    const D3DXIMAGE_FILEFORMAT format = extension == "bmp"   ? D3DXIFF_BMP
+                                        : extension == "jpg" ? D3DXIFF_JPG
+                                                             : D3DXIFF_PNG;
+    return SUCCEEDED(D3DXSaveSurfaceToFileA(path.c_str(), format, pBackBuffer.Get(), nullptr, nullptr));
+}
+
+bool ColoursNear(uint32_t a, uint32_t b, int nTolerance)
+{
+    for (int nShift = 0; nShift <= 16; nShift += 8)
+    {
+        const int nA = static_cast<int>((a >> nShift) & 0xFF);
+        const int nB = static_cast<int>((b >> nShift) & 0xFF);
+        if (std::abs(nA - nB) > nTolerance)
+            return false;
+    }
+    return true;
+}

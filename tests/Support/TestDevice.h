@@ -1,0 +1,48 @@
+#pragma once
+// A windowed HAL Direct3D 9 device on the test display, with pixel read-back.
+// Software vertex processing and no pure device, so every Get* answers.
+
+#include <windows.h>
+
+#include <d3d9.h>
+
+#include "Engine/ComPtr.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TestDevice
+{
+public:
+    TestDevice(UINT nWidth = 256, UINT nHeight = 256);
+    ~TestDevice();
+    TestDevice(const TestDevice&) = delete;
+    TestDevice& operator=(const TestDevice&) = delete;
+
+    // Null when no device could be made; Error() then says why.
+    IDirect3DDevice9* Device() const { return m_pDevice.Get(); }
+    IDirect3D9* Direct3D() const { return m_pD3D.Get(); }
+    HWND Window() const { return m_hWnd; }
+    const std::string& Error() const { return m_Error; }
+    UINT Width() const { return m_nWidth; }
+    UINT Height() const { return m_nHeight; }
+
+    // The back buffer as X8R8G8B8 rows, top row first; empty on failure.
+    std::vector<uint32_t> ReadPixels() const;
+    // The colour at one pixel of a ReadPixels result.
+    uint32_t PixelAt(const std::vector<uint32_t>& pixels, UINT x, UINT y) const;
+    // Saves the back buffer; the format follows the extension (png, bmp, jpg).
+    bool SaveBackBuffer(const std::string& path) const;
+
+private:
+    UINT m_nWidth;
+    UINT m_nHeight;
+    HWND m_hWnd = nullptr;
+    ComPtr<IDirect3D9> m_pD3D;
+    ComPtr<IDirect3DDevice9> m_pDevice;
+    std::string m_Error;
+};
+
+// Whether two X8R8G8B8 colours differ by at most the tolerance per channel.
+bool ColoursNear(uint32_t a, uint32_t b, int nTolerance = 8);

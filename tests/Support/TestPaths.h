@@ -1,0 +1,12 @@
+#pragma once
+// Where a test writes its pictures and files, and where its fixtures lie.
+
+#include <string>
+
+namespace TestPaths
+{
+// A file in this executable's own output folder (created by the build).
+std::string Output(const std::string& name);
+// A file under tests/data.
+std::string Data(const std::string& name);
+} // namespace TestPaths

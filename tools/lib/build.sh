@@ -1,0 +1,21 @@
+# Shared steps of the README commands: install what is missing, build the
+# dependencies and the project. Sourced by tools/test.sh and tools/run.sh.
+
+ASHGROVE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+ASHGROVE_BUILD=$ASHGROVE_ROOT/build/windows-x64
+
+. "$ASHGROVE_ROOT/tools/lib/ensure-packages.sh"
+
+# Wine and the libraries it needs for windows, Direct3D over software
+# OpenGL and TLS; a virtual display; a null sound sink; GStreamer for
+# DirectShow playback.
+ASHGROVE_RUNTIME_PACKAGES=(wine wine64 libgl1 libgl1-mesa-dri libxrandr2 libxrender1 libxcursor1
+    libxi6 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1 libgnutls30 libdbus-1-3
+    xvfb pulseaudio pulseaudio-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+
+ashgrove_build() {
+    local prefix
+    prefix=$("$ASHGROVE_ROOT/tools/build-deps.sh")
+    cmake --preset windows-x64 -S "$ASHGROVE_ROOT" -DASHGROVE_DEPS_PREFIX="$prefix" >/dev/null
+    cmake --build "$ASHGROVE_BUILD" -j "$(nproc)"
+}

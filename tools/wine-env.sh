@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The environment every test run shares: its own Xvfb display, a PulseAudio
+# null sink, one persistent wineserver and a warmed Wine prefix.
+#   wine-env.sh start STATE_DIR   starts what is missing, writes STATE_DIR/env
+#   wine-env.sh stop STATE_DIR    stops exactly the processes start began
+# The prefix (STATE_DIR/prefix) is kept between runs; the processes are not.
+set -euo pipefail
+
+action=${1:?usage: wine-env.sh start|stop STATE_DIR}
+state=${2:?usage: wine-env.sh start|stop STATE_DIR}
+mkdir -p "$state"
+state=$(cd "$state" && pwd)
+prefix=$state/prefix
+runtime=$state/runtime
+pids=$state/pids
+
+# Ends the processes recorded by an earlier start, if they are still ours.
+stop_recorded() {
+    [ -f "$pids" ] || return 0
+    while read -r pid name; do
+        [ -n "$pid" ] || continue
+        if kill -0 "$pid" 2>/dev/null && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q "$name"; then
+            kill "$pid" 2>/dev/null || true
+            for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+            kill -9 "$pid" 2>/dev/null || true
+        fi
+    done <"$pids"
+    rm -f "$pids" "$state/env"
+}
+
+record() { echo "$1 $2" >>"$pids"; }
+
+start_xvfb() {
+    local fdfile=$state/display
+    rm -f "$fdfile"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+        3>"$fdfile" >"$state/xvfb.log" 2>&1 &
+    record $! Xvfb
+    for _ in $(seq 100); do
+        [ -s "$fdfile" ] && break
+        sleep 0.05
+    done
+    [ -s "$fdfile" ] || { echo "wine-env: Xvfb did not start" >&2; cat "$state/xvfb.log" >&2; exit 1; }
+    echo ":$(head -n1 "$fdfile")"
+}
+
+start_pulse() {
+    command -v pulseaudio >/dev/null || return 0
+    mkdir -p "$runtime"
+    chmod 700 "$runtime"
+    XDG_RUNTIME_DIR=$runtime HOME=$state pulseaudio --daemonize=no --exit-idle-time=-1 -n \
+        --load="module-null-sink sink_name=nullsink" --load=module-native-protocol-unix \
+        >"$state/pulse.log" 2>&1 &
+    record $! pulseaudio
+    for _ in $(seq 100); do
+        [ -S "$runtime/pulse/native" ] && return 0
+        sleep 0.05
+    done
+    echo "wine-env: PulseAudio did not start; sound tests will see no device" >&2
+}
+
+case "$action" in
+start)
+    stop_recorded
+    : >"$pids"
+    display=$(start_xvfb)
+    start_pulse
+    export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=$display
+    export XDG_RUNTIME_DIR=$runtime
+    mkdir -p "$prefix"
+    wineserver -f -p >"$state/wineserver.log" 2>&1 </dev/null &
+    record $! wineserver
+    if [ ! -f "$prefix/.warm" ]; then
+        wineboot -i >"$state/wineboot.log" 2>&1 </dev/null || true
+        touch "$prefix/.warm"
+    fi
+    # Wine's services start with the first program and inherit its output:
+    # start them here, so that they never hold a test's output open.
+    wine cmd /c exit >>"$state/wineboot.log" 2>&1 </dev/null || true
+    cat >"$state/env" <<ENV
+export WINEPREFIX='$prefix'
+export WINEDEBUG='-all'
+export WINEDLLOVERRIDES='mscoree,mshtml='
+export DISPLAY='$display'
+export XDG_RUNTIME_DIR='$runtime'
+ENV
+    ;;
+stop)
+    # Ends the Wine processes of our server (services, devices, any test
+    # leftovers), then the server itself and the rest of what start began.
+    if [ -f "$state/env" ]; then
+        (. "$state/env" && timeout 20 wineserver -k) >/dev/null 2>&1 || true
+    fi
+    stop_recorded
+    ;;
+*)
+    echo "usage: wine-env.sh start|stop STATE_DIR" >&2
+    exit 2
+    ;;
+esac
