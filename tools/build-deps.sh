@@ -24,7 +24,7 @@ cc=$triple-gcc-posix
 cxx=$triple-g++-posix
 ar=$triple-ar
 stamp_name=ashgrove-deps.stamp
-jobs=$(nproc)
+njobs=$(nproc)
 
 # step -> Debian 12 source package and version
 declare -A src_pkg=(
@@ -115,7 +115,7 @@ write_source_config() {
     local f
     for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
         [[ -r $f ]] || continue
-        sed -nE 's/^[[:space:]]*deb([[:space:]])/deb-src\1/p' "$f"
+        sed -nE '/cdrom:/d; s/^[[:space:]]*deb([[:space:]])/deb-src\1/p' "$f"
     done | sort -u >"$apt_dir/sources.list"
     for f in /etc/apt/sources.list.d/*.sources; do
         [[ -r $f ]] || continue
@@ -141,18 +141,18 @@ apt_opts() {
 }
 
 fetch_sources() {
-    local -a opts specs=()
+    local -a opts wanted=()
     mapfile -t opts < <(apt_opts)
     local step
     for step in "${!src_pkg[@]}"; do
-        specs+=("${src_pkg[$step]}=${src_ver[$step]}")
+        wanted+=("${src_pkg[$step]}=${src_ver[$step]}")
     done
     write_source_config
     log "reading source package indexes"
     apt-get "${opts[@]}" update >"$logs/apt.log" 2>&1 ||
         { cat "$logs/apt.log"; die "apt-get update on the private source list failed"; }
-    log "downloading ${#specs[@]} source packages"
-    if ! (cd "$downloads" && apt-get "${opts[@]}" source --download-only "${specs[@]}") \
+    log "downloading ${#wanted[@]} source packages"
+    if ! (cd "$downloads" && apt-get "${opts[@]}" source --download-only "${wanted[@]}") \
         >>"$logs/apt.log" 2>&1; then
         cat "$logs/apt.log"
         for step in "${!src_pkg[@]}"; do
@@ -204,7 +204,7 @@ cmake_project() {  # step source-dir [cmake args...]
         -DCMAKE_INSTALL_MESSAGE=LAZY \
         -DBUILD_SHARED_LIBS=OFF \
         "$@"
-    cmake --build "$build" -j "$jobs"
+    cmake --build "$build" -j "$njobs"
     cmake --install "$build"
 }
 
@@ -341,6 +341,7 @@ children_of() {
         read -r _ ppid _ <<<"$rest"
         [[ $ppid == "$1" ]] && printf '%s\n' "${f//[^0-9]/}"
     done
+    return 0
 }
 
 # Stops a process and everything it started.
@@ -371,7 +372,7 @@ host_includes() {
 # --- main -----------------------------------------------------------------
 
 started=$SECONDS
-log "building into $prefix ($jobs jobs)"
+log "building into $prefix ($njobs jobs)"
 [[ $(protoc --version) == "libprotoc 3.21.12" ]] ||
     die "protoc 3.21.12 expected, found: $(protoc --version)"
 host_includes
