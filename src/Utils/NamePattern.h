@@ -3,6 +3,7 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace Storage
 {
@@ -14,5 +15,24 @@ bool CompileNamePattern(const char* pszPattern, const char* pszWhere, std::regex
 inline bool MatchesName(const std::regex& pattern, const std::string& name)
 {
     return std::regex_match(name, pattern);
+}
+
+// Appends the matching names in order; with no vector, stops at the first.
+// True when one matched.
+template <typename Names, typename NameOf>
+bool AppendMatches(const std::regex& pattern, const Names& candidates, NameOf nameOf, std::vector<std::string>* pNames)
+{
+    bool bFound = false;
+    for (const auto& candidate : candidates)
+    {
+        const std::string& name = nameOf(candidate);
+        if (!MatchesName(pattern, name))
+            continue;
+        if (!pNames)
+            return true;
+        pNames->push_back(name);
+        bFound = true;
+    }
+    return bFound;
 }
 } // namespace Storage

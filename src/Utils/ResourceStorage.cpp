@@ -78,16 +78,7 @@ bool CResourceStorage::Enumerate(const char* pszPattern, std::vector<std::string
         EnumResourceTypesA(static_cast<HMODULE>(m_hModule), &CollectNamesOfType,
                            reinterpret_cast<LONG_PTR>(&m_ResourceNames));
 
-    bool bFound = false;
-    for (const std::string& name : m_ResourceNames)
-    {
-        if (!MatchesName(pattern, name))
-            continue;
-        if (!pNames)
-            return true;
-        pNames->push_back(name);
-        bFound = true;
-    }
-    return bFound;
+    return AppendMatches(pattern, m_ResourceNames, [](const std::string& name) -> const std::string& { return name; },
+                         pNames);
 }
 } // namespace Storage

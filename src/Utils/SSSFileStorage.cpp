@@ -163,17 +163,10 @@ bool CSSSFileStorage::Enumerate(const char* pszPattern, std::vector<std::string>
     if (!CompileNamePattern(pszPattern, "CSSSFileStorage::Enumerate", pattern))
         return false;
 
-    bool bFound = false;
-    for (const auto& entry : m_Directory)
-    {
-        if (!MatchesName(pattern, entry.first))
-            continue;
-        if (!pNames)
-            return true;
-        pNames->push_back(entry.first);
-        bFound = true;
-    }
-    return bFound;
+    const auto keyOf = [](const std::pair<const std::string, TEntry>& entry) -> const std::string& {
+        return entry.first;
+    };
+    return AppendMatches(pattern, m_Directory, keyOf, pNames);
 }
 
 // Every length and offset is checked against the directory and the file

@@ -112,13 +112,6 @@ std::string WritePack(const std::vector<TPackEntry>& entries)
     return pack;
 }
 
-std::string ReadAll(IStorageFile& file)
-{
-    std::string text(static_cast<size_t>(file.GetSize()), '\0');
-    file.Read(&text[0], file.GetSize());
-    return text;
-}
-
 class SSSFileStorageTest : public testing::Test
 {
 protected:
@@ -127,15 +120,7 @@ protected:
         m_Files.m_Files["scene.sss"] = WritePack(entries);
         return m_Pack.Open(&m_Files, "scene.sss");
     }
-    std::string Content(const char* pszKey)
-    {
-        IStorageFile* pFile = m_Pack.OpenFile(pszKey);
-        if (!pFile)
-            return "<none>";
-        const std::string text = ReadAll(*pFile);
-        m_Pack.CloseFile(pFile);
-        return text;
-    }
+    std::string Content(const char* pszKey) { return UtilsTestFiles::Content(m_Pack, pszKey); }
 
     CBufferStorage m_Files;
     Storage::CSSSFileStorage m_Pack;

@@ -17,25 +17,6 @@ using Storage::IStorageFile;
 
 namespace
 {
-std::string ReadAll(IStorageFile& file)
-{
-    std::string text(static_cast<size_t>(file.GetSize()), '\0');
-    file.Read(&text[0], file.GetSize());
-    return text;
-}
-
-// Opens, reads whole and closes through the same storage; "<none>" when the
-// storage has no such file.
-std::string Content(IStorage& storage, const char* pszName)
-{
-    IStorageFile* pFile = storage.OpenFile(pszName);
-    if (!pFile)
-        return "<none>";
-    const std::string text = ReadAll(*pFile);
-    storage.CloseFile(pFile);
-    return text;
-}
-
 // Counts the files a member storage gives out and takes back.
 class CCountingStorage : public Storage::CDiskStorage
 {

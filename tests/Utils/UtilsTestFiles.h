@@ -1,6 +1,6 @@
 #pragma once
-// Scratch folders and files for the Utils tests, and the log written since a
-// point.
+// Scratch folders and files for the Utils tests, reading whole storage
+// files, and the log written since a point.
 
 #include <windows.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Engine/Log.h"
+#include "Engine/Storage.h"
 #include "Support/TestPaths.h"
 
 namespace UtilsTestFiles
@@ -41,6 +42,26 @@ inline std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The rest of the file from its position.
+inline std::string ReadAll(Storage::IStorageFile& file)
+{
+    std::string text(static_cast<size_t>(file.GetSize() - file.GetPosition()), '\0');
+    file.Read(&text[0], static_cast<int32_t>(text.size()));
+    return text;
+}
+
+// Opens, reads whole and closes through the same storage; "<none>" when the
+// storage has no such file.
+inline std::string Content(Storage::IStorage& storage, const char* pszName)
+{
+    Storage::IStorageFile* pFile = storage.OpenFile(pszName);
+    if (!pFile)
+        return "<none>";
+    const std::string text = ReadAll(*pFile);
+    storage.CloseFile(pFile);
+    return text;
 }
 
 // What the main log received after construction.
