@@ -12,6 +12,10 @@ namespace Storage
 class CMetaStorage : public IStorage
 {
 public:
+    CMetaStorage() = default;
+    CMetaStorage(const CMetaStorage&) = delete;
+    CMetaStorage& operator=(const CMetaStorage&) = delete;
+
     // The first member's file, in list order; null when none has the name.
     IStorageFile* OpenFile(const char* pszName) override;
     // Closes through the member that opened the file; a file this storage
