@@ -62,6 +62,8 @@ HRESULT QueryVideoControllers(HMONITOR hMonitor, uint32_t& nBytes, ISystemQuerie
 // The video memory in bytes of the adapter of the monitor chosen in the
 // settings (the raw stored "CurMonitor" text); 0 when nothing answers.
 uint32_t GetVideoMemorySize(const std::string& curMonitorSetting, ISystemQueries& queries = DefaultQueries());
+// As above, reading "CurMonitor" of the product key.
+uint32_t GetVideoMemorySize();
 // The adapter index that a stored "CurMonitor" text names; 0 when it names
 // none of the adapterCount adapters.
 unsigned ChosenAdapterIndex(const std::string& curMonitorSetting, size_t nAdapterCount);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "Engine/Format.h"
+#include "Engine/Registry.h"
+#include "Engine/RegistryKeys.h"
 
 namespace SystemInfo
 {
@@ -127,6 +129,15 @@ uint32_t GetVideoMemorySize(const std::string& curMonitorSetting, ISystemQueries
             return nBytes;
     }
     return queries.GetDirectDrawVideoMemory();
+}
+
+uint32_t GetVideoMemorySize()
+{
+    // Read raw: the settings tree does not exist yet when the defaults are
+    // made.
+    std::string curMonitor;
+    RegistryReadString(HKEY_LOCAL_MACHINE, RegistryKeys::kProduct, "CurMonitor", curMonitor, true);
+    return GetVideoMemorySize(curMonitor);
 }
 
 std::string GetMonitorFriendlyName(const DISPLAY_DEVICEA& monitor, ISystemQueries& queries)

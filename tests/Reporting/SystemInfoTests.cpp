@@ -206,7 +206,7 @@ TEST(LiveSystemInfo, AnswersInTheirForms)
 // another PnP identifier than the display device.
 TEST(LiveSystemInfo, VideoMemoryIsKnown)
 {
-    EXPECT_GT(GetVideoMemorySize(""), 0u);
+    EXPECT_GT(GetVideoMemorySize(), 0u);
     EXPECT_GT(GetVideoMemorySize("2: 7"), 0u);
 }
 
