@@ -12,7 +12,7 @@ namespace SystemInfo
 {
 namespace
 {
-// WMI's friendly names fit the 64-character buffer of the original readers.
+// Monitor names are kept to 63 characters, as the monitor list shows them.
 constexpr uint32_t kMaxFriendlyNameLength = 63;
 constexpr LANGID kCustomDefaultLanguage = 0x1400;
 
