@@ -1,6 +1,7 @@
 #include "Engine/MeshMender.h"
 
 #include "Engine/Log.h"
+#include "TestMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,7 @@
 
 namespace
 {
-TangentVertex Vertex(float x, float y, float z, float s, float t, D3DXVECTOR3 normal = D3DXVECTOR3(0, 0, 1))
-{
-    TangentVertex v;
-    v.position = D3DXVECTOR3(x, y, z);
-    v.normal = normal;
-    v.s = s;
-    v.t = t;
-    return v;
-}
+using TestMeshes::Vertex;
 
 struct Mended
 {
@@ -253,21 +246,12 @@ TEST(MeshMender, BadIndicesAreLeftAsTheyAre)
 
 TEST(MeshMender, LargeFanNeedsNoDeepRecursion)
 {
-    // 20,000 triangles around one vertex with alternating texture direction:
-    // a chain of neighbours as long as the fan, a copy per triangle.
+    // A chain of neighbours as long as the fan, a copy per triangle.
     const uint32_t count = 20000;
-    std::vector<TangentVertex> vertices{Vertex(0, 0, 0, 0, 0)};
-    std::vector<uint32_t> indices;
-    for (uint32_t k = 0; k <= count; ++k)
-    {
-        const float a = 6.2831853f * float(k) / float(count);
-        vertices.push_back(Vertex(cosf(a), sinf(a), 0, (k % 2 ? -1.0f : 1.0f) * cosf(a), sinf(a)));
-    }
-    for (uint32_t k = 0; k < count; ++k)
-        indices.insert(indices.end(), {0, k + 1, k + 2});
-    const Mended m = Mend(vertices, indices);
-    EXPECT_EQ(m.indices.size(), indices.size());
-    EXPECT_GT(m.vertices.size(), vertices.size() + count / 4);
+    const TestMeshes::Mesh fan = TestMeshes::Fan(int(count));
+    const Mended m = Mend(fan.vertices, fan.indices);
+    EXPECT_EQ(m.indices.size(), fan.indices.size());
+    EXPECT_GT(m.vertices.size(), fan.vertices.size() + count / 4);
 }
 
 // ---------------------------------------------------------------------------

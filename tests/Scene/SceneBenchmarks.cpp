@@ -4,6 +4,7 @@
 #include "Engine/MeshMender.h"
 #include "Engine/Noise.h"
 #include "Engine/OctreeNode.h"
+#include "TestMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +19,9 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-struct Mesh
-{
-    std::vector<TangentVertex> vertices;
-    std::vector<uint32_t> indices;
-};
-
-TangentVertex Vertex(float x, float y, float z, float s, float t, const D3DXVECTOR3& normal)
-{
-    TangentVertex v;
-    v.position = D3DXVECTOR3(x, y, z);
-    v.normal = normal;
-    v.s = s;
-    v.t = t;
-    return v;
-}
+using TestMeshes::Fan;
+using TestMeshes::Mesh;
+using TestMeshes::Vertex;
 
 // A side x side vertex grid at whole-number coordinates; with `mirrored`,
 // every other column runs its texture backwards.
@@ -77,22 +66,6 @@ Mesh Sphere(int rings, int segments)
     return mesh;
 }
 
-// Triangles around one vertex, alternating texture direction.
-Mesh Fan(int count)
-{
-    Mesh mesh;
-    mesh.vertices.push_back(Vertex(0, 0, 0, 0, 0, D3DXVECTOR3(0, 0, 1)));
-    for (int k = 0; k <= count; ++k)
-    {
-        const float a = 6.2831853f * float(k) / float(count);
-        mesh.vertices.push_back(
-            Vertex(cosf(a), sinf(a), 0, (k % 2 ? -1.0f : 1.0f) * cosf(a), sinf(a), D3DXVECTOR3(0, 0, 1)));
-    }
-    for (uint32_t k = 0; k < uint32_t(count); ++k)
-        mesh.indices.insert(mesh.indices.end(), {0, k + 1, k + 2});
-    return mesh;
-}
-
 // Best of a few runs, in seconds.
 double Time(const std::function<void()>& run, int repeats)
 {
@@ -116,7 +89,7 @@ double MendSeconds(const Mesh& mesh, size_t& duplicates)
             MeshMender().MendTangents(vertices, indices, mapping);
             duplicates = vertices.size() - mesh.vertices.size();
         },
-        3);
+        5);
 }
 
 TEST(SceneBenchmarks, MendTangents)
