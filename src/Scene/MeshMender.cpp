@@ -18,7 +18,7 @@ constexpr uint32_t kNone = UINT32_MAX;
 // Up to this many triangles at a position, neighbours are found by pairs.
 constexpr size_t kFewTriangles = 8;
 
-// Corners of a triangle's edges, in the order they are compared.
+// The corner pairs of a triangle's three edges.
 constexpr unsigned kEdgeEnds[3][2] = {{1, 0}, {0, 2}, {2, 1}};
 
 enum FaceKind : unsigned
