@@ -10,6 +10,7 @@
 #include "Engine/DeviceObject.h"
 #include "Engine/DeviceStateCache.h"
 #include "Support/RecordingDevice.h"
+#include "Support/TestDevice.h"
 
 using testing::ElementsAre;
 
@@ -75,9 +76,7 @@ TEST(DeviceObject, AResetTellsTheObjectsBeforeTheDeviceResets)
     RecordingDevice device;
     cache.SetDevice(&device);
     ResetWatcher watcher(device);
-    D3DPRESENT_PARAMETERS parameters = {};
-    parameters.Windowed = TRUE;
-    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    D3DPRESENT_PARAMETERS parameters = WindowedParameters(640, 480);
     EXPECT_TRUE(cache.ResetDevice(&parameters));
     cache.SetDevice(nullptr);
     EXPECT_THAT(watcher.m_ResetsSeen, ElementsAre(0u));

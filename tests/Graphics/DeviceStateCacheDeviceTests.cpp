@@ -86,28 +86,12 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(m_Device.Device(), nullptr) << m_Device.Error();
-        D3DPRESENT_PARAMETERS parameters = Parameters();
+        D3DPRESENT_PARAMETERS parameters = WindowedParameters(kSize, kSize, s_pDevice->Window());
         ASSERT_TRUE(SUCCEEDED(m_Device.Device()->Reset(&parameters)));
         m_pCache = std::make_unique<CDeviceStateCache>();
         m_pCache->SetDevice(m_Device.Device());
     }
 
-    // The test device's own parameters.
-    static D3DPRESENT_PARAMETERS Parameters()
-    {
-        D3DPRESENT_PARAMETERS parameters = {};
-        parameters.BackBufferWidth = kSize;
-        parameters.BackBufferHeight = kSize;
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        parameters.BackBufferCount = 1;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.hDeviceWindow = s_pDevice->Window();
-        parameters.Windowed = TRUE;
-        parameters.EnableAutoDepthStencil = TRUE;
-        parameters.AutoDepthStencilFormat = D3DFMT_D24X8;
-        parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        return parameters;
-    }
 
     static TestDevice* s_pDevice;
     TestDevice& m_Device = *s_pDevice;
@@ -233,7 +217,7 @@ TEST_F(RealDeviceCacheTest, TheCacheMatchesTheDeviceBeforeAndAfterAReset)
     m_pCache->SetTextureStageState(2, D3DTSS_CONSTANT, 0x80808080);
     m_pCache->SetSamplerState(1, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     ASSERT_TRUE(SUCCEEDED(m_pCache->LightEnable(1, TRUE)));
-    D3DPRESENT_PARAMETERS parameters = Parameters();
+    D3DPRESENT_PARAMETERS parameters = WindowedParameters(kSize, kSize, s_pDevice->Window());
     ASSERT_TRUE(m_pCache->ResetDevice(&parameters));
 
     ExpectCacheMatchesDevice(*m_pCache, pDevice);
@@ -291,7 +275,7 @@ TEST_F(RealDeviceCacheTest, ALightEnabledBeforeAResetLightsAfterIt)
     constexpr uint32_t kLit = 0x00FF8000;
     EXPECT_TRUE(ColoursNear(DrawLitTriangle(m_Device, *m_pCache), kLit));
 
-    D3DPRESENT_PARAMETERS parameters = Parameters();
+    D3DPRESENT_PARAMETERS parameters = WindowedParameters(kSize, kSize, s_pDevice->Window());
     ASSERT_TRUE(m_pCache->ResetDevice(&parameters));
     const uint32_t colour = DrawLitTriangle(m_Device, *m_pCache);
     m_Device.SaveBackBuffer(TestPaths::Output("lit-after-reset.png"));

@@ -11,6 +11,7 @@
 #include "Engine/DeviceStateCache.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
+#include "Support/TestDevice.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -29,18 +30,6 @@ protected:
 
     CDeviceStateCache& Cache() { return *m_pCache; }
 
-    D3DPRESENT_PARAMETERS Parameters() const
-    {
-        D3DPRESENT_PARAMETERS parameters = {};
-        parameters.BackBufferWidth = 640;
-        parameters.BackBufferHeight = 480;
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.Windowed = TRUE;
-        parameters.EnableAutoDepthStencil = TRUE;
-        parameters.AutoDepthStencilFormat = D3DFMT_D24X8;
-        return parameters;
-    }
 
     RecordingDevice m_Device;
     std::unique_ptr<CDeviceStateCache> m_pCache;
@@ -124,7 +113,7 @@ TEST_F(StateCacheTest, AfterAResetTheCacheHoldsTheDeviceDefaults)
     Cache().SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
     Cache().SetTextureStageState(0, D3DTSS_CONSTANT, 0x12345678);
     ASSERT_TRUE(SUCCEEDED(Cache().LightEnable(0, TRUE)));
-    D3DPRESENT_PARAMETERS parameters = Parameters();
+    D3DPRESENT_PARAMETERS parameters = WindowedParameters(640, 480);
     ASSERT_TRUE(Cache().ResetDevice(&parameters));
     m_Device.ClearCalls();
 
@@ -146,7 +135,7 @@ TEST_F(StateCacheTest, AResetGivesTheDeviceTheCachedTransformsAgain)
     D3DXMATRIX view;
     D3DXMatrixTranslation(&view, 1.0f, 2.0f, 3.0f);
     Cache().SetTransform(D3DTS_VIEW, &view);
-    D3DPRESENT_PARAMETERS parameters = Parameters();
+    D3DPRESENT_PARAMETERS parameters = WindowedParameters(640, 480);
     ASSERT_TRUE(Cache().ResetDevice(&parameters));
 
     D3DMATRIX deviceView;
@@ -160,7 +149,7 @@ TEST_F(StateCacheTest, AFailedResetIsLoggedAndKeepsTheCache)
     Cache().SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     m_Device.SetResult("Reset", D3DERR_DEVICELOST);
     const LogCapture log;
-    D3DPRESENT_PARAMETERS parameters = Parameters();
+    D3DPRESENT_PARAMETERS parameters = WindowedParameters(640, 480);
     EXPECT_FALSE(Cache().ResetDevice(&parameters));
     EXPECT_EQ(log.Count("FAILED to reset device: D3DERR_DEVICELOST\n"), 1u);
     EXPECT_EQ(Cache().GetRenderState(D3DRS_CULLMODE), static_cast<DWORD>(D3DCULL_NONE));

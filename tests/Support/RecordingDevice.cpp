@@ -5,54 +5,17 @@
 #include <cstring>
 
 #include "Support/RecordingResources.h"
+#include "Support/TestDevice.h"
 
 namespace
 {
 constexpr UINT kMaxTextureSize = 8192;
-constexpr UINT kPaletteEntries = 256;
-
-uint64_t Ptr(const void* p)
-{
-    return reinterpret_cast<uintptr_t>(p);
-}
-
-template <class Interface>
-HRESULT GiveBound(const ComPtr<Interface>& pBound, Interface** ppOut)
-{
-    if (!ppOut)
-        return D3DERR_INVALIDCALL;
-    *ppOut = pBound.Get();
-    if (*ppOut)
-        (*ppOut)->AddRef();
-    return D3D_OK;
-}
 
 template <class Interface, class Object>
 HRESULT GiveNew(Object* pObject, Interface** ppOut)
 {
     *ppOut = pObject;
     return D3D_OK;
-}
-
-D3DMATRIX Identity()
-{
-    D3DMATRIX m = {};
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
-    return m;
-}
-
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
-{
-    D3DMATRIX result;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-        {
-            float fSum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                fSum += a.m[r][k] * b.m[k][c];
-            result.m[r][c] = fSum;
-        }
-    return result;
 }
 
 // Tokens up to and with the end token; comments are skipped whole, since
@@ -145,20 +108,6 @@ D3DCAPS9 MakeDefaultCaps()
     return caps;
 }
 
-D3DPRESENT_PARAMETERS MakeParameters(UINT nWidth, UINT nHeight, bool bDepthBuffer)
-{
-    D3DPRESENT_PARAMETERS parameters = {};
-    parameters.BackBufferWidth = nWidth;
-    parameters.BackBufferHeight = nHeight;
-    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-    parameters.BackBufferCount = 1;
-    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    parameters.Windowed = TRUE;
-    parameters.EnableAutoDepthStencil = bDepthBuffer;
-    parameters.AutoDepthStencilFormat = D3DFMT_D24X8;
-    return parameters;
-}
-
 bool SizeFails(UINT nWidth, UINT nHeight, HRESULT& hr)
 {
     if (nWidth == 0 || nHeight == 0)
@@ -191,7 +140,7 @@ std::string RecordedCall::Text() const
 }
 
 RecordingDevice::RecordingDevice(UINT nWidth, UINT nHeight, bool bDepthBuffer)
-    : m_Caps(MakeDefaultCaps()), m_Parameters(MakeParameters(nWidth, nHeight, bDepthBuffer))
+    : m_Caps(MakeDefaultCaps()), m_Parameters(WindowedParameters(nWidth, nHeight, nullptr, bDepthBuffer))
 {
     ClearState(m_Parameters);
 }
@@ -252,26 +201,6 @@ bool RecordingDevice::RecordCall(const char* pszMethod, std::initializer_list<ui
     return false;
 }
 
-template <class Interface>
-bool RecordingDevice::Scripted(const char* pszMethod, std::initializer_list<uint64_t> args, HRESULT& hr,
-                               Interface** ppOut)
-{
-    if (!RecordCall(pszMethod, args, hr))
-        return false;
-    if (ppOut)
-        *ppOut = nullptr;
-    return true;
-}
-
-int RecordingDevice::SamplerSlot(DWORD nSampler)
-{
-    if (nSampler < 16)
-        return static_cast<int>(nSampler);
-    if (nSampler >= D3DDMAPSAMPLER && nSampler <= D3DVERTEXTEXTURESAMPLER3)
-        return static_cast<int>(16 + nSampler - D3DDMAPSAMPLER);
-    return -1;
-}
-
 void RecordingDevice::ClearState(const D3DPRESENT_PARAMETERS& parameters)
 {
     std::memset(m_RenderStates, 0, sizeof(m_RenderStates));
@@ -323,6 +252,36 @@ void RecordingDevice::ClearState(const D3DPRESENT_PARAMETERS& parameters)
     m_pDepthStencil = m_pAutoDepthStencil;
     m_bInScene = false;
     m_bRecordingStateBlock = false;
+}
+
+int RecordingDevice::SamplerSlot(DWORD nSampler)
+{
+    if (nSampler < 16)
+        return static_cast<int>(nSampler);
+    if (nSampler >= D3DDMAPSAMPLER && nSampler <= D3DVERTEXTEXTURESAMPLER3)
+        return static_cast<int>(16 + nSampler - D3DDMAPSAMPLER);
+    return -1;
+}
+
+HRESULT RecordingDevice::CreateSurface(const char* pszMethod, UINT nWidth, UINT nHeight, D3DFORMAT format,
+                                       D3DMULTISAMPLE_TYPE multiSample, DWORD nQuality, WINBOOL bFlag, DWORD nUsage,
+                                       IDirect3DSurface9** ppSurface)
+{
+    HRESULT hr;
+    if (Scripted(pszMethod,
+                 {nWidth, nHeight, static_cast<uint64_t>(format), static_cast<uint64_t>(multiSample), nQuality,
+                  static_cast<uint64_t>(bFlag)},
+                 hr, ppSurface))
+        return hr;
+    if (!ppSurface)
+        return D3DERR_INVALIDCALL;
+    *ppSurface = nullptr;
+    if (SizeFails(nWidth, nHeight, hr))
+        return hr;
+    D3DSURFACE_DESC desc = MakeSurfaceDesc(nWidth, nHeight, format, nUsage, D3DPOOL_DEFAULT, D3DRTYPE_SURFACE);
+    desc.MultiSampleType = multiSample;
+    desc.MultiSampleQuality = nQuality;
+    return GiveNew(new RecordingSurface(this, desc), ppSurface);
 }
 
 HRESULT RecordingDevice::QueryInterface(REFIID riid, void** ppObject)
@@ -630,44 +589,16 @@ HRESULT RecordingDevice::CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT F
                                             D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
                                             WINBOOL Lockable, IDirect3DSurface9** ppSurface, HANDLE*)
 {
-    HRESULT hr;
-    if (Scripted("CreateRenderTarget",
-                 {Width, Height, static_cast<uint64_t>(Format), static_cast<uint64_t>(MultiSample),
-                  MultisampleQuality, static_cast<uint64_t>(Lockable)},
-                 hr, ppSurface))
-        return hr;
-    if (!ppSurface)
-        return D3DERR_INVALIDCALL;
-    *ppSurface = nullptr;
-    if (SizeFails(Width, Height, hr))
-        return hr;
-    D3DSURFACE_DESC desc = MakeSurfaceDesc(Width, Height, Format, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
-                                           D3DRTYPE_SURFACE);
-    desc.MultiSampleType = MultiSample;
-    desc.MultiSampleQuality = MultisampleQuality;
-    return GiveNew(new RecordingSurface(this, desc), ppSurface);
+    return CreateSurface("CreateRenderTarget", Width, Height, Format, MultiSample, MultisampleQuality, Lockable,
+                         D3DUSAGE_RENDERTARGET, ppSurface);
 }
 
 HRESULT RecordingDevice::CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format,
                                                    D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
                                                    WINBOOL Discard, IDirect3DSurface9** ppSurface, HANDLE*)
 {
-    HRESULT hr;
-    if (Scripted("CreateDepthStencilSurface",
-                 {Width, Height, static_cast<uint64_t>(Format), static_cast<uint64_t>(MultiSample),
-                  MultisampleQuality, static_cast<uint64_t>(Discard)},
-                 hr, ppSurface))
-        return hr;
-    if (!ppSurface)
-        return D3DERR_INVALIDCALL;
-    *ppSurface = nullptr;
-    if (SizeFails(Width, Height, hr))
-        return hr;
-    D3DSURFACE_DESC desc = MakeSurfaceDesc(Width, Height, Format, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT,
-                                           D3DRTYPE_SURFACE);
-    desc.MultiSampleType = MultiSample;
-    desc.MultiSampleQuality = MultisampleQuality;
-    return GiveNew(new RecordingSurface(this, desc), ppSurface);
+    return CreateSurface("CreateDepthStencilSurface", Width, Height, Format, MultiSample, MultisampleQuality,
+                         Discard, D3DUSAGE_DEPTHSTENCIL, ppSurface);
 }
 
 HRESULT RecordingDevice::UpdateSurface(IDirect3DSurface9* src_surface, const RECT* src_rect,
@@ -819,189 +750,6 @@ HRESULT RecordingDevice::Clear(DWORD rect_count, const D3DRECT* rects, DWORD fla
     return D3D_OK;
 }
 
-HRESULT RecordingDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
-{
-    HRESULT hr;
-    if (RecordCall("SetTransform", {static_cast<uint64_t>(state)}, hr, matrix ? &matrix->_11 : nullptr, 16))
-        return hr;
-    if (!matrix)
-        return D3DERR_INVALIDCALL;
-    m_Transforms[state] = *matrix;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix)
-{
-    HRESULT hr;
-    if (RecordCall("GetTransform", {static_cast<uint64_t>(State)}, hr))
-        return hr;
-    if (!pMatrix)
-        return D3DERR_INVALIDCALL;
-    const auto it = m_Transforms.find(State);
-    *pMatrix = it == m_Transforms.end() ? Identity() : it->second;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
-{
-    HRESULT hr;
-    if (RecordCall("MultiplyTransform", {static_cast<uint64_t>(state)}, hr, matrix ? &matrix->_11 : nullptr, 16))
-        return hr;
-    if (!matrix)
-        return D3DERR_INVALIDCALL;
-    const auto it = m_Transforms.find(state);
-    m_Transforms[state] = Multiply(*matrix, it == m_Transforms.end() ? Identity() : it->second);
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::SetViewport(const D3DVIEWPORT9* viewport)
-{
-    HRESULT hr;
-    const float depth[2] = {viewport ? viewport->MinZ : 0.0f, viewport ? viewport->MaxZ : 0.0f};
-    if (RecordCall("SetViewport",
-                   {viewport ? viewport->X : 0, viewport ? viewport->Y : 0, viewport ? viewport->Width : 0,
-                    viewport ? viewport->Height : 0},
-                   hr, depth, 2))
-        return hr;
-    if (!viewport)
-        return D3DERR_INVALIDCALL;
-    m_Viewport = *viewport;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetViewport(D3DVIEWPORT9* pViewport)
-{
-    HRESULT hr;
-    if (RecordCall("GetViewport", {}, hr))
-        return hr;
-    if (!pViewport)
-        return D3DERR_INVALIDCALL;
-    *pViewport = m_Viewport;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::SetMaterial(const D3DMATERIAL9* material)
-{
-    HRESULT hr;
-    if (RecordCall("SetMaterial", {}, hr, material ? &material->Diffuse.r : nullptr, sizeof(D3DMATERIAL9) / 4))
-        return hr;
-    if (!material)
-        return D3DERR_INVALIDCALL;
-    m_Material = *material;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetMaterial(D3DMATERIAL9* pMaterial)
-{
-    HRESULT hr;
-    if (RecordCall("GetMaterial", {}, hr))
-        return hr;
-    if (!pMaterial)
-        return D3DERR_INVALIDCALL;
-    *pMaterial = m_Material;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::SetLight(DWORD index, const D3DLIGHT9* light)
-{
-    HRESULT hr;
-    if (RecordCall("SetLight", {index, light ? static_cast<uint64_t>(light->Type) : 0}, hr,
-                   light ? &light->Diffuse.r : nullptr, (sizeof(D3DLIGHT9) - sizeof(D3DLIGHTTYPE)) / 4))
-        return hr;
-    if (!light)
-        return D3DERR_INVALIDCALL;
-    m_Lights[index].light = *light;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetLight(DWORD Index, D3DLIGHT9* pLight)
-{
-    HRESULT hr;
-    if (RecordCall("GetLight", {Index}, hr))
-        return hr;
-    const auto it = m_Lights.find(Index);
-    if (!pLight || it == m_Lights.end())
-        return D3DERR_INVALIDCALL;
-    *pLight = it->second.light;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::LightEnable(DWORD Index, WINBOOL Enable)
-{
-    HRESULT hr;
-    if (RecordCall("LightEnable", {Index, static_cast<uint64_t>(Enable)}, hr))
-        return hr;
-    auto it = m_Lights.find(Index);
-    if (it == m_Lights.end())
-    {
-        // Enabling a light never set gives it Direct3D's default: white,
-        // directional, along +z.
-        D3DLIGHT9 light = {};
-        light.Type = D3DLIGHT_DIRECTIONAL;
-        light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
-        light.Direction = {0.0f, 0.0f, 1.0f};
-        it = m_Lights.emplace(Index, Light{light, FALSE}).first;
-    }
-    it->second.bEnabled = Enable ? TRUE : FALSE;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetLightEnable(DWORD Index, WINBOOL* pEnable)
-{
-    HRESULT hr;
-    if (RecordCall("GetLightEnable", {Index}, hr))
-        return hr;
-    const auto it = m_Lights.find(Index);
-    if (!pEnable || it == m_Lights.end())
-        return D3DERR_INVALIDCALL;
-    *pEnable = it->second.bEnabled;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::SetClipPlane(DWORD index, const float* plane)
-{
-    HRESULT hr;
-    if (RecordCall("SetClipPlane", {index}, hr, plane, 4))
-        return hr;
-    if (!plane || index >= std::min<DWORD>(m_Caps.MaxUserClipPlanes, D3DMAXUSERCLIPPLANES))
-        return D3DERR_INVALIDCALL;
-    std::copy(plane, plane + 4, m_ClipPlanes[index]);
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetClipPlane(DWORD Index, float* pPlane)
-{
-    HRESULT hr;
-    if (RecordCall("GetClipPlane", {Index}, hr))
-        return hr;
-    if (!pPlane || Index >= std::min<DWORD>(m_Caps.MaxUserClipPlanes, D3DMAXUSERCLIPPLANES))
-        return D3DERR_INVALIDCALL;
-    std::copy(m_ClipPlanes[Index], m_ClipPlanes[Index] + 4, pPlane);
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value)
-{
-    HRESULT hr;
-    if (RecordCall("SetRenderState", {static_cast<uint64_t>(State), Value}, hr))
-        return hr;
-    if (static_cast<UINT>(State) >= kRenderStateSlots)
-        return D3DERR_INVALIDCALL;
-    m_RenderStates[State] = Value;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue)
-{
-    HRESULT hr;
-    if (RecordCall("GetRenderState", {static_cast<uint64_t>(State)}, hr))
-        return hr;
-    if (!pValue || static_cast<UINT>(State) >= kRenderStateSlots)
-        return D3DERR_INVALIDCALL;
-    *pValue = m_RenderStates[State];
-    return D3D_OK;
-}
-
 HRESULT RecordingDevice::CreateStateBlock(D3DSTATEBLOCKTYPE Type, IDirect3DStateBlock9** ppSB)
 {
     HRESULT hr;
@@ -1034,98 +782,6 @@ HRESULT RecordingDevice::EndStateBlock(IDirect3DStateBlock9** ppSB)
     return GiveNew(new RecordingStateBlock(this), ppSB);
 }
 
-HRESULT RecordingDevice::SetClipStatus(const D3DCLIPSTATUS9* clip_status)
-{
-    HRESULT hr;
-    if (RecordCall("SetClipStatus",
-                   {clip_status ? clip_status->ClipUnion : 0, clip_status ? clip_status->ClipIntersection : 0}, hr))
-        return hr;
-    if (!clip_status)
-        return D3DERR_INVALIDCALL;
-    m_ClipStatus = *clip_status;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetClipStatus(D3DCLIPSTATUS9* pClipStatus)
-{
-    HRESULT hr;
-    if (RecordCall("GetClipStatus", {}, hr))
-        return hr;
-    if (!pClipStatus)
-        return D3DERR_INVALIDCALL;
-    *pClipStatus = m_ClipStatus;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture)
-{
-    HRESULT hr;
-    if (Scripted("GetTexture", {Stage}, hr, ppTexture))
-        return hr;
-    const int nSlot = SamplerSlot(Stage);
-    if (nSlot < 0)
-        return D3DERR_INVALIDCALL;
-    return GiveBound(m_Textures[nSlot], ppTexture);
-}
-
-HRESULT RecordingDevice::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture)
-{
-    HRESULT hr;
-    if (RecordCall("SetTexture", {Stage, Ptr(pTexture)}, hr))
-        return hr;
-    const int nSlot = SamplerSlot(Stage);
-    if (nSlot < 0)
-        return D3DERR_INVALIDCALL;
-    m_Textures[nSlot] = pTexture;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue)
-{
-    HRESULT hr;
-    if (RecordCall("GetTextureStageState", {Stage, static_cast<uint64_t>(Type)}, hr))
-        return hr;
-    if (!pValue || Stage >= kStages || static_cast<UINT>(Type) >= kStageTypes)
-        return D3DERR_INVALIDCALL;
-    *pValue = m_StageStates[Stage][Type];
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value)
-{
-    HRESULT hr;
-    if (RecordCall("SetTextureStageState", {Stage, static_cast<uint64_t>(Type), Value}, hr))
-        return hr;
-    if (Stage >= kStages || static_cast<UINT>(Type) >= kStageTypes)
-        return D3DERR_INVALIDCALL;
-    m_StageStates[Stage][Type] = Value;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue)
-{
-    HRESULT hr;
-    if (RecordCall("GetSamplerState", {Sampler, static_cast<uint64_t>(Type)}, hr))
-        return hr;
-    const int nSlot = SamplerSlot(Sampler);
-    if (!pValue || nSlot < 0 || static_cast<UINT>(Type) >= kSamplerTypes)
-        return D3DERR_INVALIDCALL;
-    *pValue = m_SamplerStates[nSlot][Type];
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value)
-{
-    HRESULT hr;
-    if (RecordCall("SetSamplerState", {Sampler, static_cast<uint64_t>(Type), Value}, hr))
-        return hr;
-    const int nSlot = SamplerSlot(Sampler);
-    if (nSlot < 0 || static_cast<UINT>(Type) >= kSamplerTypes)
-        return D3DERR_INVALIDCALL;
-    m_SamplerStates[nSlot][Type] = Value;
-    return D3D_OK;
-}
-
 HRESULT RecordingDevice::ValidateDevice(DWORD* pNumPasses)
 {
     HRESULT hr;
@@ -1135,108 +791,6 @@ HRESULT RecordingDevice::ValidateDevice(DWORD* pNumPasses)
         return D3DERR_INVALIDCALL;
     *pNumPasses = 1;
     return D3D_OK;
-}
-
-HRESULT RecordingDevice::SetPaletteEntries(UINT palette_idx, const PALETTEENTRY* entries)
-{
-    HRESULT hr;
-    if (RecordCall("SetPaletteEntries", {palette_idx}, hr))
-        return hr;
-    if (!entries)
-        return D3DERR_INVALIDCALL;
-    m_Palettes[palette_idx].assign(entries, entries + kPaletteEntries);
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetPaletteEntries(UINT PaletteNumber, PALETTEENTRY* pEntries)
-{
-    HRESULT hr;
-    if (RecordCall("GetPaletteEntries", {PaletteNumber}, hr))
-        return hr;
-    const auto it = m_Palettes.find(PaletteNumber);
-    if (!pEntries || it == m_Palettes.end())
-        return D3DERR_INVALIDCALL;
-    std::copy(it->second.begin(), it->second.end(), pEntries);
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::SetCurrentTexturePalette(UINT PaletteNumber)
-{
-    HRESULT hr;
-    if (RecordCall("SetCurrentTexturePalette", {PaletteNumber}, hr))
-        return hr;
-    if (m_Palettes.find(PaletteNumber) == m_Palettes.end())
-        return D3DERR_INVALIDCALL;
-    m_nCurrentPalette = PaletteNumber;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetCurrentTexturePalette(UINT* PaletteNumber)
-{
-    HRESULT hr;
-    if (RecordCall("GetCurrentTexturePalette", {}, hr))
-        return hr;
-    if (!PaletteNumber)
-        return D3DERR_INVALIDCALL;
-    *PaletteNumber = m_nCurrentPalette;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::SetScissorRect(const RECT* rect)
-{
-    HRESULT hr;
-    if (RecordCall("SetScissorRect",
-                   {rect ? static_cast<uint64_t>(rect->left) : 0, rect ? static_cast<uint64_t>(rect->top) : 0,
-                    rect ? static_cast<uint64_t>(rect->right) : 0, rect ? static_cast<uint64_t>(rect->bottom) : 0},
-                   hr))
-        return hr;
-    if (!rect)
-        return D3DERR_INVALIDCALL;
-    m_Scissor = *rect;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetScissorRect(RECT* pRect)
-{
-    HRESULT hr;
-    if (RecordCall("GetScissorRect", {}, hr))
-        return hr;
-    if (!pRect)
-        return D3DERR_INVALIDCALL;
-    *pRect = m_Scissor;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::SetSoftwareVertexProcessing(WINBOOL bSoftware)
-{
-    HRESULT hr;
-    if (RecordCall("SetSoftwareVertexProcessing", {static_cast<uint64_t>(bSoftware)}, hr))
-        return hr;
-    m_bSoftwareVertexProcessing = bSoftware;
-    return D3D_OK;
-}
-
-WINBOOL RecordingDevice::GetSoftwareVertexProcessing()
-{
-    HRESULT hr;
-    RecordCall("GetSoftwareVertexProcessing", {}, hr);
-    return m_bSoftwareVertexProcessing;
-}
-
-HRESULT RecordingDevice::SetNPatchMode(float nSegments)
-{
-    HRESULT hr;
-    if (RecordCall("SetNPatchMode", {}, hr, &nSegments, 1))
-        return hr;
-    m_fNPatchSegments = nSegments;
-    return D3D_OK;
-}
-
-float RecordingDevice::GetNPatchMode()
-{
-    HRESULT hr;
-    RecordCall("GetNPatchMode", {}, hr);
-    return m_fNPatchSegments;
 }
 
 HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount)
@@ -1304,43 +858,6 @@ HRESULT RecordingDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elemen
     return GiveNew(new RecordingVertexDeclaration(this, elements), declaration);
 }
 
-HRESULT RecordingDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl)
-{
-    HRESULT hr;
-    if (RecordCall("SetVertexDeclaration", {Ptr(pDecl)}, hr))
-        return hr;
-    m_pDeclaration = pDecl;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl)
-{
-    HRESULT hr;
-    if (Scripted("GetVertexDeclaration", {}, hr, ppDecl))
-        return hr;
-    return GiveBound(m_pDeclaration, ppDecl);
-}
-
-HRESULT RecordingDevice::SetFVF(DWORD FVF)
-{
-    HRESULT hr;
-    if (RecordCall("SetFVF", {FVF}, hr))
-        return hr;
-    m_nFVF = FVF;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetFVF(DWORD* pFVF)
-{
-    HRESULT hr;
-    if (RecordCall("GetFVF", {}, hr))
-        return hr;
-    if (!pFVF)
-        return D3DERR_INVALIDCALL;
-    *pFVF = m_nFVF;
-    return D3D_OK;
-}
-
 HRESULT RecordingDevice::CreateVertexShader(const DWORD* byte_code, IDirect3DVertexShader9** shader)
 {
     HRESULT hr;
@@ -1351,187 +868,6 @@ HRESULT RecordingDevice::CreateVertexShader(const DWORD* byte_code, IDirect3DVer
     return GiveNew(new RecordingVertexShader(this, CopyShaderCode(byte_code)), shader);
 }
 
-HRESULT RecordingDevice::SetVertexShader(IDirect3DVertexShader9* pShader)
-{
-    HRESULT hr;
-    if (RecordCall("SetVertexShader", {Ptr(pShader)}, hr))
-        return hr;
-    m_pVertexShader = pShader;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetVertexShader(IDirect3DVertexShader9** ppShader)
-{
-    HRESULT hr;
-    if (Scripted("GetVertexShader", {}, hr, ppShader))
-        return hr;
-    return GiveBound(m_pVertexShader, ppShader);
-}
-
-namespace
-{
-template <class T, size_t Width, size_t Count>
-HRESULT StoreConstants(T (&target)[Count][Width], UINT nStart, const T* pData, UINT nCount)
-{
-    if (!pData || nStart > Count || nCount > Count - nStart)
-        return D3DERR_INVALIDCALL;
-    std::copy(pData, pData + nCount * Width, &target[nStart][0]);
-    return D3D_OK;
-}
-
-template <class T, size_t Width, size_t Count>
-HRESULT LoadConstants(const T (&source)[Count][Width], UINT nStart, T* pData, UINT nCount)
-{
-    if (!pData || nStart > Count || nCount > Count - nStart)
-        return D3DERR_INVALIDCALL;
-    std::copy(&source[nStart][0], &source[nStart][0] + nCount * Width, pData);
-    return D3D_OK;
-}
-
-template <class T, size_t Count>
-HRESULT StoreConstants(T (&target)[Count], UINT nStart, const T* pData, UINT nCount)
-{
-    if (!pData || nStart > Count || nCount > Count - nStart)
-        return D3DERR_INVALIDCALL;
-    std::copy(pData, pData + nCount, &target[nStart]);
-    return D3D_OK;
-}
-
-template <class T, size_t Count>
-HRESULT LoadConstants(const T (&source)[Count], UINT nStart, T* pData, UINT nCount)
-{
-    if (!pData || nStart > Count || nCount > Count - nStart)
-        return D3DERR_INVALIDCALL;
-    std::copy(&source[nStart], &source[nStart] + nCount, pData);
-    return D3D_OK;
-}
-
-// Integer constants as numbers in the record's data.
-template <class T>
-std::vector<float> AsFloats(const T* pData, size_t nCount)
-{
-    return pData ? std::vector<float>(pData, pData + nCount) : std::vector<float>();
-}
-} // namespace
-
-HRESULT RecordingDevice::SetVertexShaderConstantF(UINT reg_idx, const float* data, UINT count)
-{
-    HRESULT hr;
-    if (RecordCall("SetVertexShaderConstantF", {reg_idx, count}, hr, data, data ? count * 4 : 0))
-        return hr;
-    return StoreConstants(m_VertexConstantsF, reg_idx, data, count);
-}
-
-HRESULT RecordingDevice::GetVertexShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount)
-{
-    HRESULT hr;
-    if (RecordCall("GetVertexShaderConstantF", {StartRegister, Vector4fCount}, hr))
-        return hr;
-    return LoadConstants(m_VertexConstantsF, StartRegister, pConstantData, Vector4fCount);
-}
-
-HRESULT RecordingDevice::SetVertexShaderConstantI(UINT reg_idx, const int* data, UINT count)
-{
-    HRESULT hr;
-    const std::vector<float> numbers = AsFloats(data, static_cast<size_t>(count) * 4);
-    if (RecordCall("SetVertexShaderConstantI", {reg_idx, count}, hr, numbers.data(), numbers.size()))
-        return hr;
-    return StoreConstants(m_VertexConstantsI, reg_idx, data, count);
-}
-
-HRESULT RecordingDevice::GetVertexShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount)
-{
-    HRESULT hr;
-    if (RecordCall("GetVertexShaderConstantI", {StartRegister, Vector4iCount}, hr))
-        return hr;
-    return LoadConstants(m_VertexConstantsI, StartRegister, pConstantData, Vector4iCount);
-}
-
-HRESULT RecordingDevice::SetVertexShaderConstantB(UINT reg_idx, const WINBOOL* data, UINT count)
-{
-    HRESULT hr;
-    const std::vector<float> numbers = AsFloats(data, count);
-    if (RecordCall("SetVertexShaderConstantB", {reg_idx, count}, hr, numbers.data(), numbers.size()))
-        return hr;
-    return StoreConstants(m_VertexConstantsB, reg_idx, data, count);
-}
-
-HRESULT RecordingDevice::GetVertexShaderConstantB(UINT StartRegister, WINBOOL* pConstantData, UINT BoolCount)
-{
-    HRESULT hr;
-    if (RecordCall("GetVertexShaderConstantB", {StartRegister, BoolCount}, hr))
-        return hr;
-    return LoadConstants(m_VertexConstantsB, StartRegister, pConstantData, BoolCount);
-}
-
-HRESULT RecordingDevice::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
-                                         UINT Stride)
-{
-    HRESULT hr;
-    if (RecordCall("SetStreamSource", {StreamNumber, Ptr(pStreamData), OffsetInBytes, Stride}, hr))
-        return hr;
-    if (StreamNumber >= kStreams)
-        return D3DERR_INVALIDCALL;
-    Stream& stream = m_Streams[StreamNumber];
-    stream.pBuffer = pStreamData;
-    stream.nOffset = OffsetInBytes;
-    stream.nStride = Stride;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData,
-                                         UINT* OffsetInBytes, UINT* pStride)
-{
-    HRESULT hr;
-    if (Scripted("GetStreamSource", {StreamNumber}, hr, ppStreamData))
-        return hr;
-    if (StreamNumber >= kStreams || !OffsetInBytes || !pStride)
-        return D3DERR_INVALIDCALL;
-    const Stream& stream = m_Streams[StreamNumber];
-    *OffsetInBytes = stream.nOffset;
-    *pStride = stream.nStride;
-    return GiveBound(stream.pBuffer, ppStreamData);
-}
-
-HRESULT RecordingDevice::SetStreamSourceFreq(UINT StreamNumber, UINT Divider)
-{
-    HRESULT hr;
-    if (RecordCall("SetStreamSourceFreq", {StreamNumber, Divider}, hr))
-        return hr;
-    if (StreamNumber >= kStreams)
-        return D3DERR_INVALIDCALL;
-    m_Streams[StreamNumber].nDivider = Divider;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetStreamSourceFreq(UINT StreamNumber, UINT* Divider)
-{
-    HRESULT hr;
-    if (RecordCall("GetStreamSourceFreq", {StreamNumber}, hr))
-        return hr;
-    if (StreamNumber >= kStreams || !Divider)
-        return D3DERR_INVALIDCALL;
-    *Divider = m_Streams[StreamNumber].nDivider;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::SetIndices(IDirect3DIndexBuffer9* pIndexData)
-{
-    HRESULT hr;
-    if (RecordCall("SetIndices", {Ptr(pIndexData)}, hr))
-        return hr;
-    m_pIndices = pIndexData;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetIndices(IDirect3DIndexBuffer9** ppIndexData)
-{
-    HRESULT hr;
-    if (Scripted("GetIndices", {}, hr, ppIndexData))
-        return hr;
-    return GiveBound(m_pIndices, ppIndexData);
-}
-
 HRESULT RecordingDevice::CreatePixelShader(const DWORD* byte_code, IDirect3DPixelShader9** shader)
 {
     HRESULT hr;
@@ -1540,73 +876,6 @@ HRESULT RecordingDevice::CreatePixelShader(const DWORD* byte_code, IDirect3DPixe
     if (!byte_code || !shader)
         return D3DERR_INVALIDCALL;
     return GiveNew(new RecordingPixelShader(this, CopyShaderCode(byte_code)), shader);
-}
-
-HRESULT RecordingDevice::SetPixelShader(IDirect3DPixelShader9* pShader)
-{
-    HRESULT hr;
-    if (RecordCall("SetPixelShader", {Ptr(pShader)}, hr))
-        return hr;
-    m_pPixelShader = pShader;
-    return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetPixelShader(IDirect3DPixelShader9** ppShader)
-{
-    HRESULT hr;
-    if (Scripted("GetPixelShader", {}, hr, ppShader))
-        return hr;
-    return GiveBound(m_pPixelShader, ppShader);
-}
-
-HRESULT RecordingDevice::SetPixelShaderConstantF(UINT reg_idx, const float* data, UINT count)
-{
-    HRESULT hr;
-    if (RecordCall("SetPixelShaderConstantF", {reg_idx, count}, hr, data, data ? count * 4 : 0))
-        return hr;
-    return StoreConstants(m_PixelConstantsF, reg_idx, data, count);
-}
-
-HRESULT RecordingDevice::GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount)
-{
-    HRESULT hr;
-    if (RecordCall("GetPixelShaderConstantF", {StartRegister, Vector4fCount}, hr))
-        return hr;
-    return LoadConstants(m_PixelConstantsF, StartRegister, pConstantData, Vector4fCount);
-}
-
-HRESULT RecordingDevice::SetPixelShaderConstantI(UINT reg_idx, const int* data, UINT count)
-{
-    HRESULT hr;
-    const std::vector<float> numbers = AsFloats(data, static_cast<size_t>(count) * 4);
-    if (RecordCall("SetPixelShaderConstantI", {reg_idx, count}, hr, numbers.data(), numbers.size()))
-        return hr;
-    return StoreConstants(m_PixelConstantsI, reg_idx, data, count);
-}
-
-HRESULT RecordingDevice::GetPixelShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount)
-{
-    HRESULT hr;
-    if (RecordCall("GetPixelShaderConstantI", {StartRegister, Vector4iCount}, hr))
-        return hr;
-    return LoadConstants(m_PixelConstantsI, StartRegister, pConstantData, Vector4iCount);
-}
-
-HRESULT RecordingDevice::SetPixelShaderConstantB(UINT reg_idx, const WINBOOL* data, UINT count)
-{
-    HRESULT hr;
-    const std::vector<float> numbers = AsFloats(data, count);
-    if (RecordCall("SetPixelShaderConstantB", {reg_idx, count}, hr, numbers.data(), numbers.size()))
-        return hr;
-    return StoreConstants(m_PixelConstantsB, reg_idx, data, count);
-}
-
-HRESULT RecordingDevice::GetPixelShaderConstantB(UINT StartRegister, WINBOOL* pConstantData, UINT BoolCount)
-{
-    HRESULT hr;
-    if (RecordCall("GetPixelShaderConstantB", {StartRegister, BoolCount}, hr))
-        return hr;
-    return LoadConstants(m_PixelConstantsB, StartRegister, pConstantData, BoolCount);
 }
 
 HRESULT RecordingDevice::DrawRectPatch(UINT handle, const float* segment_count, const D3DRECTPATCH_INFO* patch_info)

@@ -254,6 +254,11 @@ private:
     // Forgets every state and binding and makes the swap chain's surfaces.
     void ClearState(const D3DPRESENT_PARAMETERS& parameters);
     static int SamplerSlot(DWORD nSampler);
+    // Render targets and depth surfaces; the flag is Lockable or Discard.
+    HRESULT CreateSurface(const char* pszMethod, UINT nWidth, UINT nHeight, D3DFORMAT format,
+                          D3DMULTISAMPLE_TYPE multiSample, DWORD nQuality, WINBOOL bFlag, DWORD nUsage,
+                          IDirect3DSurface9** ppSurface);
+    // A recorded call whose scripted result also empties the out pointer.
     template <class Interface>
     bool Scripted(const char* pszMethod, std::initializer_list<uint64_t> args, HRESULT& hr, Interface** ppOut);
 
@@ -294,10 +299,10 @@ private:
     ComPtr<IDirect3DPixelShader9> m_pPixelShader;
     float m_VertexConstantsF[kVertexFloatConstants][4];
     int m_VertexConstantsI[kIntConstants][4];
-    WINBOOL m_VertexConstantsB[kBoolConstants];
+    WINBOOL m_VertexConstantsB[kBoolConstants][1];
     float m_PixelConstantsF[kPixelFloatConstants][4];
     int m_PixelConstantsI[kIntConstants][4];
-    WINBOOL m_PixelConstantsB[kBoolConstants];
+    WINBOOL m_PixelConstantsB[kBoolConstants][1];
 
     ComPtr<IDirect3DSurface9> m_pBackBuffer;
     ComPtr<IDirect3DSurface9> m_pAutoDepthStencil;
@@ -305,3 +310,14 @@ private:
     ComPtr<IDirect3DSurface9> m_pDepthStencil;
     ComPtr<IDirect3DSwapChain9> m_pSwapChain;
 };
+
+template <class Interface>
+inline bool RecordingDevice::Scripted(const char* pszMethod, std::initializer_list<uint64_t> args, HRESULT& hr,
+                                      Interface** ppOut)
+{
+    if (!RecordCall(pszMethod, args, hr))
+        return false;
+    if (ppOut)
+        *ppOut = nullptr;
+    return true;
+}

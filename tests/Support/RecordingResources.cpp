@@ -324,28 +324,18 @@ RecordingTexture::RecordingTexture(RecordingDevice* pDevice, const D3DSURFACE_DE
         D3DSURFACE_DESC desc = top;
         desc.Width = std::max(1u, top.Width >> i);
         desc.Height = std::max(1u, top.Height >> i);
-        m_Levels.push_back(new RecordingSurface(pDevice, desc, this));
+        m_Levels.Add(new RecordingSurface(pDevice, desc, this));
     }
-}
-
-RecordingTexture::~RecordingTexture()
-{
-    for (RecordingSurface* pLevel : m_Levels)
-        delete pLevel;
 }
 
 HRESULT RecordingTexture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc)
 {
-    return Level < m_Levels.size() ? m_Levels[Level]->GetDesc(pDesc) : D3DERR_INVALIDCALL;
+    return m_Levels.GetDesc(Level, pDesc);
 }
 
 HRESULT RecordingTexture::GetSurfaceLevel(UINT Level, IDirect3DSurface9** ppSurfaceLevel)
 {
-    if (!ppSurfaceLevel || Level >= m_Levels.size())
-        return D3DERR_INVALIDCALL;
-    *ppSurfaceLevel = m_Levels[Level];
-    AddRef();
-    return D3D_OK;
+    return m_Levels.Give(Level, this, ppSurfaceLevel);
 }
 
 HRESULT RecordingTexture::LockRect(UINT level, D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags)
@@ -353,7 +343,7 @@ HRESULT RecordingTexture::LockRect(UINT level, D3DLOCKED_RECT* locked_rect, cons
     HRESULT hr;
     if (Record("Texture::LockRect", {level, flags}, hr))
         return hr;
-    return level < m_Levels.size() ? m_Levels[level]->LockMemory(locked_rect, rect) : D3DERR_INVALIDCALL;
+    return m_Levels.Lock(level, locked_rect, rect);
 }
 
 HRESULT RecordingTexture::UnlockRect(UINT Level)
@@ -361,7 +351,7 @@ HRESULT RecordingTexture::UnlockRect(UINT Level)
     HRESULT hr;
     if (Record("Texture::UnlockRect", {Level}, hr))
         return hr;
-    return Level < m_Levels.size() ? m_Levels[Level]->UnlockMemory() : D3DERR_INVALIDCALL;
+    return m_Levels.Unlock(Level);
 }
 
 HRESULT RecordingTexture::AddDirtyRect(const RECT* dirty_rect)
@@ -380,38 +370,26 @@ RecordingCubeTexture::RecordingCubeTexture(RecordingDevice* pDevice, const D3DSU
         {
             D3DSURFACE_DESC desc = top;
             desc.Width = desc.Height = std::max(1u, top.Width >> i);
-            m_Surfaces.push_back(new RecordingSurface(pDevice, desc, this));
+            m_Surfaces.Add(new RecordingSurface(pDevice, desc, this));
         }
 }
 
-RecordingCubeTexture::~RecordingCubeTexture()
-{
-    for (RecordingSurface* pSurface : m_Surfaces)
-        delete pSurface;
-}
-
-RecordingSurface* RecordingCubeTexture::Face(D3DCUBEMAP_FACES face, UINT nLevel) const
+size_t RecordingCubeTexture::IndexOf(D3DCUBEMAP_FACES face, UINT nLevel) const
 {
     if (static_cast<unsigned>(face) >= 6 || nLevel >= m_nLevels)
-        return nullptr;
-    return m_Surfaces[static_cast<size_t>(face) * m_nLevels + nLevel];
+        return SIZE_MAX;
+    return static_cast<size_t>(face) * m_nLevels + nLevel;
 }
 
 HRESULT RecordingCubeTexture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc)
 {
-    RecordingSurface* pSurface = Face(D3DCUBEMAP_FACE_POSITIVE_X, Level);
-    return pSurface ? pSurface->GetDesc(pDesc) : D3DERR_INVALIDCALL;
+    return m_Surfaces.GetDesc(IndexOf(D3DCUBEMAP_FACE_POSITIVE_X, Level), pDesc);
 }
 
 HRESULT RecordingCubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES FaceType, UINT Level,
                                                 IDirect3DSurface9** ppCubeMapSurface)
 {
-    RecordingSurface* pSurface = Face(FaceType, Level);
-    if (!ppCubeMapSurface || !pSurface)
-        return D3DERR_INVALIDCALL;
-    *ppCubeMapSurface = pSurface;
-    AddRef();
-    return D3D_OK;
+    return m_Surfaces.Give(IndexOf(FaceType, Level), this, ppCubeMapSurface);
 }
 
 HRESULT RecordingCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked_rect,
@@ -420,8 +398,7 @@ HRESULT RecordingCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOC
     HRESULT hr;
     if (Record("CubeTexture::LockRect", {static_cast<uint64_t>(face), level, flags}, hr))
         return hr;
-    RecordingSurface* pSurface = Face(face, level);
-    return pSurface ? pSurface->LockMemory(locked_rect, rect) : D3DERR_INVALIDCALL;
+    return m_Surfaces.Lock(IndexOf(face, level), locked_rect, rect);
 }
 
 HRESULT RecordingCubeTexture::UnlockRect(D3DCUBEMAP_FACES FaceType, UINT Level)
@@ -429,8 +406,7 @@ HRESULT RecordingCubeTexture::UnlockRect(D3DCUBEMAP_FACES FaceType, UINT Level)
     HRESULT hr;
     if (Record("CubeTexture::UnlockRect", {static_cast<uint64_t>(FaceType), Level}, hr))
         return hr;
-    RecordingSurface* pSurface = Face(FaceType, Level);
-    return pSurface ? pSurface->UnlockMemory() : D3DERR_INVALIDCALL;
+    return m_Surfaces.Unlock(IndexOf(FaceType, Level));
 }
 
 HRESULT RecordingCubeTexture::AddDirtyRect(D3DCUBEMAP_FACES face, const RECT* dirty_rect)
@@ -452,28 +428,18 @@ RecordingVolumeTexture::RecordingVolumeTexture(RecordingDevice* pDevice, const D
         desc.Width = std::max(1u, top.Width >> i);
         desc.Height = std::max(1u, top.Height >> i);
         desc.Depth = std::max(1u, top.Depth >> i);
-        m_Levels.push_back(new RecordingVolume(pDevice, desc, this));
+        m_Levels.Add(new RecordingVolume(pDevice, desc, this));
     }
-}
-
-RecordingVolumeTexture::~RecordingVolumeTexture()
-{
-    for (RecordingVolume* pLevel : m_Levels)
-        delete pLevel;
 }
 
 HRESULT RecordingVolumeTexture::GetLevelDesc(UINT Level, D3DVOLUME_DESC* pDesc)
 {
-    return Level < m_Levels.size() ? m_Levels[Level]->GetDesc(pDesc) : D3DERR_INVALIDCALL;
+    return m_Levels.GetDesc(Level, pDesc);
 }
 
 HRESULT RecordingVolumeTexture::GetVolumeLevel(UINT Level, IDirect3DVolume9** ppVolumeLevel)
 {
-    if (!ppVolumeLevel || Level >= m_Levels.size())
-        return D3DERR_INVALIDCALL;
-    *ppVolumeLevel = m_Levels[Level];
-    AddRef();
-    return D3D_OK;
+    return m_Levels.Give(Level, this, ppVolumeLevel);
 }
 
 HRESULT RecordingVolumeTexture::LockBox(UINT level, D3DLOCKED_BOX* locked_box, const D3DBOX* box, DWORD flags)
@@ -481,7 +447,7 @@ HRESULT RecordingVolumeTexture::LockBox(UINT level, D3DLOCKED_BOX* locked_box, c
     HRESULT hr;
     if (Record("VolumeTexture::LockBox", {level, flags}, hr))
         return hr;
-    return level < m_Levels.size() ? m_Levels[level]->LockMemory(locked_box, box) : D3DERR_INVALIDCALL;
+    return m_Levels.Lock(level, locked_box, box);
 }
 
 HRESULT RecordingVolumeTexture::UnlockBox(UINT Level)
@@ -489,7 +455,7 @@ HRESULT RecordingVolumeTexture::UnlockBox(UINT Level)
     HRESULT hr;
     if (Record("VolumeTexture::UnlockBox", {Level}, hr))
         return hr;
-    return Level < m_Levels.size() ? m_Levels[Level]->UnlockMemory() : D3DERR_INVALIDCALL;
+    return m_Levels.Unlock(Level);
 }
 
 HRESULT RecordingVolumeTexture::AddDirtyBox(const D3DBOX* dirty_box)

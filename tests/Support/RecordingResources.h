@@ -217,6 +217,57 @@ private:
     PrivateDataStore m_PrivateData;
 };
 
+// The surfaces or volumes a texture owns, by index; an index past the end
+// is an invalid call.
+template <class Level>
+class TLevelList
+{
+public:
+    TLevelList() = default;
+    ~TLevelList()
+    {
+        for (Level* pLevel : m_Levels)
+            delete pLevel;
+    }
+    TLevelList(const TLevelList&) = delete;
+    TLevelList& operator=(const TLevelList&) = delete;
+
+    void Add(Level* pLevel) { m_Levels.push_back(pLevel); }
+    Level* At(size_t nIndex) const { return nIndex < m_Levels.size() ? m_Levels[nIndex] : nullptr; }
+
+    template <class Desc>
+    HRESULT GetDesc(size_t nIndex, Desc* pDesc) const
+    {
+        Level* pLevel = At(nIndex);
+        return pLevel ? pLevel->GetDesc(pDesc) : D3DERR_INVALIDCALL;
+    }
+    // The reference given out is the container's.
+    template <class Interface>
+    HRESULT Give(size_t nIndex, IUnknown* pContainer, Interface** ppLevel) const
+    {
+        Level* pLevel = At(nIndex);
+        if (!ppLevel || !pLevel)
+            return D3DERR_INVALIDCALL;
+        *ppLevel = pLevel;
+        pContainer->AddRef();
+        return D3D_OK;
+    }
+    template <class Locked, class Area>
+    HRESULT Lock(size_t nIndex, Locked* pLocked, const Area* pArea) const
+    {
+        Level* pLevel = At(nIndex);
+        return pLevel ? pLevel->LockMemory(pLocked, pArea) : D3DERR_INVALIDCALL;
+    }
+    HRESULT Unlock(size_t nIndex) const
+    {
+        Level* pLevel = At(nIndex);
+        return pLevel ? pLevel->UnlockMemory() : D3DERR_INVALIDCALL;
+    }
+
+private:
+    std::vector<Level*> m_Levels;
+};
+
 // Vertex and index buffers.
 template <class Interface, class Desc>
 class TRecordingBuffer : public TRecordingResource<Interface>
@@ -268,7 +319,6 @@ class RecordingTexture : public TRecordingBaseTexture<IDirect3DTexture9>
 public:
     // Levels 0 makes the full chain.
     RecordingTexture(RecordingDevice* pDevice, const D3DSURFACE_DESC& top, UINT nLevels);
-    ~RecordingTexture();
 
     STDMETHOD(GetLevelDesc)(UINT Level, D3DSURFACE_DESC* pDesc) override;
     STDMETHOD(GetSurfaceLevel)(UINT Level, IDirect3DSurface9** ppSurfaceLevel) override;
@@ -277,14 +327,13 @@ public:
     STDMETHOD(AddDirtyRect)(const RECT* dirty_rect) override;
 
 private:
-    std::vector<RecordingSurface*> m_Levels;
+    TLevelList<RecordingSurface> m_Levels;
 };
 
 class RecordingCubeTexture : public TRecordingBaseTexture<IDirect3DCubeTexture9>
 {
 public:
     RecordingCubeTexture(RecordingDevice* pDevice, const D3DSURFACE_DESC& top, UINT nLevels);
-    ~RecordingCubeTexture();
 
     STDMETHOD(GetLevelDesc)(UINT Level, D3DSURFACE_DESC* pDesc) override;
     STDMETHOD(GetCubeMapSurface)(D3DCUBEMAP_FACES FaceType, UINT Level, IDirect3DSurface9** ppCubeMapSurface) override;
@@ -294,17 +343,17 @@ public:
     STDMETHOD(AddDirtyRect)(D3DCUBEMAP_FACES face, const RECT* dirty_rect) override;
 
 private:
-    RecordingSurface* Face(D3DCUBEMAP_FACES face, UINT nLevel) const;
+    // Face-major: all levels of +X, then of -X, ...; past the end when out of
+    // range.
+    size_t IndexOf(D3DCUBEMAP_FACES face, UINT nLevel) const;
 
-    // Face-major: all levels of +X, then of -X, ...
-    std::vector<RecordingSurface*> m_Surfaces;
+    TLevelList<RecordingSurface> m_Surfaces;
 };
 
 class RecordingVolumeTexture : public TRecordingBaseTexture<IDirect3DVolumeTexture9>
 {
 public:
     RecordingVolumeTexture(RecordingDevice* pDevice, const D3DVOLUME_DESC& top, UINT nLevels);
-    ~RecordingVolumeTexture();
 
     STDMETHOD(GetLevelDesc)(UINT Level, D3DVOLUME_DESC* pDesc) override;
     STDMETHOD(GetVolumeLevel)(UINT Level, IDirect3DVolume9** ppVolumeLevel) override;
@@ -313,7 +362,7 @@ public:
     STDMETHOD(AddDirtyBox)(const D3DBOX* dirty_box) override;
 
 private:
-    std::vector<RecordingVolume*> m_Levels;
+    TLevelList<RecordingVolume> m_Levels;
 };
 
 class RecordingVertexDeclaration : public TRecordingObject<IDirect3DVertexDeclaration9>
@@ -401,6 +450,23 @@ private:
     D3DPRESENT_PARAMETERS m_Parameters;
     ComPtr<IDirect3DSurface9> m_pBackBuffer;
 };
+
+inline uint64_t Ptr(const void* p)
+{
+    return reinterpret_cast<uintptr_t>(p);
+}
+
+// Gives out a bound object with a reference of the caller's own.
+template <class Interface>
+HRESULT GiveBound(const ComPtr<Interface>& pBound, Interface** ppOut)
+{
+    if (!ppOut)
+        return D3DERR_INVALIDCALL;
+    *ppOut = pBound.Get();
+    if (*ppOut)
+        (*ppOut)->AddRef();
+    return D3D_OK;
+}
 
 // Levels of a full mip chain down to 1 × 1 (× 1).
 UINT FullMipChain(UINT nWidth, UINT nHeight, UINT nDepth = 1);
