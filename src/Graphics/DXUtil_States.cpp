@@ -16,6 +16,18 @@ DWORD FloatBits(float fValue)
     return nBits;
 }
 
+// Start and end for linear fog, else the density.
+void SetFogDistances(CDeviceStateCache& cache, const FogSettings& fog)
+{
+    if (fog.m_Mode == D3DFOG_LINEAR)
+    {
+        cache.SetRenderState(D3DRS_FOGSTART, FloatBits(fog.m_fStart));
+        cache.SetRenderState(D3DRS_FOGEND, FloatBits(fog.m_fEnd));
+    }
+    else
+        cache.SetRenderState(D3DRS_FOGDENSITY, FloatBits(fog.m_fDensity));
+}
+
 // The ramp as the device reported it at the first gamma call.
 struct TSavedGamma
 {
@@ -50,13 +62,7 @@ void FogSettings::Apply() const
     cache.SetRenderState(D3DRS_FOGENABLE, m_Mode != D3DFOG_NONE);
     cache.SetRenderState(D3DRS_FOGCOLOR, m_Color);
     cache.SetRenderState(D3DRS_FOGVERTEXMODE, m_Mode);
-    if (m_Mode == D3DFOG_LINEAR)
-    {
-        cache.SetRenderState(D3DRS_FOGSTART, FloatBits(m_fStart));
-        cache.SetRenderState(D3DRS_FOGEND, FloatBits(m_fEnd));
-    }
-    else
-        cache.SetRenderState(D3DRS_FOGDENSITY, FloatBits(m_fDensity));
+    SetFogDistances(cache, *this);
     if (m_bRangeFog)
         cache.SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
 }
@@ -67,13 +73,7 @@ void FogSettings::ApplyTableFog() const
     cache.SetRenderState(D3DRS_FOGENABLE, TRUE);
     cache.SetRenderState(D3DRS_FOGCOLOR, m_Color);
     cache.SetRenderState(D3DRS_FOGTABLEMODE, m_Mode);
-    if (m_Mode == D3DFOG_LINEAR)
-    {
-        cache.SetRenderState(D3DRS_FOGSTART, FloatBits(m_fStart));
-        cache.SetRenderState(D3DRS_FOGEND, FloatBits(m_fEnd));
-    }
-    else
-        cache.SetRenderState(D3DRS_FOGDENSITY, FloatBits(m_fDensity));
+    SetFogDistances(cache, *this);
 }
 
 namespace DXUtil

@@ -33,9 +33,8 @@ IDirect3DTexture9* LoadTextureFromStorage(const std::string& fileName)
 {
     return LoadFromStorage(fileName, [](const void* pData, UINT nSize) {
         IDirect3DTexture9* pTexture = nullptr;
-        if (FAILED(CDeviceStateCache::Instance().CreateTextureFromFileInMemory(pData, nSize, &pTexture)))
-            return static_cast<IDirect3DTexture9*>(nullptr);
-        return pTexture;
+        const HRESULT hr = CDeviceStateCache::Instance().CreateTextureFromFileInMemory(pData, nSize, &pTexture);
+        return SUCCEEDED(hr) ? pTexture : nullptr;
     });
 }
 
@@ -45,11 +44,10 @@ IDirect3DTexture9* LoadTextureFromStorageEx(const std::string& fileName, UINT nW
 {
     return LoadFromStorage(fileName, [&](const void* pData, UINT nSize) {
         IDirect3DTexture9* pTexture = nullptr;
-        if (FAILED(CDeviceStateCache::Instance().CreateTextureFromFileInMemoryEx(
-                pData, nSize, nWidth, nHeight, nMipLevels, nUsage, format, pool, nFilter, nMipFilter, pSourceInfo,
-                &pTexture)))
-            return static_cast<IDirect3DTexture9*>(nullptr);
-        return pTexture;
+        const HRESULT hr = CDeviceStateCache::Instance().CreateTextureFromFileInMemoryEx(
+            pData, nSize, nWidth, nHeight, nMipLevels, nUsage, format, pool, nFilter, nMipFilter, pSourceInfo,
+            &pTexture);
+        return SUCCEEDED(hr) ? pTexture : nullptr;
     });
 }
 
@@ -57,9 +55,8 @@ IDirect3DCubeTexture9* LoadCubeTextureFromStorage(const std::string& fileName)
 {
     return LoadFromStorage(fileName, [](const void* pData, UINT nSize) {
         IDirect3DCubeTexture9* pTexture = nullptr;
-        if (FAILED(CDeviceStateCache::Instance().CreateCubeTextureFromFileInMemory(pData, nSize, &pTexture)))
-            return static_cast<IDirect3DCubeTexture9*>(nullptr);
-        return pTexture;
+        const HRESULT hr = CDeviceStateCache::Instance().CreateCubeTextureFromFileInMemory(pData, nSize, &pTexture);
+        return SUCCEEDED(hr) ? pTexture : nullptr;
     });
 }
 } // namespace DXUtil
