@@ -86,6 +86,36 @@ bool Compile(const std::string& pattern, std::regex& expression, const char* psz
     }
 }
 
+// The node of that name in a branch's list, null when none.
+template <typename Children>
+auto FindNamed(Children& children, const std::string& name) -> decltype(&children.front().second)
+{
+    for (auto& child : children)
+        if (child.first == name)
+            return &child.second;
+    return nullptr;
+}
+
+template <typename Children>
+auto& AppendNamed(Children& children, const std::string& name)
+{
+    children.emplace_back(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple());
+    return children.back().second;
+}
+
+// Whether test holds for any child of the branch, branches first.
+template <typename Test>
+bool AnyChild(const TuningControl::CBranch& branch, const Test& test)
+{
+    for (const auto& child : branch.GetBranches())
+        if (test(child.second))
+            return true;
+    for (const auto& child : branch.GetLeaves())
+        if (test(child.second))
+            return true;
+    return false;
+}
+
 template <typename Callback, size_t N, size_t... I>
 void Invoke(const Callback& callback, const std::array<float, N>& values, std::index_sequence<I...>)
 {
@@ -286,28 +316,12 @@ bool TuningControl::CBranch::IsFilterOpenedBelow() const
 
 bool TuningControl::CBranch::IsUnused() const
 {
-    if (m_bRoot)
-        return false;
-    for (const auto& child : m_Branches)
-        if (!child.second.IsUnused())
-            return false;
-    for (const auto& child : m_Leaves)
-        if (!child.second.IsUnused())
-            return false;
-    return true;
+    return !m_bRoot && !AnyChild(*this, [](const CNode& child) { return !child.IsUnused(); });
 }
 
 bool TuningControl::CBranch::IsVisible() const
 {
-    if (m_bRoot)
-        return true;
-    for (const auto& child : m_Branches)
-        if (child.second.IsVisible())
-            return true;
-    for (const auto& child : m_Leaves)
-        if (child.second.IsVisible())
-            return true;
-    return false;
+    return m_bRoot || AnyChild(*this, [](const CNode& child) { return child.IsVisible(); });
 }
 
 void TuningControl::CBranch::MarkUnused()
@@ -339,44 +353,35 @@ TuningControl::CLeaf& TuningControl::CBranch::AddLeaf(const CPath& components, c
 
 TuningControl::CBranch* TuningControl::CBranch::FindBranch(const std::string& name)
 {
-    for (auto& child : m_Branches)
-        if (child.first == name)
-            return &child.second;
-    return nullptr;
+    return FindNamed(m_Branches, name);
 }
 
 const TuningControl::CBranch* TuningControl::CBranch::FindBranch(const std::string& name) const
 {
-    return const_cast<CBranch*>(this)->FindBranch(name);
+    return FindNamed(m_Branches, name);
 }
 
 TuningControl::CLeaf* TuningControl::CBranch::FindLeaf(const std::string& name)
 {
-    for (auto& child : m_Leaves)
-        if (child.first == name)
-            return &child.second;
-    return nullptr;
+    return FindNamed(m_Leaves, name);
 }
 
 const TuningControl::CLeaf* TuningControl::CBranch::FindLeaf(const std::string& name) const
 {
-    return const_cast<CBranch*>(this)->FindLeaf(name);
+    return FindNamed(m_Leaves, name);
 }
 
 TuningControl::CBranch& TuningControl::CBranch::GetOrAddBranch(const std::string& name)
 {
-    if (CBranch* pBranch = FindBranch(name))
-        return *pBranch;
-    m_Branches.emplace_back(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple());
-    return m_Branches.back().second;
+    CBranch* pBranch = FindBranch(name);
+    return pBranch ? *pBranch : AppendNamed(m_Branches, name);
 }
 
 TuningControl::CLeaf& TuningControl::CBranch::GetOrAddLeaf(const std::string& name)
 {
     if (CLeaf* pLeaf = FindLeaf(name))
         return *pLeaf;
-    m_Leaves.emplace_back(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple());
-    CLeaf& leaf = m_Leaves.back().second;
+    CLeaf& leaf = AppendNamed(m_Leaves, name);
     leaf.SetDescription(CParamDesc(), {});
     return leaf;
 }
@@ -403,13 +408,7 @@ void TuningControl::CBranch::SetAllOpen(bool bOpen)
 
 bool TuningControl::CBranch::HasModifiedValues() const
 {
-    for (const auto& child : m_Branches)
-        if (child.second.HasModifiedValues())
-            return true;
-    for (const auto& child : m_Leaves)
-        if (child.second.HasModifiedValues())
-            return true;
-    return false;
+    return AnyChild(*this, [](const auto& child) { return child.HasModifiedValues(); });
 }
 
 // --- TuningControl: lookup -----------------------------------------------
