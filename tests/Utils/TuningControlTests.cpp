@@ -229,6 +229,13 @@ TEST(TuningTree, CallbacksMayBindAndRemoveBindings)
     EXPECT_EQ(nCalls, 2);
     tree.NotifyAll();
     EXPECT_EQ(nCalls, 3);
+
+    // An empty function is refused instead of failing at every notification.
+    const CLogWatch watch;
+    tree.Bind("r.c", TuningControl::Callback1());
+    EXPECT_TRUE(watch.Saw("TuningControl::Bind: no callback for 'r.c'\n"));
+    tree.NotifyAll();
+    EXPECT_EQ(nCalls, 4);
 }
 
 TEST(TuningTree, SetValueClampsAndTurnsBoolsToZeroOrOne)
