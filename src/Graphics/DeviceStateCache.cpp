@@ -3,9 +3,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <dxerr9.h>
 
 #include "Engine/ComPtr.h"
+#include "Engine/DXErrorString.h"
 #include "Engine/DeviceObject.h"
 #include "Engine/Log.h"
 
@@ -424,7 +424,7 @@ bool CDeviceStateCache::ResetDevice(D3DPRESENT_PARAMETERS* pParameters)
     const HRESULT hr = m_pDevice->Reset(pParameters);
     if (FAILED(hr))
     {
-        g_Log.Printf("FAILED to reset device: %s\n", DXGetErrorString9A(hr));
+        g_Log.Printf("FAILED to reset device: %s\n", DXGetErrorString(hr));
         Sleep(500);
         return false;
     }
