@@ -435,8 +435,8 @@ bool CDeviceStateCache::ResetDevice(D3DPRESENT_PARAMETERS* pParameters)
 
 const D3DCAPS9* CDeviceStateCache::GetDeviceCaps()
 {
-    if (m_pDevice)
-        m_pDevice->GetDeviceCaps(&m_Caps);
+    if (!m_pDevice || FAILED(m_pDevice->GetDeviceCaps(&m_Caps)))
+        m_Caps = D3DCAPS9{};
     return &m_Caps;
 }
 

@@ -389,6 +389,13 @@ TEST(StateCacheWithoutDevice, StaysSafe)
     ASSERT_NE(pCaps, nullptr);
     EXPECT_EQ(pCaps->MaxActiveLights, 0u);
 
+    // A device's caps do not outlive it.
+    RecordingDevice device;
+    cache.SetDevice(&device);
+    EXPECT_NE(cache.GetDeviceCaps()->MaxActiveLights, 0u);
+    cache.SetDevice(nullptr);
+    EXPECT_EQ(cache.GetDeviceCaps()->MaxActiveLights, 0u);
+
     cache.SetRenderState(D3DRS_LIGHTING, FALSE);
     cache.PushStates();
     cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
