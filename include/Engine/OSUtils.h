@@ -1,0 +1,37 @@
+#pragma once
+// Operating-system queries shared by both programs. Failures show only in
+// the result; nothing here logs.
+
+#include <cstdint>
+
+// True on 64-bit Windows. A 64-bit build knows it at compile time.
+bool Is64BitWindows();
+
+// The file's length in bytes, or 0 when it cannot be opened; the flag, when
+// given, says which.
+int32_t GetFileLength(const char* pszPath, bool* pbSuccess = nullptr);
+
+// The processor clock in MHz, measured over a 50 ms busy wait.
+int32_t GetCpuClockMHz();
+
+// The processor clock, measured once on construction.
+class CCpuClock
+{
+public:
+    CCpuClock();
+
+    int32_t GetClockMHz() const { return m_nClockMHz; }
+
+private:
+    int32_t m_nClockMHz = -1;
+};
+
+// Whether the user's locale shows times on a 24-hour clock.
+bool Uses24HourClock();
+// False only when the user's location is the United States or Belize.
+bool IsGeoOutsideUsAndBelize();
+// Whether the calling thread's token is in the local Administrators group.
+bool IsUserAdmin();
+
+// The angle in radians brought into [0, 2π).
+float WrapAngle(float fAngle);

@@ -1,0 +1,151 @@
+#include "Engine/OSUtils.h"
+
+#include <windows.h>
+
+#include <intrin.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+constexpr unsigned kClockWaitMs = 50;
+constexpr float kTwoPi = 6.2831855f;
+constexpr DWORD kGeoBelize = 24;
+constexpr DWORD kGeoUnitedStates = 244;
+
+using WaitFunction = void (*)(unsigned nMilliseconds);
+
+// Cycles spent in the call. RDTSC is always allowed in user mode on
+// Windows and the counter calls cannot raise, so no exception guard is
+// needed here.
+uint64_t MeasureCycles(WaitFunction pfnWait, unsigned nMilliseconds)
+{
+    const uint64_t nStart = __rdtsc();
+    pfnWait(nMilliseconds);
+    return __rdtsc() - nStart;
+}
+
+bool CounterTarget(unsigned nMilliseconds, LONGLONG& nTarget)
+{
+    LARGE_INTEGER frequency;
+    if (!QueryPerformanceFrequency(&frequency))
+        return false;
+    nTarget = frequency.QuadPart / 1000 * nMilliseconds;
+    return true;
+}
+
+void BusyWaitMs(unsigned nMilliseconds)
+{
+    LONGLONG nTarget = 0;
+    if (!CounterTarget(nMilliseconds, nTarget))
+        return;
+    LARGE_INTEGER start;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&start);
+    do
+        QueryPerformanceCounter(&now);
+    while (now.QuadPart - start.QuadPart < nTarget);
+}
+
+// The same calls as BusyWaitMs without the wait: their cost, subtracted
+// from the measurement.
+void ProbeCounterOverhead(unsigned nMilliseconds)
+{
+    LONGLONG nTarget = 0;
+    if (!CounterTarget(nMilliseconds, nTarget))
+        return;
+    LARGE_INTEGER start;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&start);
+    do
+        QueryPerformanceCounter(&now);
+    while (now.QuadPart - start.QuadPart == nTarget);
+}
+} // namespace
+
+bool Is64BitWindows()
+{
+#if defined(_WIN64)
+    return true;
+#else
+    using GetNativeSystemInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
+    using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
+    const HMODULE hKernel = GetModuleHandleA("kernel32");
+    if (!hKernel)
+        return false;
+    const auto pfnGetNativeSystemInfo =
+        reinterpret_cast<GetNativeSystemInfoFn>(GetProcAddress(hKernel, "GetNativeSystemInfo"));
+    const auto pfnIsWow64Process = reinterpret_cast<IsWow64ProcessFn>(GetProcAddress(hKernel, "IsWow64Process"));
+    if (!pfnGetNativeSystemInfo || !pfnIsWow64Process)
+        return false;
+    SYSTEM_INFO info;
+    pfnGetNativeSystemInfo(&info);
+    BOOL bWow64 = FALSE;
+    return pfnIsWow64Process(GetCurrentProcess(), &bWow64) && bWow64;
+#endif
+}
+
+int32_t GetFileLength(const char* pszPath, bool* pbSuccess)
+{
+    std::FILE* pFile = std::fopen(pszPath, "rb");
+    if (!pFile)
+    {
+        if (pbSuccess)
+            *pbSuccess = false;
+        return 0;
+    }
+    std::fseek(pFile, 0, SEEK_END);
+    const long nLength = std::ftell(pFile);
+    std::fclose(pFile);
+    if (pbSuccess)
+        *pbSuccess = true;
+    return static_cast<int32_t>(nLength);
+}
+
+int32_t GetCpuClockMHz()
+{
+    const uint64_t nWait = MeasureCycles(&BusyWaitMs, kClockWaitMs);
+    const uint64_t nOverhead = MeasureCycles(&ProbeCounterOverhead, kClockWaitMs);
+    return static_cast<int32_t>(static_cast<int64_t>(nWait - nOverhead) / (kClockWaitMs * 1000));
+}
+
+CCpuClock::CCpuClock() : m_nClockMHz(GetCpuClockMHz()) {}
+
+bool Uses24HourClock()
+{
+    char format[2] = {};
+    if (!GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_ITIME, format, sizeof(format)))
+        return false;
+    return format[0] == '1';
+}
+
+bool IsGeoOutsideUsAndBelize()
+{
+    DWORD nGeoId = 0;
+    if (!GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_IGEOID | LOCALE_RETURN_NUMBER, reinterpret_cast<LPSTR>(&nGeoId),
+                        sizeof(nGeoId) / sizeof(char)))
+        return true;
+    return nGeoId != kGeoBelize && nGeoId != kGeoUnitedStates;
+}
+
+bool IsUserAdmin()
+{
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID pAdministrators = nullptr;
+    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
+                                  0, 0, 0, &pAdministrators))
+        return false;
+    BOOL bMember = FALSE;
+    const bool bChecked = CheckTokenMembership(nullptr, pAdministrators, &bMember) != FALSE;
+    FreeSid(pAdministrators);
+    return bChecked && bMember;
+}
+
+float WrapAngle(float fAngle)
+{
+    float fWrapped = std::fmod(fAngle, kTwoPi);
+    if (fWrapped < 0.0f)
+        fWrapped += kTwoPi;
+    return fWrapped;
+}

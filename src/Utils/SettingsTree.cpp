@@ -1,0 +1,379 @@
+#include "Engine/SettingsTree.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <locale>
+#include <utility>
+#include <vector>
+
+#include "Engine/Format.h"
+#include "Engine/Log.h"
+#include "Engine/OSUtils.h"
+#include "Engine/Registry.h"
+
+namespace
+{
+constexpr std::streamsize kTextLineSize = 200;
+constexpr DWORD kRegistryClassSize = 200;
+constexpr DWORD kRegistryNameSize = 2048;
+constexpr DWORD kRegistryDataSize = 2048;
+
+// Registry values of another program sharing the key begin otherwise.
+bool IsSettingData(const char* pszData)
+{
+    return (pszData[0] == '1' || pszData[0] == '2' || pszData[0] == '3') && pszData[1] == ':' && pszData[2] == ' ';
+}
+
+// The registry text of a leaf; empty for what is not stored.
+std::string FormatSetting(const NodeValue& value)
+{
+    switch (value.GetType())
+    {
+    case NodeValue::kFloat:
+        return FormatString("%u: %f", value.GetType(), value.GetFloat());
+    case NodeValue::kInt:
+        return FormatString("%u: %i", value.GetType(), value.GetInt());
+    case NodeValue::kString:
+    {
+        // Cut at a zero byte, as the registry would.
+        const std::string text = value.GetString().c_str();
+        return text.empty() ? std::string() : "3: " + text;
+    }
+    default:
+        return std::string();
+    }
+}
+
+// Parses "type: value" into the value; false for data that holds no
+// setting. The blank after the colon also skips any further white space,
+// and a tab ends the value.
+bool ParseSetting(const char* pszData, NodeValue& value)
+{
+    if (!IsSettingData(pszData))
+        return false;
+    unsigned nType = 0;
+    char rest[kRegistryDataSize + 1] = {};
+    if (std::sscanf(pszData, "%u: %2048[^\t]", &nType, rest) < 1)
+        return false;
+    switch (nType)
+    {
+    case NodeValue::kFloat:
+    {
+        float fValue = 0.0f;
+        if (std::sscanf(rest, "%f", &fValue) != 1)
+            return false;
+        value = fValue;
+        return true;
+    }
+    case NodeValue::kInt:
+    {
+        int nValue = 0;
+        if (std::sscanf(rest, "%i", &nValue) != 1)
+            return false;
+        value = nValue;
+        return true;
+    }
+    default:
+        value = rest;
+        return true;
+    }
+}
+} // namespace
+
+// --- NodeValue ---------------------------------------------------------------
+
+NodeValue::NodeValue(int nValue) : m_nValue(nValue), m_nType(kInt) {}
+
+NodeValue::NodeValue(float fValue) : m_fValue(fValue), m_nType(kFloat) {}
+
+NodeValue::NodeValue(const std::string& value) : m_Text(value), m_nType(kString) {}
+
+NodeValue::NodeValue(const char* pszValue) : m_Text(pszValue ? pszValue : ""), m_nType(kString) {}
+
+NodeValue::NodeValue(Node* pNode) : m_pNode(pNode), m_nType(kNode) {}
+
+NodeValue::NodeValue(NodeValue&& other) noexcept = default;
+
+NodeValue& NodeValue::operator=(NodeValue&& other) noexcept = default;
+
+NodeValue::~NodeValue() = default;
+
+int32_t NodeValue::GetInt() const
+{
+    return m_nType == kInt ? m_nValue : 0;
+}
+
+uint32_t NodeValue::GetUInt() const
+{
+    return static_cast<uint32_t>(GetInt());
+}
+
+bool NodeValue::GetBool() const
+{
+    return GetInt() != 0;
+}
+
+float NodeValue::GetFloat() const
+{
+    return m_nType == kFloat ? m_fValue : 0.0f;
+}
+
+std::string NodeValue::GetString() const
+{
+    return m_nType == kString ? m_Text : std::string();
+}
+
+Node* NodeValue::GetNode() const
+{
+    return m_nType == kNode ? m_pNode.get() : nullptr;
+}
+
+// --- Node --------------------------------------------------------------------
+
+Node::Node() : m_bUse64BitView(Is64BitWindows()) {}
+
+Node::~Node() = default;
+
+NodeValue& Node::GetOrCreate(const std::string& path)
+{
+    Node* pNode = this;
+    size_t nStart = 0;
+    for (;;)
+    {
+        const size_t nSlash = path.find('/', nStart);
+        const std::string head = path.substr(nStart, nSlash == std::string::npos ? std::string::npos : nSlash - nStart);
+        const auto found = pNode->m_Children.find(head);
+        if (nSlash == std::string::npos)
+        {
+            if (found != pNode->m_Children.end())
+                return found->second;
+            return pNode->m_Children.emplace(head, NodeValue()).first->second;
+        }
+        if (found == pNode->m_Children.end())
+            pNode = pNode->m_Children.emplace(head, NodeValue(new Node)).first->second.GetNode();
+        else if (found->second.GetType() == NodeValue::kNode)
+            pNode = found->second.GetNode();
+        else
+            throw KeyNotFound();
+        nStart = nSlash + 1;
+    }
+}
+
+NodeValue& Node::GetOrCreateWithFallback(const std::string& path, const std::string& fallbackPath)
+{
+    NodeValue& value = GetOrCreate(path);
+    return value.GetType() == NodeValue::kEmpty ? GetOrCreate(fallbackPath) : value;
+}
+
+bool Node::IsNode(const std::string& path) const
+{
+    const Node* pNode = this;
+    size_t nStart = 0;
+    for (;;)
+    {
+        const size_t nSlash = path.find('/', nStart);
+        const auto found =
+            pNode->m_Children.find(path.substr(nStart, nSlash == std::string::npos ? std::string::npos : nSlash - nStart));
+        if (found == pNode->m_Children.end() || found->second.GetType() != NodeValue::kNode)
+            return false;
+        if (nSlash == std::string::npos)
+            return true;
+        pNode = found->second.GetNode();
+        nStart = nSlash + 1;
+    }
+}
+
+void Node::SaveToTextFile(const std::string& fileName) const
+{
+    std::ofstream out(fileName);
+    out.imbue(std::locale::classic());
+    WriteText(out, std::string());
+}
+
+bool Node::LoadFromTextFile(const std::string& fileName)
+{
+    std::ifstream in(fileName);
+    if (!in.is_open())
+        return false;
+    in.imbue(std::locale::classic());
+
+    char path[kTextLineSize];
+    char text[kTextLineSize];
+    in.getline(path, kTextLineSize);
+    while (!in.fail())
+    {
+        unsigned nType = 0;
+        in >> nType;
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        NodeValue value;
+        switch (nType)
+        {
+        case NodeValue::kFloat:
+        {
+            float fValue = 0.0f;
+            if (in >> fValue)
+                value = fValue;
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            break;
+        }
+        case NodeValue::kInt:
+        {
+            int nValue = 0;
+            if (in >> nValue)
+                value = nValue;
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            break;
+        }
+        case NodeValue::kString:
+            // A text longer than the line is cut and ends the reading.
+            in.getline(text, kTextLineSize);
+            if (in.gcount() > 0 || !in.fail())
+                value = text;
+            break;
+        default:
+            break;
+        }
+
+        if (value.GetType() != NodeValue::kEmpty)
+        {
+            try
+            {
+                GetOrCreate(path) = std::move(value);
+            }
+            catch (const KeyNotFound&)
+            {
+                g_Log.Printf("Node::LoadFromTextFile: skipped \"%s\" in %s: its path passes through a value\n", path,
+                             fileName.c_str());
+            }
+        }
+        else if (nType >= NodeValue::kFloat && nType <= NodeValue::kString)
+        {
+            g_Log.Printf("Node::LoadFromTextFile: no value of type %u for \"%s\" in %s\n", nType, path,
+                         fileName.c_str());
+        }
+        in.getline(path, kTextLineSize);
+    }
+    return true;
+}
+
+bool Node::SaveToRegistry(HKEY hRoot, const std::string& subKey) const
+{
+    HKEY hKey = nullptr;
+    char szClass[] = "";
+    if (RegCreateKeyExA(hRoot, subKey.c_str(), 0, szClass, REG_OPTION_NON_VOLATILE,
+                        RegistryAccess(KEY_SET_VALUE, m_bUse64BitView), nullptr, &hKey, nullptr) != ERROR_SUCCESS)
+        return false;
+
+    for (const auto& [key, value] : m_Children)
+    {
+        if (value.GetType() == NodeValue::kNode)
+        {
+            if (!value.GetNode()->SaveToRegistry(hKey, key))
+            {
+                RegCloseKey(hKey);
+                return false;
+            }
+            continue;
+        }
+        const std::string data = FormatSetting(value);
+        if (data.empty())
+            continue;
+        if (RegSetValueExA(hKey, key.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                           static_cast<DWORD>(data.size() + 1)) != ERROR_SUCCESS)
+        {
+            RegCloseKey(hKey);
+            return false;
+        }
+    }
+    RegFlushKey(hKey);
+    RegCloseKey(hKey);
+    return true;
+}
+
+bool Node::LoadFromRegistry(HKEY hRoot, const std::string& subKey)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(hRoot, subKey.c_str(), 0, RegistryAccess(KEY_READ, m_bUse64BitView), &hKey) != ERROR_SUCCESS)
+        return false;
+
+    char szClass[kRegistryClassSize];
+    DWORD nClassSize = kRegistryClassSize;
+    DWORD nValueCount = 0;
+    if (RegQueryInfoKeyA(hKey, szClass, &nClassSize, nullptr, nullptr, nullptr, nullptr, &nValueCount, nullptr,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    {
+        RegCloseKey(hKey);
+        return false;
+    }
+
+    // Sub keys are looked up by their whole name, which may hold "/".
+    std::vector<char> name(kRegistryNameSize + 1);
+    for (DWORD i = 0; RegEnumKeyA(hKey, i, name.data(), kRegistryNameSize) == ERROR_SUCCESS; ++i)
+    {
+        const std::string keyName = name.data();
+        NodeValue& child = m_Children[keyName];
+        if (child.GetType() != NodeValue::kNode)
+            child = NodeValue(new Node);
+        if (!child.GetNode()->LoadFromRegistry(hKey, keyName))
+        {
+            RegCloseKey(hKey);
+            return false;
+        }
+    }
+
+    std::vector<char> data(kRegistryDataSize + 1);
+    for (DWORD i = 0; i < nValueCount; ++i)
+    {
+        DWORD nNameSize = kRegistryNameSize;
+        DWORD nDataSize = kRegistryDataSize;
+        if (RegEnumValueA(hKey, i, name.data(), &nNameSize, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
+                          &nDataSize) != ERROR_SUCCESS)
+            continue;
+        data[nDataSize < kRegistryDataSize ? nDataSize : kRegistryDataSize] = '\0';
+        NodeValue value;
+        if (!ParseSetting(data.data(), value))
+            continue;
+        try
+        {
+            GetOrCreate(name.data()) = std::move(value);
+        }
+        catch (const KeyNotFound&)
+        {
+            g_Log.Printf("Node::LoadFromRegistry: skipped value \"%s\": its path passes through a value\n",
+                         name.data());
+        }
+    }
+    RegCloseKey(hKey);
+    return true;
+}
+
+void Node::WriteText(std::ostream& out, std::string prefix) const
+{
+    if (!prefix.empty())
+        prefix += '/';
+    for (const auto& [key, value] : m_Children)
+    {
+        const uint32_t nType = value.GetType();
+        if (nType != NodeValue::kNode)
+            out << prefix << key << '\n' << nType << '\n';
+        switch (nType)
+        {
+        case NodeValue::kNode:
+            value.GetNode()->WriteText(out, prefix + key);
+            break;
+        case NodeValue::kFloat:
+            out << value.GetFloat() << '\n';
+            break;
+        case NodeValue::kInt:
+            out << value.GetInt() << '\n';
+            break;
+        case NodeValue::kString:
+            out << value.GetString() << '\n';
+            break;
+        default:
+            break;
+        }
+    }
+}
