@@ -2,6 +2,8 @@
 
 #include "Engine/D3DAppErrors.h"
 #include "Engine/D3DAppServices.h"
+#include "Engine/DXUtil.h"
+#include "Engine/DeviceStateCache.h"
 #include "Engine/Log.h"
 #include "Engine/Timer.h"
 
@@ -252,6 +254,7 @@ HRESULT CD3DApplication::Create(HINSTANCE hInstance)
     if (m_pPowerSetup)
         m_pPowerSetup->SetUp(*this);
 
+    DXUtil::IntervalTimer(DXUtil::TIMER_START);
     m_bReady = true;
     return S_OK;
 }
@@ -282,7 +285,12 @@ void CD3DApplication::ReleaseAtExit()
     if (m_bDesktopChildMode)
         RefreshDesktopWorker();
     g_Log.Printf("Release m_pd3dDevice\n");
-    m_pd3dDevice.Reset();
+    if (m_pd3dDevice)
+    {
+        CDeviceStateCache::Instance().ReleaseDeviceObjects();
+        CDeviceStateCache::Instance().SetDevice(nullptr);
+        m_pd3dDevice.Reset();
+    }
     g_Log.Printf("Release m_pD3D\n");
     m_pD3D.Reset();
     if (m_hWnd)

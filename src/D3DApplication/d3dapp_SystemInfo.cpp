@@ -56,7 +56,7 @@ void LogProcessorClocks(DWORD dwProcessors)
 {
     std::vector<ProcessorPowerInformation> processors(dwProcessors);
     const ULONG nBytes = static_cast<ULONG>(processors.size() * sizeof(ProcessorPowerInformation));
-    const NTSTATUS status = CallNtPowerInformation(ProcessorInformation, nullptr, 0, processors.data(), nBytes);
+    const LONG status = CallNtPowerInformation(ProcessorInformation, nullptr, 0, processors.data(), nBytes);
     if (status == 0)
     {
         for (size_t i = 0; i < processors.size(); ++i)

@@ -44,5 +44,9 @@ private:
     std::string m_Error;
 };
 
+// The device's back buffer (of that size) as X8R8G8B8 rows, top row first;
+// empty on failure.
+std::vector<uint32_t> ReadBackBufferPixels(IDirect3DDevice9* pDevice, UINT nWidth, UINT nHeight);
+
 // Whether two X8R8G8B8 colours differ by at most the tolerance per channel.
 bool ColoursNear(uint32_t a, uint32_t b, int nTolerance = 8);
