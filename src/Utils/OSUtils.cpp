@@ -26,41 +26,33 @@ uint64_t MeasureCycles(WaitFunction pfnWait, unsigned nMilliseconds)
     return __rdtsc() - nStart;
 }
 
-bool CounterTarget(unsigned nMilliseconds, LONGLONG& nTarget)
+// Reads the performance counter until the ticks since the first reading
+// stop satisfying the test against the target of the given milliseconds.
+template <class TKeepReading>
+void SpinOnCounter(unsigned nMilliseconds, TKeepReading keepReading)
 {
     LARGE_INTEGER frequency;
     if (!QueryPerformanceFrequency(&frequency))
-        return false;
-    nTarget = frequency.QuadPart / 1000 * nMilliseconds;
-    return true;
+        return;
+    const LONGLONG nTarget = frequency.QuadPart / 1000 * nMilliseconds;
+    LARGE_INTEGER start;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&start);
+    do
+        QueryPerformanceCounter(&now);
+    while (keepReading(now.QuadPart - start.QuadPart, nTarget));
 }
 
 void BusyWaitMs(unsigned nMilliseconds)
 {
-    LONGLONG nTarget = 0;
-    if (!CounterTarget(nMilliseconds, nTarget))
-        return;
-    LARGE_INTEGER start;
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&start);
-    do
-        QueryPerformanceCounter(&now);
-    while (now.QuadPart - start.QuadPart < nTarget);
+    SpinOnCounter(nMilliseconds, [](LONGLONG nElapsed, LONGLONG nTarget) { return nElapsed < nTarget; });
 }
 
-// The same calls as BusyWaitMs without the wait: their cost, subtracted
-// from the measurement.
+// The same calls as BusyWaitMs without the wait (it stops after one more
+// reading): their cost, subtracted from the measurement.
 void ProbeCounterOverhead(unsigned nMilliseconds)
 {
-    LONGLONG nTarget = 0;
-    if (!CounterTarget(nMilliseconds, nTarget))
-        return;
-    LARGE_INTEGER start;
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&start);
-    do
-        QueryPerformanceCounter(&now);
-    while (now.QuadPart - start.QuadPart == nTarget);
+    SpinOnCounter(nMilliseconds, [](LONGLONG nElapsed, LONGLONG nTarget) { return nElapsed == nTarget; });
 }
 } // namespace
 

@@ -20,6 +20,22 @@ constexpr DWORD kRegistryClassSize = 200;
 constexpr DWORD kRegistryNameSize = 2048;
 constexpr DWORD kRegistryDataSize = 2048;
 
+void SkipLine(std::istream& in)
+{
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+}
+
+// A value line of the text form; a line without a number leaves the value
+// empty and the stream failed.
+template <class TNumber>
+void ReadNumberLine(std::istream& in, NodeValue& value)
+{
+    TNumber number = 0;
+    if (in >> number)
+        value = number;
+    SkipLine(in);
+}
+
 // Registry values of another program sharing the key begin otherwise.
 bool IsSettingData(const char* pszData)
 {
@@ -46,6 +62,16 @@ std::string FormatSetting(const NodeValue& value)
     }
 }
 
+template <class TNumber>
+bool ParseNumber(const char* pszText, const char* pszFormat, NodeValue& value)
+{
+    TNumber number = 0;
+    if (std::sscanf(pszText, pszFormat, &number) != 1)
+        return false;
+    value = number;
+    return true;
+}
+
 // Parses "type: value" into the value; false for data that holds no
 // setting. The blank after the colon also skips any further white space,
 // and a tab ends the value.
@@ -60,21 +86,9 @@ bool ParseSetting(const char* pszData, NodeValue& value)
     switch (nType)
     {
     case NodeValue::kFloat:
-    {
-        float fValue = 0.0f;
-        if (std::sscanf(rest, "%f", &fValue) != 1)
-            return false;
-        value = fValue;
-        return true;
-    }
+        return ParseNumber<float>(rest, "%f", value);
     case NodeValue::kInt:
-    {
-        int nValue = 0;
-        if (std::sscanf(rest, "%i", &nValue) != 1)
-            return false;
-        value = nValue;
-        return true;
-    }
+        return ParseNumber<int>(rest, "%i", value);
     default:
         value = rest;
         return true;
@@ -206,26 +220,16 @@ bool Node::LoadFromTextFile(const std::string& fileName)
     {
         unsigned nType = 0;
         in >> nType;
-        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        SkipLine(in);
         NodeValue value;
         switch (nType)
         {
         case NodeValue::kFloat:
-        {
-            float fValue = 0.0f;
-            if (in >> fValue)
-                value = fValue;
-            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            ReadNumberLine<float>(in, value);
             break;
-        }
         case NodeValue::kInt:
-        {
-            int nValue = 0;
-            if (in >> nValue)
-                value = nValue;
-            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            ReadNumberLine<int>(in, value);
             break;
-        }
         case NodeValue::kString:
             // A text longer than the line is cut and ends the reading.
             in.getline(text, kTextLineSize);

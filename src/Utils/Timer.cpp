@@ -59,7 +59,7 @@ void DebugSystemTime(SYSTEMTIME* pTime)
     ULARGE_INTEGER units;
     units.LowPart = fileTime.dwLowDateTime;
     units.HighPart = fileTime.dwHighDateTime;
-    units.QuadPart += static_cast<uint64_t>(GetGlobalTimer()->GetTime() * kFileTimeUnitsPerSecond);
+    units.QuadPart += static_cast<int64_t>(GetGlobalTimer()->GetTime() * kFileTimeUnitsPerSecond);
     fileTime.dwLowDateTime = units.LowPart;
     fileTime.dwHighDateTime = units.HighPart;
     FileTimeToSystemTime(&fileTime, pTime);
