@@ -70,7 +70,8 @@ public:
     CDeviceStateCache& operator=(const CDeviceStateCache&) = delete;
 
     // Stores the device (no reference taken) and sets every cached state to
-    // the device's default, without calling it; forgets the lights.
+    // the device's default without setting anything on it; forgets the
+    // lights.
     void SetDevice(IDirect3DDevice9* pDevice);
     IDirect3DDevice9* GetDevice() const { return m_pDevice; }
 

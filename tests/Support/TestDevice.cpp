@@ -51,17 +51,7 @@ TestDevice::TestDevice(UINT nWidth, UINT nHeight) : m_nWidth(nWidth), m_nHeight(
         return;
     }
 
-    D3DPRESENT_PARAMETERS pp = {};
-    pp.BackBufferWidth = nWidth;
-    pp.BackBufferHeight = nHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = m_hWnd;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24X8;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    D3DPRESENT_PARAMETERS pp = WindowedParameters(nWidth, nHeight, m_hWnd);
     const HRESULT hr = m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_hWnd,
                                             D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &pp,
                                             m_pDevice.GetAddressOf());
@@ -127,6 +117,22 @@ std::vector<uint32_t> ReadBackBufferPixels(IDirect3DDevice9* pDevice, UINT nWidt
     }
     pCopy->UnlockRect();
     return pixels;
+}
+
+D3DPRESENT_PARAMETERS WindowedParameters(UINT nWidth, UINT nHeight, HWND hWnd, bool bDepthBuffer)
+{
+    D3DPRESENT_PARAMETERS parameters = {};
+    parameters.BackBufferWidth = nWidth;
+    parameters.BackBufferHeight = nHeight;
+    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    parameters.BackBufferCount = 1;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.hDeviceWindow = hWnd;
+    parameters.Windowed = TRUE;
+    parameters.EnableAutoDepthStencil = bDepthBuffer;
+    parameters.AutoDepthStencilFormat = D3DFMT_D24X8;
+    parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return parameters;
 }
 
 bool ColoursNear(uint32_t a, uint32_t b, int nTolerance)

@@ -48,5 +48,9 @@ private:
 // empty on failure.
 std::vector<uint32_t> ReadBackBufferPixels(IDirect3DDevice9* pDevice, UINT nWidth, UINT nHeight);
 
+// A windowed X8R8G8B8 swap chain with a D24X8 depth buffer, presented at
+// once: the test device's own parameters.
+D3DPRESENT_PARAMETERS WindowedParameters(UINT nWidth, UINT nHeight, HWND hWnd = nullptr, bool bDepthBuffer = true);
+
 // Whether two X8R8G8B8 colours differ by at most the tolerance per channel.
 bool ColoursNear(uint32_t a, uint32_t b, int nTolerance = 8);
