@@ -1,0 +1,25 @@
+#include "NamePattern.h"
+
+#include "Engine/Log.h"
+
+namespace Storage
+{
+bool CompileNamePattern(const char* pszPattern, const char* pszWhere, std::regex& pattern)
+{
+    if (!pszPattern)
+    {
+        g_Log.Printf("%s: no pattern given\n", pszWhere);
+        return false;
+    }
+    try
+    {
+        pattern.assign(pszPattern, std::regex::ECMAScript | std::regex::icase);
+        return true;
+    }
+    catch (const std::regex_error& error)
+    {
+        g_Log.Printf("%s: invalid pattern \"%s\": %s\n", pszWhere, pszPattern, error.what());
+        return false;
+    }
+}
+} // namespace Storage

@@ -1,0 +1,38 @@
+#pragma once
+// The name patterns of Storage::IStorage::Enumerate.
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace Storage
+{
+// Compiles an ECMAScript pattern with case ignored. An invalid or null
+// pattern is logged with the caller's name and gives false.
+bool CompileNamePattern(const char* pszPattern, const char* pszWhere, std::regex& pattern);
+
+// The whole name must match, not a part of it.
+inline bool MatchesName(const std::regex& pattern, const std::string& name)
+{
+    return std::regex_match(name, pattern);
+}
+
+// Appends the matching names in order; with no vector, stops at the first.
+// True when one matched.
+template <typename Names, typename NameOf>
+bool AppendMatches(const std::regex& pattern, const Names& candidates, NameOf nameOf, std::vector<std::string>* pNames)
+{
+    bool bFound = false;
+    for (const auto& candidate : candidates)
+    {
+        const std::string& name = nameOf(candidate);
+        if (!MatchesName(pattern, name))
+            continue;
+        if (!pNames)
+            return true;
+        pNames->push_back(name);
+        bFound = true;
+    }
+    return bFound;
+}
+} // namespace Storage
