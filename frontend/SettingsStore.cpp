@@ -1,0 +1,186 @@
+#include "Engine/SettingsStore.h"
+
+#include <objbase.h>
+
+#include <climits>
+#include <cstring>
+
+#include "Engine/ComPtr.h"
+#include "Engine/Format.h"
+#include "Engine/Log.h"
+#include "Engine/Registry.h"
+#include "Engine/RegistryKeys.h"
+#include "Engine/SystemInfo.h"
+
+namespace
+{
+constexpr DWORD kMinHighQualityShaders = 30; // major * 10 + minor
+constexpr uint32_t kMinHighQualityMiB = 257;
+constexpr int kHighQualityAntialiasing = 2;
+
+// The settings the dialog starts from before the product key is read.
+// GraphicsQuality and AntialisingLevel depend on the machine.
+const struct
+{
+    const char* pszName;
+    int nValue;
+} kDefaults[] = {
+    {Settings::kEnableMultiMonitorMode, 1},
+    {Settings::kShowBlackScreens, 1},
+    {Settings::kShowFPS, 0},
+    {Settings::kGammaControl, 50},
+    {Settings::kDisableOnMouseActivate, 1},
+    {Settings::kSoundsVolumePercentage, 50},
+    {Settings::kMusicVolumePercentage, 50},
+    {Settings::kDisableSound, 0},
+    {Settings::kDisableMusic, 0},
+    {Settings::kMonitorAspectRatio, 4},
+    {Settings::kWidescreenMode, 0},
+    {Settings::kGraphicsQuality, Settings::kHighQuality},
+    {Settings::kUseDesktopRes, 1},
+    {Settings::kModeFormat, D3DFMT_X8R8G8B8},
+    {Settings::kCameraSpeed, 2},
+};
+
+// The count after the stored one; false when the text is not decimal digits
+// alone or the next count would pass the signed 32-bit range.
+bool NextSessionCount(const std::string& stored, int& nNext)
+{
+    if (stored.empty())
+        return false;
+    long long nCount = 0;
+    for (const char c : stored)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        nCount = nCount * 10 + (c - '0');
+        if (nCount >= INT_MAX)
+            return false;
+    }
+    nNext = static_cast<int>(nCount) + 1;
+    return true;
+}
+} // namespace
+
+namespace Settings
+{
+void SetDefaults(Node& settings, DWORD nPixelShaderVersion, uint32_t nVideoMemoryBytes)
+{
+    for (const auto& setting : kDefaults)
+        settings.GetOrCreate(setting.pszName) = setting.nValue;
+
+    const DWORD nShaders = D3DSHADER_VERSION_MAJOR(nPixelShaderVersion) * 10 +
+                           D3DSHADER_VERSION_MINOR(nPixelShaderVersion);
+    const uint32_t nVideoMiB = nVideoMemoryBytes >> 20;
+    if (nShaders < kMinHighQualityShaders || nVideoMiB < kMinHighQualityMiB)
+        settings.GetOrCreate(kGraphicsQuality) = kNormalQuality;
+
+    const bool bHighQuality = settings.GetOrCreate(kGraphicsQuality).GetInt() == kHighQuality;
+    settings.GetOrCreate(kAntialisingLevel) = bHighQuality ? kHighQualityAntialiasing : 0;
+    settings.GetOrCreate(kLookAround) = 1;
+    settings.GetOrCreate(kFollowCursor) = 1;
+}
+
+NodeValue& GetMonitorSetting(Node& settings, const std::string& name, unsigned nMonitor)
+{
+    return settings.GetOrCreateWithFallback(name + std::to_string(nMonitor), name);
+}
+} // namespace Settings
+
+CSettingsStore::CSettingsStore() : m_Caps(), m_AdapterIdentifier() {}
+
+void CSettingsStore::LoadSettings()
+{
+    m_Caps = D3DCAPS9();
+    m_AdapterIdentifier = D3DADAPTER_IDENTIFIER9();
+    {
+        ComPtr<IDirect3D9> pD3D;
+        pD3D.Attach(Direct3DCreate9(D3D_SDK_VERSION));
+        if (pD3D)
+        {
+            if (FAILED(pD3D->GetDeviceCaps(0, D3DDEVTYPE_HAL, &m_Caps)))
+                m_Caps = D3DCAPS9();
+            if (FAILED(pD3D->GetAdapterIdentifier(0, 0, &m_AdapterIdentifier)))
+                m_AdapterIdentifier = D3DADAPTER_IDENTIFIER9();
+        }
+        else
+        {
+            g_Log.Printf("CSettingsStore::LoadSettings: no Direct3D; the defaults are those of weak hardware\n");
+        }
+    }
+    Settings::SetDefaults(m_Settings, m_Caps.PixelShaderVersion, SystemInfo::GetVideoMemorySize());
+    // Without a product key (the first start) the defaults stay.
+    m_Settings.LoadFromRegistry(HKEY_LOCAL_MACHINE, RegistryKeys::kProduct);
+}
+
+void CSettingsStore::SaveSettings(HWND hOwner)
+{
+    if (m_Settings.SaveToRegistry(HKEY_LOCAL_MACHINE, RegistryKeys::kProduct))
+        return;
+    g_Log.Printf("CSettingsStore::SaveSettings: the settings could not be written to HKEY_LOCAL_MACHINE\\%s\n",
+                 RegistryKeys::kProduct);
+    ShowSaveError(hOwner, kSaveErrorText, kSaveErrorCaption);
+}
+
+void CSettingsStore::ShowSaveError(HWND hOwner, const char* pszText, const char* pszCaption)
+{
+    MessageBoxA(hOwner, pszText, pszCaption, MB_OK | MB_ICONERROR);
+}
+
+std::string ReadLanguage()
+{
+    std::string stored;
+    RegistryReadString(HKEY_LOCAL_MACHINE, RegistryKeys::kProduct, Settings::kLanguage, stored, true);
+    for (const char* pszCode : {"de", "fr", "ru"})
+    {
+        if (stored == std::string("3: ") + pszCode)
+            return pszCode;
+    }
+    return "en";
+}
+
+std::string GetClientGuid(bool& bCreated)
+{
+    bCreated = false;
+    std::string clientId;
+    if (SUCCEEDED(RegistryReadString(HKEY_LOCAL_MACHINE, RegistryKeys::kMaker, "ClientGuid", clientId, true)))
+        return clientId;
+
+    GUID guid = {};
+    if (FAILED(CoCreateGuid(&guid)))
+    {
+        g_Log.Printf("GetClientGuid: no GUID could be made\n");
+        return std::string();
+    }
+    clientId = FormatString("%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", static_cast<unsigned>(guid.Data1),
+                            guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3],
+                            guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+    if (FAILED(RegistryWriteString(HKEY_LOCAL_MACHINE, RegistryKeys::kMaker, "ClientGuid", clientId, true)))
+    {
+        g_Log.Printf("GetClientGuid: the identifier could not be stored\n");
+        return std::string();
+    }
+    bCreated = true;
+    return clientId;
+}
+
+int ReadSessionCount()
+{
+    std::string stored;
+    int nCount = 1;
+    if (SUCCEEDED(RegistryReadString(HKEY_LOCAL_MACHINE, RegistryKeys::kMaker, "SessionCount", stored, true)))
+    {
+        if (!NextSessionCount(stored, nCount))
+            g_Log.Printf("ReadSessionCount: \"%s\" is no session count; counting starts again at 1\n",
+                         stored.c_str());
+    }
+    RegistryWriteString(HKEY_LOCAL_MACHINE, RegistryKeys::kMaker, "SessionCount", std::to_string(nCount), true);
+    return nCount;
+}
+
+bool ReadDisableAnalytics()
+{
+    std::string stored;
+    return SUCCEEDED(
+        RegistryReadString(HKEY_LOCAL_MACHINE, RegistryKeys::kMaker, "DisableAnalytics", stored, true));
+}

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Engine/Log.h"
+#include "Engine/TuningControl.h"
+#include "TuningTestText.h"
+#include "UtilsTestFiles.h"
+
+using TuningTestText::Parse;
+
+namespace
+{
+constexpr int kTexts = 10000;
+
+const char* const kSeed =
+    "#Tuning.Colors.ActiveAdd.r 0.7900000215 0.0099999998 <0.0000000000, 1.0000000000> (-3)\r\n"
+    "Tuning.Pos.x 10.0000000000 10.0000000000 <0.0000000000, > (int)\r\n"
+    "ControlledCamera.AspectRatio 1.7799999714 {AR_4_3 = 1.330000} {AR_16_10 = 1.600000}\r\n"
+    "Fog.Controller.Points.45.Density[] 0.5; 0.25; inf 0.001 <, 2> (bool)\n"
+    "Water.Speed -1.5e3 (float)\n"
+    "; a comment\n"
+    "/ another\n"
+    "\\ and one more\n"
+    "Tuning.EnableDraw 1 (bool)\n"
+    "%Tuning\n"
+    "%Fog.Controller.Points.45.Density[]\n"
+    "(Water.Speed)\n";
+
+const char* const kTokens[] = {"#", "%", "(", ")", "[]", "[", "]", "{", "}", "<", ">", ",", ";", ".", "e", "E",
+                               "-", "+", "=", " ", "\t", "\r", "\n", "inf", "1e39", "1e400", "-0", "0.", ".5",
+                               "(int)", "(bool)", "(-2147483648)", "(99999999999)", "{X = 1}", "A.B", "Fog", "_",
+                               "\xC3\xA9", "\x80"};
+
+std::string Mutate(std::string text, std::mt19937& random)
+{
+    const auto pick = [&random](size_t nLimit) {
+        return nLimit ? std::uniform_int_distribution<size_t>(0, nLimit - 1)(random) : 0;
+    };
+    const size_t nOperations = 1 + pick(6);
+    for (size_t i = 0; i < nOperations; ++i)
+    {
+        const size_t nAt = pick(text.size() + 1);
+        switch (pick(7))
+        {
+        case 0:
+            if (nAt < text.size())
+                text[nAt] = static_cast<char>(pick(256));
+            break;
+        case 1:
+            text.insert(nAt, kTokens[pick(sizeof(kTokens) / sizeof(kTokens[0]))]);
+            break;
+        case 2:
+            text.insert(nAt, 1, '\0');
+            break;
+        case 3:
+            text.erase(nAt, pick(40));
+            break;
+        case 4:
+            text.insert(nAt, text.substr(pick(text.size() + 1), pick(80)));
+            break;
+        case 5:
+            text.insert(nAt, std::string(1 + pick(3000), "9;.A[{<"[pick(7)]));
+            break;
+        default:
+            text.resize(nAt);
+            break;
+        }
+    }
+    return text;
+}
+
+// Thousands of expected complaints: the log keeps only the last few while
+// this lives.
+struct CQuietLog
+{
+    CQuietLog() { g_Log.SetHeldLines(0); }
+    ~CQuietLog() { g_Log.SetHeldLines(-1); }
+};
+
+// What the writer gave for the tree read back from its own text.
+std::string Rewritten(const std::string& text, bool& bAllParsed)
+{
+    TuningControl tree;
+    bAllParsed = Parse(tree, text);
+    return tree.GetSaveText();
+}
+} // namespace
+
+TEST(TuningFuzz, DamagedTextsNeverBreakTheLoaderOrTheWriter)
+{
+    std::mt19937 random(20240611);
+    const std::string folder = UtilsTestFiles::MakeFolder("TuningFuzz");
+    const CQuietLog quiet;
+
+    int nFailedTexts = 0;
+    for (int i = 0; i < kTexts; ++i)
+    {
+        const std::string text = Mutate(kSeed, random);
+        TuningControl tree;
+        nFailedTexts += Parse(tree, text) ? 0 : 1;
+
+        // The editor's rows stay consistent on whatever was read.
+        const int nRows = tree.GetRoot().GetRowCount();
+        ASSERT_GE(nRows, 1);
+        tree.MoveCursor(static_cast<int>(random() % 40) - 20);
+        ASSERT_LT(tree.GetCursorRow(), nRows);
+        ASSERT_GE(tree.GetCursorRow(), 0);
+        if (i % 7 == 0)
+        {
+            tree.GetFilter().SetText(text.substr(random() % (text.size() + 1), 6));
+            tree.SetAllOpen(i % 2 == 0);
+            ASSERT_EQ(tree.GetCursorRow(), 0);
+        }
+
+        // Whatever was read, the writer's text reads back without a bad line
+        // and is stable from its first reading on.
+        const std::string written = tree.GetSaveText();
+        bool bParsed = false;
+        const std::string once = Rewritten(written, bParsed);
+        ASSERT_TRUE(bParsed) << "text " << i << ":\n" << written;
+        const std::string twice = Rewritten(once, bParsed);
+        ASSERT_TRUE(bParsed);
+        ASSERT_EQ(once, twice) << "text " << i;
+
+        if (i % 500 == 0)
+        {
+            const std::string file = folder + "damaged.txt";
+            UtilsTestFiles::WriteFile(file, text);
+            TuningControl fromFile;
+            fromFile.LoadFile(file, TuningControl::LoadMarkUnused);
+            fromFile.LoadFileOrResource(file, 201, TuningControl::LoadDropUnused);
+            ASSERT_TRUE(fromFile.Save(folder + "saved.txt"));
+        }
+    }
+    // The damage reached the parser: some texts had unreadable lines, not all.
+    EXPECT_GT(nFailedTexts, kTexts / 20);
+    EXPECT_LT(nFailedTexts, kTexts);
+}
