@@ -6,10 +6,10 @@
 #include "Engine/D3DAppServices.h"
 #include "Engine/Log.h"
 #include "Engine/OSUtils.h"
+#include "Engine/SystemInfo.h"
 #include "Engine/SystemInformation.h"
 #include "Engine/Timer.h"
 
-#include <ddraw.h>
 #include <powrprof.h>
 
 #include <algorithm>
@@ -68,31 +68,6 @@ void LogProcessorClocks(DWORD dwProcessors)
     }
     g_Log.Printf("CallNtPowerInformation call failed (error: %x).\n", static_cast<unsigned>(status));
     g_Log.Printf("CPU ~ %i Mhz.\n", static_cast<int>(GetCpuClockMHz()));
-}
-
-// Bytes of video memory for surfaces, from DirectDraw loaded by name.
-uint32_t QueryDirectDrawVideoMemory()
-{
-    const HMODULE hDirectDraw = LoadLibraryA("DDRAW.DLL");
-    if (!hDirectDraw)
-        return 0;
-    using DirectDrawCreateExFn = HRESULT(WINAPI*)(GUID*, void**, REFIID, IUnknown*);
-    const auto pfnCreate = reinterpret_cast<DirectDrawCreateExFn>(
-        reinterpret_cast<void*>(GetProcAddress(hDirectDraw, "DirectDrawCreateEx")));
-    DWORD dwTotal = 0;
-    IDirectDraw7* pDirectDraw = nullptr;
-    if (pfnCreate &&
-        SUCCEEDED(pfnCreate(nullptr, reinterpret_cast<void**>(&pDirectDraw), IID_IDirectDraw7, nullptr)))
-    {
-        DDSCAPS2 caps = {};
-        caps.dwCaps = DDSCAPS_VIDEOMEMORY;
-        DWORD dwFree = 0;
-        if (FAILED(pDirectDraw->GetAvailableVidMem(&caps, &dwTotal, &dwFree)))
-            dwTotal = 0;
-        pDirectDraw->Release();
-    }
-    FreeLibrary(hDirectDraw);
-    return dwTotal;
 }
 
 // An identifier comes by value from the driver: its texts are read within
@@ -165,7 +140,7 @@ uint32_t CD3DApplication::GetVideoMemorySize() const
 {
     if (m_nVideoMemorySize != -1 && m_nVideoMemorySize != 0)
         return static_cast<uint32_t>(std::min<int64_t>(m_nVideoMemorySize, UINT32_MAX));
-    return QueryDirectDrawVideoMemory();
+    return SystemInfo::DefaultQueries().GetDirectDrawVideoMemory();
 }
 
 uint32_t CD3DApplication::LogTextureFormats(DWORD dwUsage, D3DFORMAT adapterFormat)

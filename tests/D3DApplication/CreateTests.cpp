@@ -3,7 +3,7 @@
 #include "Engine/D3DAppServices.h"
 #include "Engine/Timer.h"
 
-#include "Graphics/LogCapture.h"
+#include "Support/LogCapture.h"
 #include "MovingQuadApp.h"
 #include "Support/TestDevice.h"
 

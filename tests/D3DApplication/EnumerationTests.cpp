@@ -2,7 +2,7 @@
 #include "Engine/d3dapp.h"
 
 #include "FakeDirect3D9.h"
-#include "Graphics/LogCapture.h"
+#include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
