@@ -180,7 +180,7 @@ protected:
     uint32_t FindModeIndex(uint32_t nAdapter, uint32_t nWidth, uint32_t nHeight, D3DFORMAT format) const;
 
     void EnumerateMonitors();
-    // The window of the main monitor; false when none was made.
+    // The window of the main monitor; a failure fails the start.
     HRESULT CreateMainWindow();
     HRESULT InitializeDevice();
     void LogDeviceCaps(const D3DCAPS9& caps);
