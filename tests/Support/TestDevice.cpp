@@ -69,29 +69,7 @@ TestDevice::~TestDevice()
 
 std::vector<uint32_t> TestDevice::ReadPixels() const
 {
-    std::vector<uint32_t> pixels;
-    if (!m_pDevice)
-        return pixels;
-    ComPtr<IDirect3DSurface9> pBackBuffer;
-    ComPtr<IDirect3DSurface9> pCopy;
-    if (FAILED(m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, pBackBuffer.GetAddressOf())) ||
-        FAILED(m_pDevice->CreateOffscreenPlainSurface(m_nWidth, m_nHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                                      pCopy.GetAddressOf(), nullptr)) ||
-        FAILED(m_pDevice->GetRenderTargetData(pBackBuffer.Get(), pCopy.Get())))
-        return pixels;
-
-    D3DLOCKED_RECT locked;
-    if (FAILED(pCopy->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
-        return pixels;
-    pixels.resize(static_cast<size_t>(m_nWidth) * m_nHeight);
-    for (UINT y = 0; y < m_nHeight; ++y)
-    {
-        const auto* pRow = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch);
-        for (UINT x = 0; x < m_nWidth; ++x)
-            pixels[static_cast<size_t>(y) * m_nWidth + x] = pRow[x] & 0x00FFFFFFu;
-    }
-    pCopy->UnlockRect();
-    return pixels;
+    return ReadBackBufferPixels(m_pDevice.Get(), m_nWidth, m_nHeight);
 }
 
 uint32_t TestDevice::PixelAt(const std::vector<uint32_t>& pixels, UINT x, UINT y) const
@@ -112,6 +90,33 @@ bool TestDevice::SaveBackBuffer(const std::string& path) const
                                         : extension == "jpg" ? D3DXIFF_JPG
                                                              : D3DXIFF_PNG;
     return SUCCEEDED(D3DXSaveSurfaceToFileA(path.c_str(), format, pBackBuffer.Get(), nullptr, nullptr));
+}
+
+std::vector<uint32_t> ReadBackBufferPixels(IDirect3DDevice9* pDevice, UINT nWidth, UINT nHeight)
+{
+    std::vector<uint32_t> pixels;
+    if (!pDevice)
+        return pixels;
+    ComPtr<IDirect3DSurface9> pBackBuffer;
+    ComPtr<IDirect3DSurface9> pCopy;
+    if (FAILED(pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, pBackBuffer.GetAddressOf())) ||
+        FAILED(pDevice->CreateOffscreenPlainSurface(nWidth, nHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                    pCopy.GetAddressOf(), nullptr)) ||
+        FAILED(pDevice->GetRenderTargetData(pBackBuffer.Get(), pCopy.Get())))
+        return pixels;
+
+    D3DLOCKED_RECT locked;
+    if (FAILED(pCopy->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+        return pixels;
+    pixels.resize(static_cast<size_t>(nWidth) * nHeight);
+    for (UINT y = 0; y < nHeight; ++y)
+    {
+        const auto* pRow = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch);
+        for (UINT x = 0; x < nWidth; ++x)
+            pixels[static_cast<size_t>(y) * nWidth + x] = pRow[x] & 0x00FFFFFFu;
+    }
+    pCopy->UnlockRect();
+    return pixels;
 }
 
 D3DPRESENT_PARAMETERS WindowedParameters(UINT nWidth, UINT nHeight, HWND hWnd, bool bDepthBuffer)

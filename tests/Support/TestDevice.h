@@ -44,6 +44,10 @@ private:
     std::string m_Error;
 };
 
+// The device's back buffer (of that size) as X8R8G8B8 rows, top row first;
+// empty on failure.
+std::vector<uint32_t> ReadBackBufferPixels(IDirect3DDevice9* pDevice, UINT nWidth, UINT nHeight);
+
 // A windowed X8R8G8B8 swap chain with a D24X8 depth buffer, presented at
 // once: the test device's own parameters.
 D3DPRESENT_PARAMETERS WindowedParameters(UINT nWidth, UINT nHeight, HWND hWnd = nullptr, bool bDepthBuffer = true);

@@ -1,0 +1,283 @@
+#pragma once
+// The renderer's window and device framework. The one application object
+// of a process owns the Direct3D object and device, the records of every
+// adapter (with its usable full-screen modes) and monitor, and the windows.
+// Derived applications plug in through the virtual operations.
+
+#include <windows.h>
+
+#include <d3d9.h>
+
+#include "Engine/ComPtr.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CTimer;
+class CMultimediaTimer;
+
+namespace D3DApp
+{
+class IProcessControl;
+class IUsageEvent;
+class IPowerSetup;
+} // namespace D3DApp
+
+// One usable full-screen mode of a device.
+struct DisplayModeRecord
+{
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    D3DFORMAT Format = D3DFMT_UNKNOWN;
+    DWORD dwBehavior = 0; // the vertex-processing flag chosen for the format
+    D3DFORMAT DepthStencilFormat = D3DFMT_UNKNOWN;
+};
+
+// One device type of an adapter (only the HAL is filled).
+struct DeviceRecord
+{
+    D3DDEVTYPE DeviceType = D3DDEVTYPE_HAL;
+    D3DCAPS9 d3dCaps = {};
+    const char* pszDescription = "";
+    bool bCanDoWindowed = false;
+    bool bWindowed = false;
+    std::vector<DisplayModeRecord> Modes;
+    uint32_t dwCurrentMode = 0;
+};
+
+// One display adapter with a usable device.
+struct AdapterRecord
+{
+    UINT nOrdinal = 0; // the Direct3D adapter ordinal
+    D3DADAPTER_IDENTIFIER9 d3dAdapterIdentifier = {};
+    D3DDISPLAYMODE d3ddmDesktop = {};
+    std::vector<DeviceRecord> Devices;
+    uint32_t dwCurrentDevice = 0;
+};
+
+// One monitor attached to the desktop.
+struct MonitorRecord
+{
+    std::string AdapterDescription;
+    std::string MonitorDescription;
+    HMONITOR hMonitor = nullptr; // null for a record not in use
+    RECT rcMonitor = {};         // virtual-desktop coordinates
+    int32_t nAdapter = -1;       // the adapter record of its display device
+    HWND hWnd = nullptr;
+    uint32_t nRefreshRate = 0;   // Hz; 0 when the system does not say
+};
+
+// "/TESTINGMODE=<shots>,<first>,<interval>" found anywhere in a command
+// line. Each number is capped so that 25 times it still fits an int.
+struct TestingModeSwitch
+{
+    bool bFound = false;
+    int32_t nScreenshots = 0;
+    int32_t nFirstDelay = 0;
+    int32_t nInterval = 0;
+};
+
+TestingModeSwitch ParseTestingModeSwitch(const std::string& commandLine);
+
+// Width ascending, then height ascending, then format value descending.
+bool CompareDisplayModes(const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b);
+
+// An adapter's full-screen modes from what it offers: 640x480 and larger,
+// one per size and format with the refresh rate 0, sorted; and the formats
+// to try, the desktop format first, then each mode format as it appears.
+struct AdapterModeList
+{
+    std::vector<D3DDISPLAYMODE> Modes;
+    std::vector<D3DFORMAT> Formats;
+};
+
+AdapterModeList BuildAdapterModeList(D3DFORMAT desktopFormat, const std::vector<D3DDISPLAYMODE>& offered);
+
+class CD3DApplication
+{
+public:
+    using FatalErrorCallback = void (*)();
+
+    explicit CD3DApplication(std::string commandLine);
+    CD3DApplication(const CD3DApplication&) = delete;
+    CD3DApplication& operator=(const CD3DApplication&) = delete;
+
+    // The virtual operations in their slot order.
+    virtual void PostRender() {}
+    // Result ignored.
+    virtual HRESULT BeforeCreateDevice() { return S_OK; }
+    // Whether a device with these caps and this vertex processing suits the
+    // application on the back-buffer format.
+    virtual HRESULT AcceptDevice(const D3DCAPS9& caps, DWORD dwBehavior, D3DFORMAT format);
+    // Once, after the windows exist and before the device.
+    virtual HRESULT PrepareApplication() { return S_OK; }
+    virtual HRESULT InitDeviceObjects() { return S_OK; }
+    virtual HRESULT HandleDeviceReset() { return S_OK; }
+    virtual HRESULT AdvanceScene() { return S_OK; }
+    virtual HRESULT RenderScene() { return S_OK; }
+    virtual HRESULT InvalidateResources() { return S_OK; }
+    virtual HRESULT DeleteResources() { return S_OK; }
+    virtual HRESULT FinalCleanup() { return S_OK; }
+    virtual void OnIdle() {}
+    // For each other adapter of an adapter group.
+    virtual void SetDisplayModes(uint32_t) {}
+    // Starts the renderer: Direct3D, the adapter and monitor records, the
+    // main window and the device. S_OK lets the main loop run; some
+    // failures end the process.
+    virtual HRESULT Create(HINSTANCE hInstance);
+    virtual LRESULT HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    virtual ~CD3DApplication();
+    virtual std::string TranslateText(const std::string& text) { return text; }
+    virtual void OnMonitorPowerChanged(bool) {}
+    virtual void OnResumeFromSuspend() {}
+    virtual std::string GetAppName() { return "Undefined"; }
+    virtual std::string GetAppTitle() { return "Undefined"; }
+    virtual std::string GetAppVersion() { return "0.0.0"; }
+    virtual std::string GetLanguage() { return "en"; }
+    virtual std::string GetBuildHash() { return std::string(); }
+
+    // Shows the box for a start-up error and closes the main window; returns
+    // the code.
+    HRESULT ReportFatalError(HRESULT hrCode);
+    // The date, processor, Windows version, rights and screensaver state.
+    void LogSystemInformation();
+    void LogAdapterIdentifier(const D3DADAPTER_IDENTIFIER9& identifier);
+    // Bytes of video memory: the adapter's RAM when known, else what
+    // DirectDraw reports; 0 when it cannot be measured.
+    uint32_t GetVideoMemorySize() const;
+    // Log the texture (or depth-stencil) formats adapter 0 supports on the
+    // adapter format; return how many.
+    uint32_t LogTextureFormats(DWORD dwUsage, D3DFORMAT adapterFormat);
+    uint32_t LogDepthFormats(D3DFORMAT adapterFormat);
+
+    // The renderer's clean-up after the main loop: the device and Direct3D
+    // are released and the main window destroyed.
+    void ReleaseAtExit();
+
+    // Null restores the system's error box and process exit.
+    void SetProcessControl(D3DApp::IProcessControl* pControl);
+    // Not owned; null sends no usage event.
+    void SetUsageEvent(D3DApp::IUsageEvent* pEvent) { m_pUsageEvent = pEvent; }
+    // Not owned; null leaves power as the system handles it.
+    void SetPowerSetup(D3DApp::IPowerSetup* pSetup) { m_pPowerSetup = pSetup; }
+
+    // Called after an unexpected internal failure is logged; null for none.
+    static void SetFatalErrorCallback(FatalErrorCallback pfnCallback);
+    static HINSTANCE GetModuleInstance();
+    // The application object of the process; null when none exists.
+    static CD3DApplication* GetApplication();
+
+protected:
+    HRESULT EnumerateAdapters();
+    // The first depth-stencil format, deepest first, that meets the minimum
+    // depth and stencil bits on the adapter format.
+    bool ChooseDepthFormat(UINT nAdapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
+        D3DFORMAT& depthFormat) const;
+    // Index within its device of the first mode of that size and format on
+    // the adapter record; 0 when there is none.
+    uint32_t FindModeIndex(uint32_t nAdapter, uint32_t nWidth, uint32_t nHeight, D3DFORMAT format) const;
+
+    void EnumerateMonitors();
+    // The window of the main monitor; a failure fails the start.
+    HRESULT CreateMainWindow();
+    HRESULT InitializeDevice();
+    void LogDeviceCaps(const D3DCAPS9& caps);
+    void RefreshDesktopWorker();
+
+    // Logs "Error in <file>, line <n>" and calls the fatal-error callback.
+    void ReportInternalError(const char* pszFile, unsigned nLine);
+
+    bool m_bWallpaperErrorLogged = false;
+    bool m_bWallpaperMode = false;
+    bool m_bWallpaperRenderingActive = false;
+    bool m_bDesktopChildMode = false;
+    bool m_bDesktopParentFallback = false;
+    HWND m_hDesktopParent = nullptr;
+    uint32_t m_nTotalFrames = 0;
+    float m_fRefreshRate = 30.0f;
+    float m_fMaxFrameRate = 100000.0f;
+    bool m_bVSync = true;
+    int32_t m_nMinPixelShaderVersion = 0; // major * 10 + minor
+    uint32_t m_nMultisampleMode = 0;      // 0 none, 1 quality levels, 2 sample count
+    uint32_t m_nMultisampleLevel = 0;
+
+    CTimer* m_pGlobalTimer = nullptr; // the program's global clock
+    std::unique_ptr<CMultimediaTimer> m_pStartupTimer;
+
+    std::vector<AdapterRecord> m_Adapters;
+    uint32_t m_dwAdapter = 0; // current adapter record
+
+    bool m_bActive = false;
+    bool m_bReady = false;
+    bool m_bWindowed = false;
+
+    std::vector<MonitorRecord> m_Monitors;
+    int32_t m_nCurrentAdapter = 0; // "CurMonitor"
+    bool m_bShowBlackScreens = false;
+    bool m_bMultihead = false;
+
+    int64_t m_nVideoMemorySize = -1; // bytes; -1 before it is looked up
+
+    bool m_bAdvanceScene = true;
+    bool m_bSingleStep = false;
+
+    int32_t m_nMonitorPowerOffTimeout = 0;
+    float m_fMonitorPowerOffCountdown = 0.0f;
+    bool m_bMonitorsBlanked = false;
+    HANDLE m_hMonitorPowerTimerStopEvent = nullptr;
+    HANDLE m_hMonitorPowerTimerStartEvent = nullptr;
+    HANDLE m_hMonitorPowerTimerRestartEvent = nullptr;
+    HANDLE m_hMonitorPowerOffEvent = nullptr;
+    HPOWERNOTIFY m_hPowerNotify = nullptr;
+    HANDLE m_hMonitorDevice = INVALID_HANDLE_VALUE;
+    bool m_bMonitorOn = true;
+    int32_t m_nIdleTimeout = 0;
+    float m_fIdleCountdown = 0.0f;
+    double m_fIdleSecondsAtStart = 0.0;
+    bool m_bResetBeforeRelease = false;
+    RECT m_rcMainWindow = {};
+    UINT m_nMinTimerPeriod = 0; // ms; 0 when unknown
+
+    bool m_bTestingMode = false;
+    int32_t m_nTestingScreenshots = 0;
+    int32_t m_nTestingFirstDelay = 0;
+    int32_t m_nTestingInterval = 0;
+
+    D3DPRESENT_PARAMETERS m_d3dpp = {};
+    D3DPRESENT_PARAMETERS* m_pPresentParameters = &m_d3dpp;
+    HWND m_hWnd = nullptr;
+    HWND m_hWndFocus = nullptr;
+    ComPtr<IDirect3D9> m_pD3D;
+    ComPtr<IDirect3DDevice9> m_pd3dDevice;
+    D3DCAPS9 m_d3dCaps = {};
+    D3DSURFACE_DESC m_d3dsdBackBuffer = {};
+    DWORD m_dwCreateFlags = 0;
+    DWORD m_dwWindowStyle = 0;
+    RECT m_rcWindowBounds = {};
+    RECT m_rcWindowClient = {};
+    float m_fFPS = 0.0f;
+    std::string m_DeviceStats;
+    float m_fWidthScale = 1.0f;  // back-buffer width / 1024
+    float m_fHeightScale = 1.0f; // back-buffer height / 768
+    uint32_t m_dwCreationWidth = 400;
+    uint32_t m_dwCreationHeight = 300;
+    std::string m_WindowTitle = "D3D9 Application";
+    bool m_bUseDepthBuffer = true;
+    uint32_t m_dwMinDepthBits = 16;
+    uint32_t m_dwMinStencilBits = 0;
+    bool m_bShowCursorWhenFullscreen = false;
+    bool m_bHwVertexProcessingNeedsShaders = true;
+    bool m_bDisableMonitorSleep = false;
+
+private:
+    // The process's end after a failed start; returns only when a
+    // replacement lets it.
+    HRESULT EndProcessAfterFailure(HRESULT hrResult);
+    HRESULT HandleDeviceFailure(HRESULT hrResult);
+
+    D3DApp::IProcessControl* m_pProcessControl;
+    D3DApp::IUsageEvent* m_pUsageEvent = nullptr;
+    D3DApp::IPowerSetup* m_pPowerSetup = nullptr;
+};
