@@ -77,6 +77,9 @@ start)
     # Wine's services start with the first program and inherit its output:
     # start them here, so that they never hold a test's output open.
     wine cmd /c exit >>"$state/wineboot.log" 2>&1 </dev/null || true
+    # Xvfb runs no window manager, and Wine would wait two seconds for one to
+    # confirm each change of a managed window.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$state/wineboot.log" 2>&1 </dev/null || true
     cat >"$state/env" <<ENV
 export WINEPREFIX='$prefix'
 export WINEDEBUG='-all'
