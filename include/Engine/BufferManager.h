@@ -55,6 +55,8 @@ public:
         // span from the first to the last changed member. Logs a failed
         // creation; a failed lock is tried again at the next use.
         void UpdateManagedBuffers();
+        // Every live member forgets the Direct3D buffer and needs an upload.
+        void DetachMembers();
     };
 
     // The program's manager of this kind, made and registered on first use.

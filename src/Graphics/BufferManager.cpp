@@ -79,12 +79,7 @@ void CBufferManager<Buffer, Format, MaxElements, GrowElements>::TBufferInfo::Upd
         {
             g_Log.Printf("FAILED to create buffer: %s (%s)\n", UpdateName(Buffer()), DXGetErrorString(hr));
             m_pBuffer.Reset();
-            for (const std::weak_ptr<ManagedBuffer>& pMember : m_Members)
-                if (const std::shared_ptr<ManagedBuffer> pLive = pMember.lock())
-                {
-                    pLive->m_pBuffer = nullptr;
-                    pLive->m_bUploaded = false;
-                }
+            DetachMembers();
             return;
         }
         m_nCapacity = static_cast<UINT>(nCapacity);
@@ -106,6 +101,13 @@ void CBufferManager<Buffer, Format, MaxElements, GrowElements>::TBufferInfo::Upd
         bool bFound = false;
         UINT nRunning = 0;
         nEnd = 0;
+        const auto startAt = [&](Iterator it) {
+            if (bFound)
+                return;
+            nStart = nRunning;
+            first = it;
+            bFound = true;
+        };
         for (Iterator it = m_Members.begin(); it != m_Members.end(); ++it)
         {
             const std::shared_ptr<ManagedBuffer> pLive = it->lock();
@@ -122,24 +124,14 @@ void CBufferManager<Buffer, Format, MaxElements, GrowElements>::TBufferInfo::Upd
             if (!pLive->m_pBuffer)
             {
                 // Joined since the last upload: from here to the end.
-                if (!bFound)
-                {
-                    nStart = nRunning;
-                    first = it;
-                    bFound = true;
-                }
+                startAt(it);
                 nEnd = m_nSize;
                 last = m_Members.end();
                 break;
             }
             if (!pLive->m_bUploaded)
             {
-                if (!bFound)
-                {
-                    nStart = nRunning;
-                    first = it;
-                    bFound = true;
-                }
+                startAt(it);
                 nEnd = nRunning + pLive->m_nSize;
                 last = it;
             }
@@ -196,6 +188,17 @@ void CBufferManager<Buffer, Format, MaxElements, GrowElements>::TBufferInfo::Upd
 }
 
 template <class Buffer, class Format, uint32_t MaxElements, uint32_t GrowElements>
+void CBufferManager<Buffer, Format, MaxElements, GrowElements>::TBufferInfo::DetachMembers()
+{
+    for (const std::weak_ptr<ManagedBuffer>& pMember : m_Members)
+        if (const std::shared_ptr<ManagedBuffer> pLive = pMember.lock())
+        {
+            pLive->m_pBuffer = nullptr;
+            pLive->m_bUploaded = false;
+        }
+}
+
+template <class Buffer, class Format, uint32_t MaxElements, uint32_t GrowElements>
 CBufferManager<Buffer, Format, MaxElements, GrowElements>& CBufferManager<Buffer, Format, MaxElements,
                                                                           GrowElements>::Instance()
 {
@@ -208,12 +211,7 @@ CBufferManager<Buffer, Format, MaxElements, GrowElements>::~CBufferManager()
 {
     // Pieces that outlive the manager must not keep its buffers' addresses.
     for (const std::shared_ptr<TBufferInfo>& pInfo : m_Buffers)
-        for (const std::weak_ptr<ManagedBuffer>& pMember : pInfo->m_Members)
-            if (const std::shared_ptr<ManagedBuffer> pLive = pMember.lock())
-            {
-                pLive->m_pBuffer = nullptr;
-                pLive->m_bUploaded = false;
-            }
+        pInfo->DetachMembers();
 }
 
 template <class Buffer, class Format, uint32_t MaxElements, uint32_t GrowElements>
@@ -272,12 +270,7 @@ void CBufferManager<Buffer, Format, MaxElements, GrowElements>::ReleaseDeviceRes
             GiveBackBytes(pInfo->m_nCapacity, Buffer());
         pInfo->m_nCapacity = 0;
         pInfo->m_pBuffer.Reset();
-        for (const std::weak_ptr<ManagedBuffer>& pMember : pInfo->m_Members)
-            if (const std::shared_ptr<ManagedBuffer> pLive = pMember.lock())
-            {
-                pLive->m_bUploaded = false;
-                pLive->m_pBuffer = nullptr;
-            }
+        pInfo->DetachMembers();
     }
 }
 
