@@ -17,7 +17,7 @@
 #include "Engine/Colour.h"
 #include "Engine/DeviceStateCache.h"
 #include "Engine/Font.h"
-#include "LogCapture.h"
+#include "Support/LogCapture.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
 #include "TestFontFile.h"
