@@ -20,6 +20,7 @@
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
+#include "SuiteDevice.h"
 
 namespace
 {
@@ -350,31 +351,11 @@ private:
     char m_Saved[MAX_PATH] = {};
 };
 
-class DebugInfoDevice : public testing::Test
+class DebugInfoDevice : public SuiteDevice<>
 {
 protected:
-    static void SetUpTestSuite() { s_pDevice = new TestDevice(256, 256); }
-    static void TearDownTestSuite()
-    {
-        CDeviceStateCache::Instance().ReleaseDeviceObjects();
-        delete s_pDevice;
-        s_pDevice = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_NE(s_pDevice->Device(), nullptr) << s_pDevice->Error();
-        m_pDevice = s_pDevice->Device();
-        CDeviceStateCache::Instance().SetDevice(m_pDevice);
-    }
-    void TearDown() override { CDeviceStateCache::Instance().SetDevice(nullptr); }
-
-    static TestDevice* s_pDevice;
-    IDirect3DDevice9* m_pDevice = nullptr;
     CGlobalDebugTimer m_Clock;
 };
-
-TestDevice* DebugInfoDevice::s_pDevice = nullptr;
 } // namespace
 
 TEST_F(DebugInfoDevice, FontFallsBackToNewFont)

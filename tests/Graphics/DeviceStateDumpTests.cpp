@@ -17,8 +17,8 @@
 #include "Engine/ComPtr.h"
 #include "Engine/DeviceStateCache.h"
 #include "Engine/DeviceStateDump.h"
-#include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
+#include "SuiteDevice.h"
 
 namespace
 {
@@ -78,36 +78,7 @@ std::set<std::string> Bitmaps(const std::string& folder)
     return names;
 }
 
-// One device for the suite: making one takes seconds under Wine.
-class DeviceStateDumpDevice : public testing::Test
-{
-protected:
-    static void SetUpTestSuite() { s_pDevice = new TestDevice(); }
-    static void TearDownTestSuite()
-    {
-        delete s_pDevice;
-        s_pDevice = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_NE(s_pDevice->Device(), nullptr) << s_pDevice->Error();
-        m_pDevice = s_pDevice->Device();
-        CDeviceStateCache::Instance().SetDevice(m_pDevice);
-    }
-    void TearDown() override
-    {
-        if (m_pDevice)
-            for (DWORD nStage = 0; nStage < 8; ++nStage)
-                m_pDevice->SetTexture(nStage, nullptr);
-        CDeviceStateCache::Instance().SetDevice(nullptr);
-    }
-
-    static TestDevice* s_pDevice;
-    IDirect3DDevice9* m_pDevice = nullptr;
-};
-
-TestDevice* DeviceStateDumpDevice::s_pDevice = nullptr;
+using DeviceStateDumpDevice = SuiteDevice<>;
 } // namespace
 
 TEST(DeviceStateDumpNames, NamesAndValueTexts)

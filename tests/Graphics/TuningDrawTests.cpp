@@ -20,6 +20,7 @@
 #include "Engine/TuningControl.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
+#include "SuiteDevice.h"
 #include "TestFontFile.h"
 #include "Utils/TuningTestText.h"
 
@@ -196,37 +197,18 @@ TEST(TunedTexture, EnableGatesEverything)
 
 namespace
 {
-class TuningOnScreen : public testing::Test
+constexpr D3DCOLOR kClear = D3DCOLOR_XRGB(60, 90, 120);
+
+class TuningOnScreen : public SuiteDevice<640, 480>
 {
 protected:
-    static void SetUpTestSuite() { s_pDevice = new TestDevice(640, 480); }
-    static void TearDownTestSuite()
-    {
-        CDeviceStateCache::Instance().ReleaseDeviceObjects();
-        delete s_pDevice;
-        s_pDevice = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_NE(s_pDevice->Device(), nullptr) << s_pDevice->Error();
-        m_pDevice = s_pDevice->Device();
-        CDeviceStateCache::Instance().SetDevice(m_pDevice);
-        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, kClear, 1.0f, 0);
-    }
-    void TearDown() override
-    {
+        SuiteDevice::SetUp();
         if (m_pDevice)
-            m_pDevice->SetTexture(0, nullptr);
-        CDeviceStateCache::Instance().SetDevice(nullptr);
+            m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, kClear, 1.0f, 0);
     }
-
-    static constexpr D3DCOLOR kClear = D3DCOLOR_XRGB(60, 90, 120);
-    static TestDevice* s_pDevice;
-    IDirect3DDevice9* m_pDevice = nullptr;
 };
-
-TestDevice* TuningOnScreen::s_pDevice = nullptr;
 } // namespace
 
 TEST_F(TuningOnScreen, EditorOverATree)
