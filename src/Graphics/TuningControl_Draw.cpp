@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Engine/CachedText.h"
 #include "Engine/BitmapFont.h"
+#include "Engine/CachedText.h"
 #include "Engine/Font.h"
 #include "Engine/Format.h"
 
@@ -89,12 +89,15 @@ struct CRowPlace
     int nCursorRow;
     bool bShowDetails;
 
-    bool IsShown(int nRow) const { return std::abs(static_cast<long long>(nRow) - nCursorRow) <= settings.nShownRows; }
+    bool IsShown(int nRow) const
+    {
+        return std::abs(static_cast<long long>(nRow) - nCursorRow) <= settings.nShownRows;
+    }
     CRowPainter Painter(int nRow, int nDepth) const
     {
         const float fX = settings.fPosX + static_cast<float>(nDepth * settings.nTabShift);
-        const float fY = settings.fPosY + static_cast<float>(nRow - nCursorRow) * LineHeight(text) * settings.fFontScale;
-        return CRowPainter(text, settings, fX, fY);
+        const float fLine = LineHeight(text) * settings.fFontScale;
+        return CRowPainter(text, settings, fX, settings.fPosY + static_cast<float>(nRow - nCursorRow) * fLine);
     }
 };
 

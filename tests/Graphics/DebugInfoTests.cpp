@@ -15,8 +15,8 @@
 #include "Engine/ComPtr.h"
 #include "Engine/DebugInfo.h"
 #include "Engine/DeviceStateCache.h"
+#include "Engine/Log.h"
 #include "Engine/Timer.h"
-#include "LogCapture.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
@@ -380,11 +380,11 @@ TEST_F(DebugInfoDevice, FontFallsBackToNewFont)
     {
         SCOPED_TRACE(row.name);
         const CurrentFolder folder(row.folder);
-        const LogCapture log;
+        const size_t nLogged = g_Log.GetText().size();
         CDebugInfo info(&m_Clock);
+        const std::string log = g_Log.GetText().substr(nLogged);
         EXPECT_EQ(info.GetLineHeight(), row.nLineHeight);
-        EXPECT_EQ(log.Text().find("CDebugInfo: FAILED to find any fonts\n") != std::string::npos, row.bFailure)
-            << log.Text();
+        EXPECT_EQ(log.find("CDebugInfo: FAILED to find any fonts\n") != std::string::npos, row.bFailure) << log;
         // Text without a font measures nothing and draws nothing.
         EXPECT_EQ(info.Print(0, 0, "Gate", kRed) > 0, row.nLineHeight > 0);
         m_pDevice->BeginScene();
