@@ -23,6 +23,8 @@
 #include <boost/function.hpp>
 #include <boost/ptr_container/ptr_vector.hpp>
 
+class CachedText;
+
 class TuningControl
 {
 public:
@@ -92,6 +94,13 @@ public:
 
         // On only when asked and the description has items; returns the state.
         bool SetEnumShown(bool bShown);
+        // Typed text shown by GetText until applied.
+        void AppendCandidateChar(char c) { m_Candidate += c; }
+        // Sets the number read from the start of the candidate (limited as
+        // SetValue does), then empties the candidate and shows no item
+        // name; false when no number was read. An empty candidate changes
+        // nothing.
+        bool ApplyCandidate();
         bool IsEnumShown() const { return m_bEnumShown; }
         bool IsEnumAllowed() const { return m_bEnumAllowed; }
         bool IsUsed() const { return m_bUsed; }
@@ -120,6 +129,8 @@ public:
         std::string path;
     };
 
+    struct CDrawSettings;
+
     class CNode
     {
     public:
@@ -138,6 +149,12 @@ public:
         virtual bool IsVisible() const = 0;
         virtual void MarkUnused() = 0;
         virtual void SetFilterMatch(bool bMatch) = 0;
+
+        // Adds the rows of the node and its open children to the text, the
+        // node's own row being nRow at the given depth, and draws their
+        // backgrounds at once; only rows near the cursor are drawn.
+        void Draw(CachedText& text, const CDrawSettings& settings, int nRow, int nDepth, const std::string& name,
+                  int nCursorRow, bool bShowDetails) const;
 
         void SetActive(bool bActive) { m_bActive = bActive; }
         bool IsActive() const { return m_bActive; }
@@ -191,6 +208,12 @@ public:
         void InsertValue(int nAfter);
         // Removes element nIndex while two or more values remain.
         bool RemoveValue(int nIndex);
+        // Moves element nElement one step in the direction (+1 or -1): to
+        // the neighbouring item when its items are shown, wrapping at both
+        // ends, else by 10^step exponent; then limits it.
+        void Step(int nElement, int nDirection);
+        // Steps ten times larger for each +1, smaller for each -1.
+        void ChangeStep(int nDelta);
 
         int32_t GetSelectedElement() const { return m_nSelectedElement; }
         void SetSelectedElement(int32_t nElement) { m_nSelectedElement = nElement; }
@@ -268,6 +291,43 @@ public:
         CLeaves m_Leaves;
         bool m_bRoot;
         bool m_bFilterOpened = false;
+    };
+
+    // How the editor draws, read once from the variables under a prefix
+    // ("Tuning" in the renderer); a missing variable is created with the
+    // renderer's default.
+    struct CDrawSettings
+    {
+        struct CColour
+        {
+            float r = 0.0f;
+            float g = 0.0f;
+            float b = 0.0f;
+            float a = 1.0f;
+        };
+
+        CDrawSettings(TuningControl& tree, const std::string& prefix);
+
+        CColour activeAdd; // added to the colour of the selected row
+        CColour branches;
+        CColour leaves;
+        CColour values;
+        CColour details;
+        CColour background;
+        CColour filter;
+        CColour path;
+        bool bEnableBackground = true;
+        // Pixels by which a background reaches beyond its text.
+        float fBackgroundMarginX = 0.0f;
+        float fBackgroundMarginY = 0.0f;
+        // Pixels of indentation per depth.
+        int32_t nTabShift = 0;
+        float fFontScale = 1.0f;
+        // Pixels; where the cursor row is drawn.
+        float fPosX = 0.0f;
+        float fPosY = 0.0f;
+        // Rows drawn above and below the cursor row.
+        int32_t nShownRows = 0;
     };
 
     class CChangeHandler
@@ -361,6 +421,9 @@ public:
     // Not owned; null for none.
     void SetChangeHandler(CChangeHandler* pHandler) { m_pChangeHandler = pHandler; }
 
+    // Whether a key (VK_SHIFT, VK_CONTROL) is held down.
+    using KeyHeldQuery = bool (*)(int nVirtualKey);
+
     // --- Text -----------------------------------------------------------
     // Every load ends by opening the root and restoring the selection.
     // The "CONTROLFILE" resource; stops at the first bad line.
@@ -385,6 +448,17 @@ public:
     // Opens the branches on the way and puts the cursor on the path.
     void SelectPath(const std::vector<std::string>& components, int nElement);
     void SetAllOpen(bool bOpen);
+
+    // --- Editor ---------------------------------------------------------
+    // One key-down. While "Tuning.EnableDraw" is 0 only "X" acts; Control
+    // types into the filter, Shift+Delete removes or hides the selection.
+    void OnKey(int nVirtualKey);
+    // The modifier state OnKey reads; null restores the system's.
+    void SetKeyHeldQuery(KeyHeldQuery pfnQuery);
+    // Adds the header and the rows around the cursor to the text (drawn
+    // when the caller draws it) and draws their backgrounds at once.
+    void Draw(CachedText& text, const CDrawSettings& settings) const;
+    void DrawHeader(CachedText& text, const CDrawSettings& settings) const;
 
     const CRowRef& GetSelection() const { return m_Selection; }
     int32_t GetCursorRow() const { return m_nCursorRow; }
@@ -431,6 +505,14 @@ private:
     float ReadBound(const std::string& name);
     void CallOneNameBindings(const std::string& name, float fValue);
     void FinishLoad();
+    // The selected leaf when a value row is selected, else null.
+    CLeaf* SelectedValueLeaf() const;
+    // Clears the leaf's unused flag and announces its first value under
+    // the selection's path.
+    void Announce(CLeaf& leaf);
+    // Puts the cursor back on the selection after the filter changed.
+    void Reselect();
+    void ToggleVariable(const std::string& name, bool bAnnounce);
 
     std::unique_ptr<CStructLoader> m_pLoader;
     std::unique_ptr<CVisibleFilter> m_pFilter;
@@ -439,6 +521,7 @@ private:
     CRowRef m_Selection;
     int32_t m_nCursorRow = 0;
     bool m_bShowDetails = true;
+    KeyHeldQuery m_pfnKeyHeld = nullptr; // null: the system's key state
     std::tuple<CBindingTable<1>, CBindingTable<2>, CBindingTable<3>, CBindingTable<4>, CBindingTable<5>>
         m_Bindings;
     std::vector<CRenameRule> m_RenameRules;

@@ -8,24 +8,12 @@
 #include "TuningTestText.h"
 
 using TuningTestText::Parse;
+using TuningTestText::Rows;
 
 namespace
 {
 constexpr const char* kTree = "Fog.Density 1\nFog.Color.r 0.2\nFog.Color.g 0.3\n#Fog.Old 2\n"
                               "Water.Waves[] 1;2;3\nWater.Speed 4\nTop 5";
-
-// Every row as "path element".
-std::vector<std::string> Rows(TuningControl& tree)
-{
-    std::vector<std::string> rows;
-    TuningControl::CBranch& root = tree.GetRoot();
-    for (int nRow = 0; nRow < root.GetRowCount(); ++nRow)
-    {
-        const TuningControl::CRowRef row = root.GetRow(nRow, std::string());
-        rows.push_back(row.pNode ? row.path + " " + std::to_string(row.nElement) : "<null>");
-    }
-    return rows;
-}
 
 using Strings = std::vector<std::string>;
 } // namespace

@@ -2,6 +2,7 @@
 // Feeding tuning text to a tree without a file, as the loads do.
 
 #include <string>
+#include <vector>
 
 #include "Engine/TuningControl.h"
 #include "Engine/TuningStructLoader.h"
@@ -25,5 +26,18 @@ inline bool Parse(TuningControl& tree, const std::string& text,
     tree.GetRoot().SetOpen(true);
     tree.SelectPath(tree.GetLoader().GetSelectionPath(), -1);
     return bResult;
+}
+
+// Every row as "path element".
+inline std::vector<std::string> Rows(TuningControl& tree)
+{
+    std::vector<std::string> rows;
+    TuningControl::CBranch& root = tree.GetRoot();
+    for (int nRow = 0; nRow < root.GetRowCount(); ++nRow)
+    {
+        const TuningControl::CRowRef row = root.GetRow(nRow, std::string());
+        rows.push_back(row.pNode ? row.path + " " + std::to_string(row.nElement) : "<null>");
+    }
+    return rows;
 }
 } // namespace TuningTestText
