@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace
 {
@@ -90,6 +91,22 @@ void DispatchWaitingMessages()
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+}
+
+// The video memory of the monitor's adapter from the system's inventory; 0
+// (DirectDraw is asked then) when it has none. The inventory is a WMI query
+// of a noticeable fraction of a second and does not change while the
+// program runs.
+uint32_t AdapterMemoryOfMonitor(const MonitorRecord& monitor)
+{
+    static std::map<std::string, uint32_t> s_Answers;
+    const auto known = s_Answers.find(monitor.DeviceName);
+    if (known != s_Answers.end())
+        return known->second;
+    uint32_t nBytes = 0;
+    SystemInfo::QueryVideoControllers(monitor.hMonitor, nBytes);
+    s_Answers[monitor.DeviceName] = nBytes;
+    return nBytes;
 }
 
 D3DPRESENT_PARAMETERS* FirstOf(std::vector<D3DPRESENT_PARAMETERS>& parameters)
@@ -422,10 +439,7 @@ HRESULT CD3DApplication::CreateMainWindow()
         }
         SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, static_cast<LPARAM>(GetClassLongPtrA(m_hWnd, GCLP_HICON)));
 
-        // 0 lets GetVideoMemorySize ask DirectDraw.
-        uint32_t nVideoMemory = 0;
-        SystemInfo::QueryVideoControllers(monitor.hMonitor, nVideoMemory);
-        m_nVideoMemorySize = nVideoMemory;
+        m_nVideoMemorySize = AdapterMemoryOfMonitor(monitor);
         return S_OK;
     }
 
@@ -683,25 +697,24 @@ HRESULT CD3DApplication::CreateDeviceWithFallbacks(
         windowed.hDeviceWindow = hMainWindow;
         hr = create(adapter.nOrdinal, device.DeviceType, hMainWindow,
             (dwBehavior & ~D3DCREATE_ADAPTERGROUP_DEVICE) | D3DCREATE_MULTITHREADED, &windowed);
+        for (UINT nOrdinal = 0; nOrdinal < nAdapters && SUCCEEDED(hr); ++nOrdinal)
+        {
+            if (nOrdinal == adapter.nOrdinal)
+                continue;
+            ComPtr<IDirect3DSwapChain9> pSwapChain;
+            hr = m_pd3dDevice->CreateAdditionalSwapChain(&m_GroupPresentParameters[nOrdinal], pSwapChain.GetAddressOf());
+            if (SUCCEEDED(hr))
+                m_SwapChains.push_back(pSwapChain);
+            else
+            {
+                g_Log.Printf("ERROR: Failed to create additional swap chain\n");
+                m_SwapChains.clear();
+            }
+        }
         if (SUCCEEDED(hr))
         {
             m_d3dpp = windowed;
             m_pPresentParameters = &m_d3dpp;
-            for (UINT nOrdinal = 0; nOrdinal < nAdapters && SUCCEEDED(hr); ++nOrdinal)
-            {
-                if (nOrdinal == adapter.nOrdinal)
-                    continue;
-                ComPtr<IDirect3DSwapChain9> pSwapChain;
-                hr = m_pd3dDevice->CreateAdditionalSwapChain(
-                    &m_GroupPresentParameters[nOrdinal], pSwapChain.GetAddressOf());
-                if (SUCCEEDED(hr))
-                    m_SwapChains.push_back(pSwapChain);
-                else
-                {
-                    g_Log.Printf("ERROR: Failed to create additional swap chain\n");
-                    m_SwapChains.clear();
-                }
-            }
         }
     }
 

@@ -21,6 +21,7 @@ public:
     struct Adapter
     {
         std::string DeviceName = "\\\\.\\DISPLAY1";
+        std::string Description; // "Fake adapter <n>" when empty
         D3DDISPLAYMODE Desktop = {1280, 1024, 60, D3DFMT_X8R8G8B8};
         std::vector<D3DDISPLAYMODE> Modes;
         std::vector<D3DFORMAT> DisplayFormats = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}; // CheckDeviceType
@@ -89,7 +90,11 @@ public:
         if (nAdapter >= Adapters.size())
             return D3DERR_INVALIDCALL;
         *pIdentifier = {};
-        std::snprintf(pIdentifier->Description, sizeof(pIdentifier->Description), "Fake adapter %u", nAdapter);
+        if (Adapters[nAdapter].Description.empty())
+            std::snprintf(pIdentifier->Description, sizeof(pIdentifier->Description), "Fake adapter %u", nAdapter);
+        else
+            std::snprintf(pIdentifier->Description, sizeof(pIdentifier->Description), "%s",
+                Adapters[nAdapter].Description.c_str());
         std::snprintf(pIdentifier->DeviceName, sizeof(pIdentifier->DeviceName), "%s",
             Adapters[nAdapter].DeviceName.c_str());
         return D3D_OK;
