@@ -366,6 +366,10 @@ private:
         UINT nAdapter, D3DDEVTYPE deviceType, DWORD dwBehavior, HWND hFocus, D3DDEVTYPE& createdType);
     // The multihead depth-stencil surface and the main chain's target.
     HRESULT SetUpMultiheadTargets(D3DFORMAT depthFormat);
+    // The back buffer of the main monitor's swap chain; a failure is logged
+    // as the step's text followed by the error's name.
+    HRESULT GetMainBackBuffer(
+        ComPtr<IDirect3DSurface9>& pBackBuffer, const char* pszChainFailure, const char* pszBufferFailure);
     // The window of the first monitor of the adapter record; null for none.
     HWND AdapterWindow(UINT nAdapter) const;
     // Device objects let go, then the swap chains and the device.

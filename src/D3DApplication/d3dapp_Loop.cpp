@@ -227,21 +227,11 @@ HRESULT CD3DApplication::PresentFrame()
 HRESULT CD3DApplication::CopyToOtherMonitors()
 {
     const bool bAdditionalChains = !m_SwapChains.empty();
-    ComPtr<IDirect3DSwapChain9> pMainChain;
-    HRESULT hr = m_pd3dDevice->GetSwapChain(
-        bAdditionalChains ? 0 : static_cast<UINT>(m_nCurrentAdapter), pMainChain.GetAddressOf());
-    if (FAILED(hr))
-    {
-        g_Log.Printf("m_pd3dDevice->GetSwapChain FAILED: %s\n", DXGetErrorString(hr));
-        return hr;
-    }
     ComPtr<IDirect3DSurface9> pSource;
-    hr = pMainChain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, pSource.GetAddressOf());
+    HRESULT hr =
+        GetMainBackBuffer(pSource, "m_pd3dDevice->GetSwapChain FAILED: ", "pMainSwapChain->GetBackBuffer FAILED: ");
     if (FAILED(hr))
-    {
-        g_Log.Printf("pMainSwapChain->GetBackBuffer FAILED: %s\n", DXGetErrorString(hr));
         return hr;
-    }
     D3DSURFACE_DESC source = {};
     pSource->GetDesc(&source);
 

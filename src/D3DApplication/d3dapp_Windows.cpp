@@ -818,25 +818,31 @@ HRESULT CD3DApplication::SetUpMultiheadTargets(D3DFORMAT depthFormat)
         return S_OK;
 
     // The main monitor's picture is drawn into its own swap chain.
+    ComPtr<IDirect3DSurface9> pBackBuffer;
+    if (FAILED(GetMainBackBuffer(pBackBuffer, "ERROR: Failed to get main swap chain: ",
+            "ERROR: Failed to get main swap chain back buffer: ")))
+        return S_OK;
+    const HRESULT hr = m_pd3dDevice->SetRenderTarget(0, pBackBuffer.Get());
+    if (FAILED(hr))
+        g_Log.Printf("ERROR: Failed to set render target for main chain: %s\n", DXGetErrorString(hr));
+    return S_OK;
+}
+
+HRESULT CD3DApplication::GetMainBackBuffer(
+    ComPtr<IDirect3DSurface9>& pBackBuffer, const char* pszChainFailure, const char* pszBufferFailure)
+{
     ComPtr<IDirect3DSwapChain9> pMainChain;
     HRESULT hr = m_pd3dDevice->GetSwapChain(
         m_SwapChains.empty() ? static_cast<UINT>(m_nCurrentAdapter) : 0, pMainChain.GetAddressOf());
     if (FAILED(hr))
     {
-        g_Log.Printf("ERROR: Failed to get main swap chain: %s\n", DXGetErrorString(hr));
-        return S_OK;
+        g_Log.Printf("%s%s\n", pszChainFailure, DXGetErrorString(hr));
+        return hr;
     }
-    ComPtr<IDirect3DSurface9> pBackBuffer;
-    hr = pMainChain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, pBackBuffer.GetAddressOf());
+    hr = pMainChain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, pBackBuffer.ReleaseAndGetAddressOf());
     if (FAILED(hr))
-    {
-        g_Log.Printf("ERROR: Failed to get main swap chain back buffer: %s\n", DXGetErrorString(hr));
-        return S_OK;
-    }
-    hr = m_pd3dDevice->SetRenderTarget(0, pBackBuffer.Get());
-    if (FAILED(hr))
-        g_Log.Printf("ERROR: Failed to set render target for main chain: %s\n", DXGetErrorString(hr));
-    return S_OK;
+        g_Log.Printf("%s%s\n", pszBufferFailure, DXGetErrorString(hr));
+    return hr;
 }
 
 #define LOG_CAPS_U(member) g_Log.Printf(#member " = %u\n", static_cast<unsigned>(caps.member))

@@ -1,14 +1,11 @@
 // One frame, device loss, the fade, the message loop and a real device
 // reset, with the test application.
 
-#include "Engine/D3DAppServices.h"
 #include "Engine/DeviceStateCache.h"
 #include "Engine/Timer.h"
 
-#include "FakeDirect3D9.h"
-#include "MovingQuadApp.h"
+#include "ProbeApp.h"
 #include "Support/LogCapture.h"
-#include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -18,85 +15,19 @@
 
 namespace
 {
-class NoProcessEnd : public D3DApp::IProcessControl
-{
-public:
-    void ShowError(const char*, const char*) override {}
-    void EndProcess(UINT) override {}
-};
-
-// The test application with the loop's state at hand.
-class LoopApp : public CMovingQuadApp
-{
-public:
-    LoopApp() { SetProcessControl(&m_Control); }
-    ~LoopApp() override { ReleaseAtExit(); }
-
-    // On the recording device of a made-up Direct3D object, ready to run.
-    HRESULT StartOn(FakeDirect3D9& d3d)
-    {
-        m_pD3D = &d3d;
-        EnumerateAdapters();
-        EnumerateMonitors();
-        CreateMainWindow();
-        m_hWndFocus = m_hWnd;
-        GetClientRect(m_hWnd, &m_rcWindowClient);
-        const HRESULT hr = InitializeDevice();
-        m_bReady = SUCCEEDED(hr);
-        return hr;
-    }
-
-    void SetFade(float fLevel, D3DCOLOR colour)
-    {
-        m_fFadeLevel = fLevel;
-        m_FadeColour[0] = ((colour >> 16) & 0xFF) / 255.0f;
-        m_FadeColour[1] = ((colour >> 8) & 0xFF) / 255.0f;
-        m_FadeColour[2] = (colour & 0xFF) / 255.0f;
-    }
-    uint32_t TotalFrames() const { return m_nTotalFrames; }
-    // The window closes itself after this many rendered frames.
-    uint32_t m_nCloseAfterFrames = 0;
-    HRESULT m_hrRenderScene = S_OK;
-
-protected:
-    HRESULT RenderScene() override
-    {
-        if (FAILED(m_hrRenderScene))
-            return m_hrRenderScene;
-        return CMovingQuadApp::RenderScene();
-    }
-    void PostRender() override
-    {
-        if (m_nCloseAfterFrames && m_nTotalFrames + 1 == m_nCloseAfterFrames)
-            PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
-    }
-
-private:
-    NoProcessEnd m_Control;
-};
-
-std::vector<uint32_t> BackBuffer(LoopApp& app)
+std::vector<uint32_t> BackBuffer(ProbeApp& app)
 {
     const D3DPRESENT_PARAMETERS& pp = app.PresentParameters();
     return ReadBackBufferPixels(app.Device(), pp.BackBufferWidth, pp.BackBufferHeight);
 }
 
-class CooperativeLevel : public testing::Test
+class CooperativeLevel : public FakeDeviceTest
 {
-protected:
-    CooperativeLevel()
-    {
-        m_D3D.Adapters = {FakeDirect3D9::UsableAdapter()};
-        m_D3D.pDevice = &m_Device;
-    }
-
-    RecordingDevice m_Device;
-    FakeDirect3D9 m_D3D;
 };
 
 TEST_F(CooperativeLevel, LostDevicePausesTheClockAndSkipsTheScene)
 {
-    LoopApp app;
+    ProbeApp app;
     ASSERT_EQ(app.StartOn(m_D3D), S_OK);
     CTimer* pClock = GetGlobalTimer();
     pClock->Resume();
@@ -133,7 +64,7 @@ TEST_F(CooperativeLevel, LostDevicePausesTheClockAndSkipsTheScene)
 
 TEST_F(CooperativeLevel, OtherFailuresEndTheFrame)
 {
-    LoopApp app;
+    ProbeApp app;
     ASSERT_EQ(app.StartOn(m_D3D), S_OK);
     m_Device.SetResult("TestCooperativeLevel", D3DERR_INVALIDCALL);
     LogCapture log;
@@ -149,7 +80,7 @@ class RealDevice : public testing::Test
 protected:
     HRESULT Create() { return m_App.Create(GetModuleHandleA(nullptr)); }
 
-    LoopApp m_App;
+    ProbeApp m_App;
 };
 
 TEST_F(RealDevice, FadeDrawsTheRemainingAlphaOverTheFrame)
@@ -221,7 +152,7 @@ TEST_F(RealDevice, LoopRunsUntilTheWindowCloses)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.pszName);
-        LoopApp app;
+        ProbeApp app;
         ASSERT_EQ(app.Create(GetModuleHandleA(nullptr)), S_OK);
         app.m_hrRenderScene = row.hrRenderScene;
         app.m_nCloseAfterFrames = row.nCloseAfter;

@@ -4,78 +4,16 @@
 #include "Engine/Format.h"
 #include "Engine/d3dapp.h"
 
-#include "FakeDirect3D9.h"
-#include "MovingQuadApp.h"
+#include "ProbeApp.h"
 #include "Support/LogCapture.h"
-#include "Support/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace
 {
-// The framework up to its device, over the fake Direct3D object.
-class FakeDeviceApp : public CMovingQuadApp
-{
-public:
-    explicit FakeDeviceApp(FakeDirect3D9& d3d) { m_pD3D = &d3d; }
-    ~FakeDeviceApp() override
-    {
-        for (const MonitorRecord& monitor : m_Monitors)
-        {
-            if (monitor.hWnd && monitor.hWnd != m_hWnd)
-                DestroyWindow(monitor.hWnd);
-        }
-        ReleaseAtExit();
-    }
-
-    // Enumeration and the main window as the start makes them; the settings
-    // can change before the window is made.
-    void Prepare(const std::function<void(FakeDeviceApp&)>& configure = nullptr)
-    {
-        EnumerateAdapters();
-        EnumerateMonitors();
-        if (configure)
-            configure(*this);
-        CreateMainWindow();
-        m_hWndFocus = m_hWnd;
-        m_dwWindowStyle = static_cast<DWORD>(GetWindowLongA(m_hWnd, GWL_STYLE));
-        GetClientRect(m_hWnd, &m_rcWindowClient);
-    }
-
-    using CD3DApplication::InitializeDevice;
-
-    void SetWindowed(bool bWindowed) { m_bWindowed = bWindowed; }
-    void SetVSync(bool bVSync) { m_bVSync = bVSync; }
-    void SetMultisampling(uint32_t nMode, uint32_t nLevel)
-    {
-        m_nMultisampleMode = nMode;
-        m_nMultisampleLevel = nLevel;
-    }
-    void SetMultihead(bool bMultihead) { m_bMultihead = bMultihead; }
-    void SetWallpaperMode(bool bWallpaper) { m_bWallpaperMode = bWallpaper; }
-    void SetDesktopChildMode(bool bChild) { m_bDesktopChildMode = bChild; }
-    void SetReady() { m_bReady = true; }
-    // A second monitor of adapter record 1 right of the first one.
-    void AddSecondMonitor()
-    {
-        MonitorRecord monitor = m_Monitors.at(0);
-        monitor.DeviceName = "\\\\.\\DISPLAY2";
-        monitor.nAdapter = 1;
-        monitor.hWnd = nullptr;
-        OffsetRect(&monitor.rcMonitor, monitor.rcMonitor.right, 0);
-        m_Monitors.push_back(monitor);
-    }
-
-    bool Windowed() const { return m_bWindowed; }
-    bool Multihead() const { return m_bMultihead; }
-    size_t SwapChainCount() const { return m_SwapChains.size(); }
-    HWND MonitorWindow(size_t nMonitor) const { return m_Monitors.at(nMonitor).hWnd; }
-};
-
 // One creation attempt in a line: its mode, interval, antialiasing, swap
 // effect and flags.
 std::string Describe(const FakeDirect3D9::CreateAttempt& attempt)
@@ -208,17 +146,8 @@ TEST(Multisampling, OnlyWhatTheDeviceSupports)
     }
 }
 
-class DeviceCreation : public testing::Test
+class DeviceCreation : public FakeDeviceTest
 {
-protected:
-    DeviceCreation()
-    {
-        m_D3D.Adapters = {FakeDirect3D9::UsableAdapter()};
-        m_D3D.pDevice = &m_Device;
-    }
-
-    RecordingDevice m_Device;
-    FakeDirect3D9 m_D3D;
 };
 
 TEST_F(DeviceCreation, PresentationParametersFollowTheSettings)
@@ -240,8 +169,8 @@ TEST_F(DeviceCreation, PresentationParametersFollowTheSettings)
     {
         SCOPED_TRACE(row.pszName);
         m_D3D.Attempts.clear();
-        FakeDeviceApp app(m_D3D);
-        app.Prepare([&](FakeDeviceApp& target) {
+        ProbeApp app;
+        app.PrepareOn(m_D3D, [&](ProbeApp& target) {
             target.SetWindowed(row.bWindowed);
             target.SetVSync(row.bVSync);
             target.SetMultisampling(2, row.nMultisampleLevel);
@@ -297,8 +226,8 @@ TEST_F(DeviceCreation, FallbacksInOrderUntilOneWorks)
         SCOPED_TRACE(row.pszName);
         m_D3D.Attempts.clear();
         m_D3D.CreateResults = row.Results;
-        FakeDeviceApp app(m_D3D);
-        app.Prepare([](FakeDeviceApp& target) {
+        ProbeApp app;
+        app.PrepareOn(m_D3D, [](ProbeApp& target) {
             target.SetWindowed(false);
             target.SetVSync(false);
             target.SetMultisampling(2, 2);
@@ -322,8 +251,8 @@ TEST_F(DeviceCreation, PerfHudAdapterUsesTheReferenceType)
 {
     m_D3D.Adapters.push_back(FakeDirect3D9::UsableAdapter("\\\\.\\DISPLAY2"));
     m_D3D.Adapters[1].Description = "NVIDIA PerfHUD";
-    FakeDeviceApp app(m_D3D);
-    app.Prepare();
+    ProbeApp app;
+    app.PrepareOn(m_D3D);
 
     ASSERT_EQ(app.InitializeDevice(), S_OK);
 
@@ -345,9 +274,9 @@ protected:
         m_D3D.Adapters[1].Caps.AdapterOrdinalInGroup = 1;
     }
 
-    void Prepare(FakeDeviceApp& app)
+    void Prepare(ProbeApp& app)
     {
-        app.Prepare([](FakeDeviceApp& target) {
+        app.PrepareOn(m_D3D, [](ProbeApp& target) {
             target.SetWindowed(false);
             target.SetMultihead(true);
             target.AddSecondMonitor();
@@ -358,7 +287,7 @@ protected:
 TEST_F(MultiheadCreation, AdditionalSwapChainsStandInForTheGroup)
 {
     m_D3D.CreateResults = {E_FAIL, D3D_OK};
-    FakeDeviceApp app(m_D3D);
+    ProbeApp app;
     Prepare(app);
     LogCapture log;
 
@@ -391,7 +320,7 @@ TEST_F(MultiheadCreation, WithoutSwapChainsMultiheadIsSwitchedOff)
 {
     m_D3D.CreateResults = {E_FAIL, D3D_OK, D3D_OK};
     m_Device.SetResult("CreateAdditionalSwapChain", E_FAIL);
-    FakeDeviceApp app(m_D3D);
+    ProbeApp app;
     Prepare(app);
     LogCapture log;
 
@@ -411,10 +340,10 @@ TEST_F(MultiheadCreation, WithoutSwapChainsMultiheadIsSwitchedOff)
 TEST_F(DeviceCreation, NoMonitorOfTheAdapterIsExplained)
 {
     m_D3D.Adapters[0].DeviceName = "\\\\.\\DISPLAY7";
-    FakeDeviceApp app(m_D3D);
+    ProbeApp app;
     LogCapture log;
 
-    app.Prepare();
+    app.PrepareOn(m_D3D);
 
     EXPECT_EQ(app.MainWindow(), nullptr);
     EXPECT_NE(log.Text().find("No monitor on the desktop belongs to adapter 0 (display device \"\\\\.\\DISPLAY7\")\n"),
@@ -425,8 +354,8 @@ TEST_F(DeviceCreation, NoMonitorOfTheAdapterIsExplained)
 
 TEST_F(DeviceCreation, WindowMessagesOfEachMode)
 {
-    FakeDeviceApp app(m_D3D);
-    app.Prepare();
+    ProbeApp app;
+    app.PrepareOn(m_D3D);
     ASSERT_EQ(app.InitializeDevice(), S_OK);
     const HWND hWnd = app.MainWindow();
     const LPARAM lpOutside = MAKELPARAM(3000, 3000);
@@ -457,8 +386,8 @@ TEST_F(DeviceCreation, CloseClearsTheScreensaverFlagOnlyForTheScreensaver)
     for (const bool bWallpaper : {false, true})
     {
         SCOPED_TRACE(bWallpaper ? "wallpaper" : "screensaver");
-        FakeDeviceApp app(m_D3D);
-        app.Prepare();
+        ProbeApp app;
+        app.PrepareOn(m_D3D);
         ASSERT_EQ(app.InitializeDevice(), S_OK);
         app.SetWallpaperMode(bWallpaper);
         ASSERT_TRUE(SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0));
