@@ -10,8 +10,9 @@
 // for and the system is 64-bit.
 REGSAM RegistryAccess(REGSAM access, bool bUse64BitView);
 
-// Reads a REG_SZ value: the text up to its first zero byte. An empty text
-// succeeds and leaves the output as it was; on failure it is unchanged too.
+// Reads a REG_SZ value: the text up to its first zero byte. A value with no
+// data at all succeeds and leaves the output as it was; on failure it is
+// unchanged too.
 HRESULT RegistryReadString(HKEY hRoot, const std::string& subKey, const std::string& valueName,
                            std::string& value, bool bUse64BitView);
 // Reads a REG_DWORD value; on failure the output is unchanged.

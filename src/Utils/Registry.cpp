@@ -43,11 +43,13 @@ HRESULT RegistryReadString(HKEY hRoot, const std::string& subKey, const std::str
     std::vector<BYTE> data;
     if (!ReadValue(hRoot, subKey, valueName, REG_SZ, bUse64BitView, data))
         return E_FAIL;
-    // Older data may lack its terminating zero.
-    const char* pText = reinterpret_cast<const char*>(data.data());
-    const size_t nLength = data.empty() ? 0 : strnlen(pText, data.size());
-    if (nLength > 0)
-        value.assign(pText, nLength);
+    // No data leaves the output alone; a lone zero is an empty text. Older
+    // data may lack its terminating zero.
+    if (!data.empty())
+    {
+        const char* pText = reinterpret_cast<const char*>(data.data());
+        value.assign(pText, strnlen(pText, data.size()));
+    }
     return S_OK;
 }
 

@@ -159,7 +159,8 @@ NodeValue& Node::GetOrCreate(const std::string& path)
         const size_t nSlash = path.find('/', nStart);
         const std::string head = path.substr(nStart, nSlash == std::string::npos ? std::string::npos : nSlash - nStart);
         const auto found = pNode->m_Children.find(head);
-        if (nSlash == std::string::npos)
+        // A path ending in "/" has an empty tail: it names the head itself.
+        if (nSlash == std::string::npos || nSlash + 1 == path.size())
         {
             if (found != pNode->m_Children.end())
                 return found->second;

@@ -6,7 +6,6 @@
 #include <boost/algorithm/string/split.hpp>
 
 #include <cstdio>
-#include <cstring>
 
 #include "Engine/Log.h"
 #include "Engine/MetaStorage.h"
@@ -15,20 +14,16 @@ namespace
 {
 constexpr size_t kMaxListLine = 2022;
 
-// Reads one line without its "\n"; false at the end of the file.
+// Reads one line without its "\n"; false at the end of the file. A zero
+// byte inside the line does not hide its end.
 bool ReadLine(std::FILE* pFile, std::string& line)
 {
     line.clear();
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), pFile))
+    for (int c = std::getc(pFile); c != EOF; c = std::getc(pFile))
     {
-        const size_t nLength = std::strlen(buffer);
-        if (nLength > 0 && buffer[nLength - 1] == '\n')
-        {
-            line.append(buffer, nLength - 1);
+        if (c == '\n')
             return true;
-        }
-        line.append(buffer, nLength);
+        line += static_cast<char>(c);
     }
     return !line.empty();
 }
@@ -74,7 +69,8 @@ bool ReadFileList(std::vector<std::string>& files, const std::string& listPath)
                              nLine, listPath.c_str(), static_cast<unsigned>(kMaxListLine));
                 continue;
             }
-            text += line;
+            // The line is a C text: a zero byte ends it.
+            text += line.c_str();
             text += '\n';
         }
         std::fclose(pFile);

@@ -190,6 +190,33 @@ TEST_F(FrameworkStart, FailedPreparationReleasesDirect3DAndFails)
     EXPECT_EQ(log.Text().find("Using device"), std::string::npos);
 }
 
+TEST_F(FrameworkStart, NoUsableAdapterLogsTheAdaptersAndEndsTheProcess)
+{
+    // No adapter offers pixel shaders 9.9, so none has a usable device.
+    class DemandingApp : public CMovingQuadApp
+    {
+    public:
+        DemandingApp() { m_nMinPixelShaderVersion = 99; }
+    };
+    RecordingProcessControl control;
+    DemandingApp app;
+    app.SetProcessControl(&control);
+    LogCapture log;
+
+    EXPECT_TRUE(FAILED(app.Create(GetModuleHandleA(nullptr))));
+
+    ExpectLogHas(log.Text(),
+        {" - No hardware-accelerated Direct3D devices\n", " - Device 0:\n", "Adapter description: "});
+    EXPECT_EQ(app.Direct3D(), nullptr);
+    EXPECT_EQ(app.MainWindow(), nullptr);
+    ASSERT_EQ(control.Boxes.size(), 1u);
+    EXPECT_EQ(control.Boxes[0].rfind("Moving quad: No hardware-accelerated Direct3D devices were found.\n", 0), 0u)
+        << control.Boxes[0];
+    EXPECT_EQ(control.ExitCodes, std::vector<UINT>{0});
+    EXPECT_EQ(g_nFatalErrors, 0);
+    app.ReleaseAtExit();
+}
+
 TEST_F(FrameworkStart, DeviceFailureEndsTheProcess)
 {
     const struct

@@ -13,7 +13,7 @@
 
 #include "Engine/BufferManager.h"
 #include "Engine/DeviceStateCache.h"
-#include "LogCapture.h"
+#include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"
 

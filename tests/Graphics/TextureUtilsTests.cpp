@@ -10,7 +10,7 @@
 
 #include "Engine/ComPtr.h"
 #include "Engine/TextureUtils.h"
-#include "LogCapture.h"
+#include "Support/LogCapture.h"
 #include "Support/TestDevice.h"
 
 namespace

@@ -17,6 +17,7 @@ TEST(RegistryTest, ReadStringAcceptsOnlyTextAndKeepsTheOutputOtherwise)
     ASSERT_TRUE(key.SetRaw("", "zero only", REG_SZ, "", 1));
     ASSERT_TRUE(key.SetRaw("", "no terminator", REG_SZ, "abc", 3));
     ASSERT_TRUE(key.SetRaw("", "inner zero", REG_SZ, "ab\0cd", 6));
+    ASSERT_TRUE(key.SetRaw("", "leading zero", REG_SZ, "\0ab", 4));
     ASSERT_TRUE(key.SetRaw("", "expand", REG_EXPAND_SZ, "x", 2));
     ASSERT_TRUE(key.SetText("", "text", "Brindlecot"));
 
@@ -33,7 +34,8 @@ TEST(RegistryTest, ReadStringAcceptsOnlyTextAndKeepsTheOutputOtherwise)
         {"missing", key.Path(), E_FAIL, kUnchanged},
         {"text", key.Path() + "\\missing", E_FAIL, kUnchanged},
         {"empty", key.Path(), S_OK, kUnchanged},
-        {"zero only", key.Path(), S_OK, kUnchanged},
+        {"zero only", key.Path(), S_OK, ""},
+        {"leading zero", key.Path(), S_OK, ""},
         {"no terminator", key.Path(), S_OK, "abc"},
         {"inner zero", key.Path(), S_OK, "ab"},
         {"text", key.Path(), S_OK, "Brindlecot"},

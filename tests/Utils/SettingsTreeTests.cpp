@@ -59,11 +59,13 @@ TEST(SettingsTreeTest, GetOrCreateMakesThePathAndThrowsThroughALeaf)
     EXPECT_FALSE(tree.IsNode("a/b/c")) << "a leaf";
     EXPECT_FALSE(tree.IsNode("a/x")) << "missing";
     EXPECT_EQ(&tree.GetOrCreate("a/b/c"), &c);
+    EXPECT_EQ(&tree.GetOrCreate("a/b/c/"), &c) << "a trailing slash leaves an empty tail";
 
     tree.GetOrCreate("n") = 1;
     EXPECT_THROW(tree.GetOrCreate("n/b"), Node::KeyNotFound);
     EXPECT_FALSE(tree.IsNode("n/b")) << "through a leaf";
     EXPECT_EQ(tree.GetOrCreate("n").GetInt(), 1);
+    EXPECT_EQ(tree.GetOrCreate("n/").GetInt(), 1);
 
     // A leaf put over a node drops the node's values.
     tree.GetOrCreate("a") = "text";

@@ -86,13 +86,13 @@ TEST_F(FileListTest, FindsItemsInTheFolderOrAsGiven)
 TEST_F(FileListTest, ReadsAListRelativeToItsFolderSkippingOverlongLines)
 {
     const CLogWatch log;
-    WriteFile(m_Music + "list.m3u", "#EXTM3U\r\nsong.mp3\r\n" + std::string(3000, 'z') + "\r\n" + m_Other +
-                                        "x.ogg\r\nother.mp3");
+    WriteFile(m_Music + "list.m3u", "#EXTM3U\r\n" + std::string("junk\0tail\r\n", 11) + "song.mp3\r\n" +
+                                        std::string(3000, 'z') + "\r\n" + m_Other + "x.ogg\r\nother.mp3");
     Lines files;
     EXPECT_TRUE(ReadFileList(files, m_Music + "list.m3u"));
     EXPECT_EQ(files, (Lines{m_Music + "song.mp3", m_Other + "x.ogg", m_Music + "other.mp3"}))
-        << "the lines after the long one are kept";
-    EXPECT_TRUE(log.Saw("ReadFileList: line 3 of \"" + m_Music + "list.m3u\" is longer than 2022 characters"));
+        << "a zero byte ends only its own line; the lines after the long one are kept";
+    EXPECT_TRUE(log.Saw("ReadFileList: line 4 of \"" + m_Music + "list.m3u\" is longer than 2022 characters"));
 
     Lines missing{"kept"};
     EXPECT_TRUE(ReadFileList(missing, m_Music + "missing.m3u"));

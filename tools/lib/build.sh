@@ -13,8 +13,13 @@ ASHGROVE_RUNTIME_PACKAGES=(wine wine64 libgl1 libgl1-mesa-dri libxrandr2 libxren
     libxi6 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1 libgnutls30 libdbus-1-3
     xvfb pulseaudio pulseaudio-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 
+# Native compiler and libraries of the content tools (tools/host) and the
+# TrueType font the bitmap fonts are rendered from.
+ASHGROVE_HOST_TOOL_PACKAGES=(g++ libfreetype-dev libpng-dev fonts-dejavu-core)
+
 ashgrove_build() {
     local prefix
+    ensure_packages "${ASHGROVE_HOST_TOOL_PACKAGES[@]}"
     prefix=$("$ASHGROVE_ROOT/tools/build-deps.sh")
     cmake --preset windows-x64 -S "$ASHGROVE_ROOT" -DASHGROVE_DEPS_PREFIX="$prefix" >/dev/null
     cmake --build "$ASHGROVE_BUILD" -j "$(nproc)"

@@ -1,0 +1,17 @@
+# Programs that make content on the build machine (tools/host). The cross
+# compiler cannot build them, so they get a native build tree of their own
+# inside this one, rebuilt as part of every build.
+
+include(ExternalProject)
+
+set(ASHGROVE_HOST_BUILD ${PROJECT_BINARY_DIR}/host)
+set(ASHGROVE_FONTGEN ${ASHGROVE_HOST_BUILD}/fontgen/fontgen)
+
+ExternalProject_Add(host_tools
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/host
+    BINARY_DIR ${ASHGROVE_HOST_BUILD}
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${ASHGROVE_FONTGEN}
+    USES_TERMINAL_BUILD ON)

@@ -1,0 +1,92 @@
+#include "Engine/Font.h"
+
+#include <cstring>
+#include <memory>
+
+#include "Engine/BufferManager.h"
+#include "Engine/Colour.h"
+#include "Engine/DeviceStateCache.h"
+#include "Engine/TextVertices.h"
+
+namespace
+{
+// One quad of four corners, shared by every rectangle until the program ends.
+struct TRectBuffers
+{
+    std::shared_ptr<CManagedVertexBuffer> pVertices;
+    std::shared_ptr<CManagedIndexBuffer> pIndices;
+};
+
+TRectBuffers& RectBuffers()
+{
+    static TRectBuffers buffers = [] {
+        TRectBuffers made;
+        made.pVertices = CVertexBufferManager::Instance().CreateBuffer(
+            4 * sizeof(RectVertex), RectVertex::kFVF, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT, false,
+            "Font::DrawRect");
+        made.pIndices = CIndexBufferManager::Instance().CreateBuffer(6 * sizeof(uint16_t), D3DFMT_INDEX16,
+                                                                     D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT, false,
+                                                                     "Font::DrawRect");
+        static const uint16_t kIndices[6] = {0, 1, 2, 1, 3, 2};
+        if (void* pIndices = made.pIndices->Lock(true); pIndices && made.pIndices->GetSize() == sizeof(kIndices))
+            std::memcpy(pIndices, kIndices, sizeof(kIndices));
+        return made;
+    }();
+    return buffers;
+}
+} // namespace
+
+void Font::DrawRect(IDirect3DDevice9* pDevice, int32_t left, int32_t top, int32_t right, int32_t bottom, float r,
+                    float g, float b, float a)
+{
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    if (!pDevice)
+        pDevice = cache.GetDevice();
+    if (!pDevice)
+        return;
+    TRectBuffers& buffers = RectBuffers();
+    RectVertex* pCorners = static_cast<RectVertex*>(buffers.pVertices->Lock(true));
+    if (!pCorners || buffers.pVertices->GetSize() < 4 * sizeof(RectVertex))
+        return;
+    const D3DCOLOR colour = PackColour(r, g, b, a);
+    const float x0 = static_cast<float>(left), x1 = static_cast<float>(right);
+    const float y0 = static_cast<float>(top), y1 = static_cast<float>(bottom);
+    pCorners[0] = {x0, y0, 0.0f, 1.0f, colour};
+    pCorners[1] = {x1, y0, 0.0f, 1.0f, colour};
+    pCorners[2] = {x0, y1, 0.0f, 1.0f, colour};
+    pCorners[3] = {x1, y1, 0.0f, 1.0f, colour};
+    IDirect3DVertexBuffer9* pVertices = buffers.pVertices->GetBuffer();
+    IDirect3DIndexBuffer9* pIndices = buffers.pIndices->GetBuffer();
+    if (!pVertices || !pIndices)
+        return;
+
+    cache.PushStates();
+    pDevice->SetStreamSource(0, pVertices, buffers.pVertices->GetOffset(), sizeof(RectVertex));
+    pDevice->SetIndices(pIndices);
+    pDevice->SetVertexShader(nullptr);
+    pDevice->SetPixelShader(nullptr);
+    pDevice->SetFVF(RectVertex::kFVF);
+    for (DWORD nStage = 0; nStage <= 2; ++nStage)
+        pDevice->SetTexture(nStage, nullptr);
+    cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    for (DWORD nStage = 1; nStage <= 2; ++nStage)
+    {
+        cache.SetTextureStageState(nStage, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        cache.SetTextureStageState(nStage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    }
+    cache.SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    cache.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    cache.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    cache.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    cache.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    cache.SetRenderState(D3DRS_ZENABLE, FALSE);
+    cache.SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    cache.SetRenderState(D3DRS_FOGENABLE, FALSE);
+    cache.SetRenderState(D3DRS_COLORVERTEX, TRUE);
+    pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4,
+                                  buffers.pIndices->GetOffset() / buffers.pIndices->GetStride(), 2);
+    cache.PopStates();
+}
