@@ -4,6 +4,7 @@
 
 #include "Engine/d3dapp.h"
 
+#include "Engine/Colour.h"
 #include "Engine/D3DAppServices.h"
 #include "Engine/DXErrorString.h"
 #include "Engine/DeviceStateCache.h"
@@ -12,7 +13,6 @@
 #include "Engine/Screenshot.h"
 #include "Engine/Timer.h"
 
-#include <d3dx9.h>
 #include <mmsystem.h>
 
 #include <exception>
@@ -306,7 +306,7 @@ void CD3DApplication::DrawFadeQuad(IDirect3DDevice9* pDevice, const float colour
     pDevice->SetVertexShader(nullptr);
     pDevice->SetPixelShader(nullptr);
 
-    const D3DCOLOR packed = D3DXCOLOR(colour[0], colour[1], colour[2], colour[3]);
+    const D3DCOLOR packed = PackColour(colour[0], colour[1], colour[2], colour[3]);
     const float fWidth = static_cast<float>(nWidth);
     const float fHeight = static_cast<float>(nHeight);
     const FadeVertex vertices[4] = {
