@@ -25,13 +25,16 @@ protected:
 // MessageBoxA and ExitProcess.
 IProcessControl& GetSystemProcessControl();
 
-// The start-up usage event, sent once the device and the windows exist.
+// The start-up usage event, sent once the device and the windows exist,
+// and the keep-alive the main loop sends while the renderer runs.
 class IUsageEvent
 {
 public:
     // Whether the user switched usage reporting off.
     virtual bool IsDisabledByUser() = 0;
     virtual void SendStartupEvent(CD3DApplication& app) = 0;
+    // A page view after a long silence, else a session event.
+    virtual void SendKeepAlive(bool bPageView) = 0;
 
 protected:
     ~IUsageEvent() = default;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "Engine/FramePacing.h"
+
 class CTimer;
 class CMultimediaTimer;
 
@@ -60,6 +62,7 @@ struct AdapterRecord
 // One monitor attached to the desktop.
 struct MonitorRecord
 {
+    std::string DeviceName; // the display device, "\\.\DISPLAY1"
     std::string AdapterDescription;
     std::string MonitorDescription;
     HMONITOR hMonitor = nullptr; // null for a record not in use
@@ -95,6 +98,52 @@ struct AdapterModeList
 
 AdapterModeList BuildAdapterModeList(D3DFORMAT desktopFormat, const std::vector<D3DDISPLAYMODE>& offered);
 
+// One display device as the system lists it: the device, the description
+// of its first monitor and its current mode.
+struct DisplayDeviceEntry
+{
+    DISPLAY_DEVICEA Device = {};
+    std::string MonitorDescription;
+    POINTL Position = {};
+    uint32_t nWidth = 0;
+    uint32_t nHeight = 0;
+    uint32_t nFrequency = 0;
+};
+
+// The monitor records of the devices attached to the desktop, mirroring
+// drivers left out, at most 9, each logged as it is found. The monitor
+// handles are left null.
+std::vector<MonitorRecord> BuildMonitorRecords(
+    const std::vector<DisplayDeviceEntry>& devices, const std::vector<AdapterRecord>& adapters);
+
+// "HAL (hw vp): <adapter>" and the like.
+std::string DescribeDevice(D3DDEVTYPE deviceType, DWORD dwBehavior, const char* pszAdapter);
+
+struct MultisampleChoice
+{
+    D3DMULTISAMPLE_TYPE Type = D3DMULTISAMPLE_NONE;
+    DWORD dwQuality = 0;
+};
+
+// The antialiasing of the "mode" and "level" settings (mode 1: a quality
+// level of the non-maskable type; mode 2: 2, 4 or 8 samples) when the
+// device supports it on that format, else none.
+MultisampleChoice ChooseMultisampling(IDirect3D9& d3d, UINT nAdapter, D3DDEVTYPE deviceType, D3DFORMAT format,
+    bool bWindowed, uint32_t nMode, uint32_t nLevel);
+
+// The parent for the wallpaper window behind the desktop icons.
+struct DesktopParentSearch
+{
+    HWND hParent = nullptr;
+    bool bFallback = false; // the "Progman" window, with a layered child
+};
+
+// Asks the shell for the window behind its icons and waits up to the time
+// for it; on Windows 7 the shell's window is hidden and "Progman" is the
+// parent. Without a shell the current parent stays.
+DesktopParentSearch FindDesktopParentWindow(
+    HWND hCurrent, bool bUseFallback, bool bWindows8OrLater, DWORD dwSearchMilliseconds);
+
 class CD3DApplication
 {
 public:
@@ -120,6 +169,12 @@ public:
     virtual HRESULT InvalidateResources() { return S_OK; }
     virtual HRESULT DeleteResources() { return S_OK; }
     virtual HRESULT FinalCleanup() { return S_OK; }
+    // Whether the limiter lets the rendered frame be shown now.
+    virtual bool IsFrameDue();
+    // False while the wallpaper must not draw (monitor off, a screensaver
+    // runs).
+    virtual bool CanRender();
+    virtual void CheckMonitorPower() {}
     virtual void OnIdle() {}
     // For each other adapter of an adapter group.
     virtual void SetDisplayModes(uint32_t) {}
@@ -127,6 +182,11 @@ public:
     // main window and the device. S_OK lets the main loop run; some
     // failures end the process.
     virtual HRESULT Create(HINSTANCE hInstance);
+    // The message loop until WM_QUIT; returns its code.
+    virtual int Run();
+    // Renders the testing frames and saves the screenshots; 1 when the run
+    // was ended by WM_QUIT, else 0.
+    virtual int RunTestingMode();
     virtual LRESULT HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     virtual ~CD3DApplication();
     virtual std::string TranslateText(const std::string& text) { return text; }
@@ -151,6 +211,16 @@ public:
     // adapter format; return how many.
     uint32_t LogTextureFormats(DWORD dwUsage, D3DFORMAT adapterFormat);
     uint32_t LogDepthFormats(D3DFORMAT adapterFormat);
+
+    // One frame into the back buffer. A lost device skips the frame; one
+    // that can be reset is reset.
+    HRESULT RenderFrame();
+    // Shows the rendered frame on every monitor; always S_OK.
+    HRESULT PresentFrame();
+    // Alpha-blended colour (r, g, b, a) over the rectangle from the origin.
+    static void DrawFadeQuad(IDirect3DDevice9* pDevice, const float colour[4], UINT nWidth, UINT nHeight);
+    // Lets go of the device and Direct3D; the result of FinalCleanup.
+    HRESULT ReleaseDevice();
 
     // The renderer's clean-up after the main loop: the device and Direct3D
     // are released and the main window destroyed.
@@ -185,6 +255,8 @@ protected:
     HRESULT InitializeDevice();
     void LogDeviceCaps(const D3DCAPS9& caps);
     void RefreshDesktopWorker();
+    void FindDesktopParent(bool bUseFallback);
+    HRESULT CopyToOtherMonitors();
 
     // Logs "Error in <file>, line <n>" and calls the fatal-error callback.
     void ReportInternalError(const char* pszFile, unsigned nLine);
@@ -271,11 +343,44 @@ protected:
     bool m_bHwVertexProcessingNeedsShaders = true;
     bool m_bDisableMonitorSleep = false;
 
+    // Additional swap chains of the other monitors, when one device serves
+    // them without an adapter group.
+    std::vector<ComPtr<IDirect3DSwapChain9>> m_SwapChains;
+    std::vector<D3DPRESENT_PARAMETERS> m_GroupPresentParameters;
+    ComPtr<IDirect3DSurface9> m_pMultiheadDepthStencil;
+
+    // Set by the loading screen: 1 is fully faded in.
+    float m_fFadeLevel = 1.0f;
+    float m_FadeColour[4] = {};
+
+    float m_fLastUsageEventTime = 0.0f; // on the start-up clock
+
 private:
     // The process's end after a failed start; returns only when a
     // replacement lets it.
     HRESULT EndProcessAfterFailure(HRESULT hrResult);
     HRESULT HandleDeviceFailure(HRESULT hrResult);
+    // The device and the fallbacks when it cannot be made as wanted; the
+    // type it was made with.
+    HRESULT CreateDeviceWithFallbacks(
+        UINT nAdapter, D3DDEVTYPE deviceType, DWORD dwBehavior, HWND hFocus, D3DDEVTYPE& createdType);
+    // The multihead depth-stencil surface and the main chain's target.
+    HRESULT SetUpMultiheadTargets(D3DFORMAT depthFormat);
+    // The back buffer of the main monitor's swap chain; a failure is logged
+    // as the step's text followed by the error's name.
+    HRESULT GetMainBackBuffer(
+        ComPtr<IDirect3DSurface9>& pBackBuffer, const char* pszChainFailure, const char* pszBufferFailure);
+    // The window of the first monitor of the adapter record; null for none.
+    HWND AdapterWindow(UINT nAdapter) const;
+    // Device objects let go, then the swap chains and the device.
+    void ForgetDevice();
+    void SendUsageKeepAlive();
+    // Sleeps with the finest timer resolution.
+    void SleepFor(DWORD dwMilliseconds) const;
+
+    CFrameLimiter m_FrameLimiter;
+    CFrameRateCounter m_FrameRate;
+    bool m_bFirstFrame = true;
 
     D3DApp::IProcessControl* m_pProcessControl;
     D3DApp::IUsageEvent* m_pUsageEvent = nullptr;

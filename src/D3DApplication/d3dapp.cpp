@@ -286,16 +286,23 @@ void CD3DApplication::ReleaseAtExit()
         RefreshDesktopWorker();
     g_Log.Printf("Release m_pd3dDevice\n");
     if (m_pd3dDevice)
-    {
-        CDeviceStateCache::Instance().ReleaseDeviceObjects();
-        CDeviceStateCache::Instance().SetDevice(nullptr);
-        m_pd3dDevice.Reset();
-    }
+        ForgetDevice();
     g_Log.Printf("Release m_pD3D\n");
     m_pD3D.Reset();
     if (m_hWnd)
         DestroyWindow(m_hWnd);
     m_hWnd = nullptr;
+}
+
+void CD3DApplication::ForgetDevice()
+{
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    cache.ReleaseDeviceObjects();
+    if (cache.GetDevice() == m_pd3dDevice.Get())
+        cache.SetDevice(nullptr);
+    m_SwapChains.clear();
+    m_pMultiheadDepthStencil.Reset();
+    m_pd3dDevice.Reset();
 }
 
 void CD3DApplication::SetProcessControl(D3DApp::IProcessControl* pControl)

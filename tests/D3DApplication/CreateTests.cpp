@@ -33,6 +33,7 @@ class RecordingStartupSteps : public D3DApp::IUsageEvent, public D3DApp::IPowerS
 public:
     bool IsDisabledByUser() override { return m_bUsageDisabled; }
     void SendStartupEvent(CD3DApplication&) override { Steps.push_back("usage"); }
+    void SendKeepAlive(bool) override {}
     void SetUp(CD3DApplication&) override { Steps.push_back("power"); }
 
     bool m_bUsageDisabled = false;

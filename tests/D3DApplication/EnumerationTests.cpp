@@ -37,18 +37,6 @@ protected:
     }
 };
 
-FakeDirect3D9::Adapter UsableAdapter(const char* pszDeviceName = "\\\\.\\DISPLAY1")
-{
-    FakeDirect3D9::Adapter adapter;
-    adapter.DeviceName = pszDeviceName;
-    adapter.Desktop = {1024, 768, 60, D3DFMT_X8R8G8B8};
-    adapter.Modes = {
-        {640, 480, 60, D3DFMT_R5G6B5}, {640, 480, 60, D3DFMT_X8R8G8B8}, {800, 600, 60, D3DFMT_X8R8G8B8},
-        {1024, 768, 60, D3DFMT_X8R8G8B8}, {1024, 768, 75, D3DFMT_X8R8G8B8},
-    };
-    return adapter;
-}
-
 TEST(ChooseDepthFormat, TakesTheDeepestFormatWithinTheMinimumBits)
 {
     const struct
@@ -71,7 +59,7 @@ TEST(ChooseDepthFormat, TakesTheDeepestFormatWithinTheMinimumBits)
     {
         SCOPED_TRACE(row.pszName);
         FakeDirect3D9 d3d;
-        d3d.Adapters = {UsableAdapter()};
+        d3d.Adapters = {FakeDirect3D9::UsableAdapter()};
         d3d.Adapters[0].DepthFormats = row.Supported;
         EnumerationProbe app(d3d);
         app.SetMinimumBits(row.nDepthBits, row.nStencilBits);
@@ -84,7 +72,7 @@ TEST(ChooseDepthFormat, TakesTheDeepestFormatWithinTheMinimumBits)
 TEST(EnumerateAdapters, RecordsUsableModesWithTheirChoices)
 {
     FakeDirect3D9 d3d;
-    d3d.Adapters = {UsableAdapter()};
+    d3d.Adapters = {FakeDirect3D9::UsableAdapter()};
     EnumerationProbe app(d3d);
 
     ASSERT_EQ(app.EnumerateAdapters(), S_OK);
@@ -125,7 +113,7 @@ TEST(EnumerateAdapters, FallsBackToSoftwareVertexProcessing)
     {
         SCOPED_TRACE(row.pszName);
         FakeDirect3D9 d3d;
-        d3d.Adapters = {UsableAdapter()};
+        d3d.Adapters = {FakeDirect3D9::UsableAdapter()};
         d3d.Adapters[0].Caps.DevCaps = row.dwDevCaps;
         d3d.Adapters[0].Caps.VertexShaderVersion = row.dwVertexShader;
         EnumerationProbe app(d3d);
@@ -140,7 +128,7 @@ TEST(EnumerateAdapters, FallsBackToSoftwareVertexProcessing)
 TEST(EnumerateAdapters, KeepsOnlyAdaptersWithAUsableDevice)
 {
     FakeDirect3D9 d3d;
-    d3d.Adapters = {UsableAdapter("\\\\.\\DISPLAY1"), UsableAdapter("\\\\.\\DISPLAY2")};
+    d3d.Adapters = {FakeDirect3D9::UsableAdapter("\\\\.\\DISPLAY1"), FakeDirect3D9::UsableAdapter("\\\\.\\DISPLAY2")};
     d3d.Adapters[0].DisplayFormats.clear();
     EnumerationProbe app(d3d);
 
@@ -166,7 +154,7 @@ TEST(EnumerateAdapters, ReportsNoCompatibleDevice)
     {
         SCOPED_TRACE(row.pszName);
         FakeDirect3D9 d3d;
-        d3d.Adapters = {UsableAdapter()};
+        d3d.Adapters = {FakeDirect3D9::UsableAdapter()};
         d3d.Adapters[0].DepthFormats = row.DepthFormats;
         EnumerationProbe app(d3d);
         app.SetMinPixelShaderVersion(row.nMinPixelShader);
@@ -179,7 +167,7 @@ TEST(EnumerateAdapters, ReportsNoCompatibleDevice)
 TEST(EnumerateAdapters, DesktopModeMissingStartsOnTheFirstMode)
 {
     FakeDirect3D9 d3d;
-    d3d.Adapters = {UsableAdapter()};
+    d3d.Adapters = {FakeDirect3D9::UsableAdapter()};
     d3d.Adapters[0].Desktop = {1280, 1024, 60, D3DFMT_X8R8G8B8};
     EnumerationProbe app(d3d);
 
@@ -190,7 +178,7 @@ TEST(EnumerateAdapters, DesktopModeMissingStartsOnTheFirstMode)
 TEST(FormatLists, LogSupportedFormatsInOrder)
 {
     FakeDirect3D9 d3d;
-    d3d.Adapters = {UsableAdapter()};
+    d3d.Adapters = {FakeDirect3D9::UsableAdapter()};
     d3d.Adapters[0].TextureFormats = {D3DFMT_DXT5, D3DFMT_A8R8G8B8, D3DFMT_A2R10G10B10};
     d3d.Adapters[0].DepthFormats = {D3DFMT_D24FS8, D3DFMT_D16};
     EnumerationProbe app(d3d);

@@ -1,6 +1,8 @@
 #pragma once
 // A Direct3D object with made-up adapters: their modes, the formats each
-// check accepts and their caps. It never creates a device.
+// check accepts, the multisampling they offer and their caps. Device
+// creation is recorded and answers with scripted results, handing out a
+// device the test owns when it succeeds.
 
 #include <windows.h>
 
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,13 +21,40 @@ public:
     struct Adapter
     {
         std::string DeviceName = "\\\\.\\DISPLAY1";
+        std::string Description; // "Fake adapter <n>" when empty
         D3DDISPLAYMODE Desktop = {1280, 1024, 60, D3DFMT_X8R8G8B8};
         std::vector<D3DDISPLAYMODE> Modes;
         std::vector<D3DFORMAT> DisplayFormats = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}; // CheckDeviceType
         std::vector<D3DFORMAT> DepthFormats = {D3DFMT_D24X8, D3DFMT_D16};
         std::vector<D3DFORMAT> TextureFormats;
         D3DCAPS9 Caps = HardwareCaps();
+        // Multisample type to its quality levels; other types fail.
+        std::map<D3DMULTISAMPLE_TYPE, DWORD> Multisampling;
     };
+
+    // One CreateDevice call.
+    struct CreateAttempt
+    {
+        UINT nAdapter;
+        D3DDEVTYPE DeviceType;
+        HWND hFocus;
+        DWORD dwBehavior;
+        // One per adapter of the group for an adapter-group device.
+        std::vector<D3DPRESENT_PARAMETERS> Parameters;
+    };
+
+    // An adapter with 640x480 to 1024x768 modes and that desktop.
+    static Adapter UsableAdapter(const char* pszDeviceName = "\\\\.\\DISPLAY1")
+    {
+        Adapter adapter;
+        adapter.DeviceName = pszDeviceName;
+        adapter.Desktop = {1024, 768, 60, D3DFMT_X8R8G8B8};
+        adapter.Modes = {
+            {640, 480, 60, D3DFMT_R5G6B5}, {640, 480, 60, D3DFMT_X8R8G8B8}, {800, 600, 60, D3DFMT_X8R8G8B8},
+            {1024, 768, 60, D3DFMT_X8R8G8B8}, {1024, 768, 75, D3DFMT_X8R8G8B8},
+        };
+        return adapter;
+    }
 
     static D3DCAPS9 HardwareCaps()
     {
@@ -38,6 +68,11 @@ public:
     }
 
     std::vector<Adapter> Adapters;
+    // Results of the CreateDevice calls in order; D3D_OK after the last.
+    std::vector<HRESULT> CreateResults;
+    // Handed out (with a reference) when creation succeeds; null fails it.
+    IDirect3DDevice9* pDevice = nullptr;
+    std::vector<CreateAttempt> Attempts;
 
     // IUnknown: the object lives on the test's stack.
     HRESULT WINAPI QueryInterface(REFIID, void** ppv) override
@@ -55,7 +90,11 @@ public:
         if (nAdapter >= Adapters.size())
             return D3DERR_INVALIDCALL;
         *pIdentifier = {};
-        std::snprintf(pIdentifier->Description, sizeof(pIdentifier->Description), "Fake adapter %u", nAdapter);
+        if (Adapters[nAdapter].Description.empty())
+            std::snprintf(pIdentifier->Description, sizeof(pIdentifier->Description), "Fake adapter %u", nAdapter);
+        else
+            std::snprintf(pIdentifier->Description, sizeof(pIdentifier->Description), "%s",
+                Adapters[nAdapter].Description.c_str());
         std::snprintf(pIdentifier->DeviceName, sizeof(pIdentifier->DeviceName), "%s",
             Adapters[nAdapter].DeviceName.c_str());
         return D3D_OK;
@@ -90,10 +129,17 @@ public:
             return Accepts(nAdapter, &Adapter::DepthFormats, format);
         return Accepts(nAdapter, &Adapter::TextureFormats, format);
     }
-    HRESULT WINAPI CheckDeviceMultiSampleType(UINT, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE,
-        DWORD*) override
+    HRESULT WINAPI CheckDeviceMultiSampleType(UINT nAdapter, D3DDEVTYPE, D3DFORMAT, BOOL,
+        D3DMULTISAMPLE_TYPE type, DWORD* pQualityLevels) override
     {
-        return D3DERR_NOTAVAILABLE;
+        if (nAdapter >= Adapters.size())
+            return D3DERR_INVALIDCALL;
+        const auto found = Adapters[nAdapter].Multisampling.find(type);
+        if (found == Adapters[nAdapter].Multisampling.end())
+            return D3DERR_NOTAVAILABLE;
+        if (pQualityLevels)
+            *pQualityLevels = found->second;
+        return D3D_OK;
     }
     HRESULT WINAPI CheckDepthStencilMatch(UINT nAdapter, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, D3DFORMAT depth) override
     {
@@ -112,11 +158,23 @@ public:
         return D3D_OK;
     }
     HMONITOR WINAPI GetAdapterMonitor(UINT) override { return nullptr; }
-    HRESULT WINAPI CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*,
-        IDirect3DDevice9** ppDevice) override
+    HRESULT WINAPI CreateDevice(UINT nAdapter, D3DDEVTYPE type, HWND hFocus, DWORD dwBehavior,
+        D3DPRESENT_PARAMETERS* pParameters, IDirect3DDevice9** ppDevice) override
     {
         *ppDevice = nullptr;
-        return D3DERR_NOTAVAILABLE;
+        size_t nCount = 1;
+        if ((dwBehavior & D3DCREATE_ADAPTERGROUP_DEVICE) && nAdapter < Adapters.size())
+            nCount = std::max<UINT>(1, Adapters[nAdapter].Caps.NumberOfAdaptersInGroup);
+        Attempts.push_back({nAdapter, type, hFocus, dwBehavior, {pParameters, pParameters + nCount}});
+        const size_t nAttempt = Attempts.size() - 1;
+        const HRESULT hr = nAttempt < CreateResults.size() ? CreateResults[nAttempt] : D3D_OK;
+        if (FAILED(hr))
+            return hr;
+        if (!pDevice)
+            return D3DERR_NOTAVAILABLE;
+        pDevice->AddRef();
+        *ppDevice = pDevice;
+        return hr;
     }
 
 private:

@@ -1,8 +1,10 @@
 #pragma once
 // A framework application that draws one quad crossing its window from left
 // to right as the global clock runs: the framework at work before the
-// scene exists.
+// scene exists. The quad's vertices live in a default-pool buffer and its
+// colour in a device state, so both must come back after a device reset.
 
+#include "Engine/DeviceObject.h"
 #include "Engine/d3dapp.h"
 
 #include <cstdint>
@@ -21,9 +23,14 @@ public:
 
     // Draws one frame at the global clock's time into the back buffer; the
     // caller presents it.
-    HRESULT DrawFrame();
+    HRESULT DrawFrame() { return RenderScene(); }
     // The quad's left edge at a time.
     float QuadLeft(double fTime) const;
+
+    std::string GetAppName() override { return "MovingQuad"; }
+    // Resets the device through the state cache and sets the quad's states
+    // again.
+    HRESULT HandleDeviceReset() override;
 
     IDirect3DDevice9* Device() const { return m_pd3dDevice.Get(); }
     IDirect3D9* Direct3D() const { return m_pD3D.Get(); }
@@ -39,9 +46,31 @@ public:
     // What PrepareApplication and InitDeviceObjects return.
     HRESULT m_hrPrepare = S_OK;
     HRESULT m_hrInitDeviceObjects = S_OK;
+    // AdvanceScene resets the device on this frame (counted from 1).
+    uint32_t m_nResetAtFrame = 0;
+    uint32_t m_nAdvancedFrames = 0;
+    uint32_t m_nRenderedScenes = 0;
+    uint32_t m_nResets = 0; // successful ones
 
 protected:
     HRESULT PrepareApplication() override { return m_hrPrepare; }
     HRESULT InitDeviceObjects() override;
+    HRESULT AdvanceScene() override;
     HRESULT RenderScene() override;
+
+private:
+    // The quad's vertex buffer, made again after a reset.
+    class CQuadBuffer : public CDeviceObject
+    {
+    public:
+        IDirect3DVertexBuffer9* Get(IDirect3DDevice9* pDevice);
+        void ReleaseDeviceResources() override { m_pBuffer.Reset(); }
+
+    private:
+        ComPtr<IDirect3DVertexBuffer9> m_pBuffer;
+    };
+
+    void ApplyStates();
+
+    CQuadBuffer m_QuadBuffer;
 };

@@ -1,0 +1,26 @@
+#include "Engine/MouseInput.h"
+
+#include "Engine/Log.h"
+
+CMouseInput& CMouseInput::Instance()
+{
+    static CMouseInput s_Mouse;
+    return s_Mouse;
+}
+
+CMouseInput::CMouseInput()
+{
+    if (FAILED(DirectInput8Create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION, IID_IDirectInput8A,
+            reinterpret_cast<void**>(m_pInput.GetAddressOf()), nullptr)))
+    {
+        g_Log.Printf("Failed to create DirectInput8\n");
+        m_pInput.Reset();
+        return;
+    }
+    if (FAILED(m_pInput->CreateDevice(GUID_SysMouse, m_pMouse.GetAddressOf(), nullptr)))
+    {
+        m_pMouse.Reset();
+        return;
+    }
+    m_pMouse->SetDataFormat(&c_dfDIMouse);
+}

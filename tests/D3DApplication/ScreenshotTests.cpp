@@ -1,0 +1,252 @@
+// The screenshot writer, and the testing run of the test application as a
+// program of its own, checked against reference pictures. Screenshots of
+// windows read the screen: this program runs alone.
+
+#include "Engine/ComPtr.h"
+#include "Engine/Screenshot.h"
+
+#include "Support/TestDevice.h"
+#include "Support/TestPaths.h"
+
+#include <d3dx9.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string WindowsPath(std::string path)
+{
+    for (char& c : path)
+    {
+        if (c == '/')
+            c = '\\';
+    }
+    return path;
+}
+
+// A folder of its own under the output folder, emptied of JPEG files.
+std::string FreshFolder(const std::string& name)
+{
+    const std::string folder = WindowsPath(TestPaths::Output(name));
+    CreateDirectoryA(folder.c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    const HANDLE hFind = FindFirstFileA((folder + "\\*.jpg").c_str(), &found);
+    if (hFind != INVALID_HANDLE_VALUE)
+    {
+        do
+            DeleteFileA((folder + "\\" + found.cFileName).c_str());
+        while (FindNextFileA(hFind, &found));
+        FindClose(hFind);
+    }
+    return folder;
+}
+
+std::vector<std::string> JpegFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE hFind = FindFirstFileA((folder + "\\*.jpg").c_str(), &found);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(found.cFileName);
+    while (FindNextFileA(hFind, &found));
+    FindClose(hFind);
+    return names;
+}
+
+void DispatchWaitingMessages()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
+void TouchFile(const std::string& path)
+{
+    if (std::FILE* pFile = std::fopen(path.c_str(), "wb"))
+        std::fclose(pFile);
+}
+
+// A picture file as X8R8G8B8 rows; empty when it cannot be read.
+struct Picture
+{
+    UINT nWidth = 0;
+    UINT nHeight = 0;
+    std::vector<uint32_t> Pixels;
+
+    uint32_t At(UINT x, UINT y) const { return Pixels[static_cast<size_t>(y) * nWidth + x]; }
+};
+
+Picture LoadPicture(IDirect3DDevice9* pDevice, const std::string& path)
+{
+    Picture picture;
+    D3DXIMAGE_INFO info = {};
+    ComPtr<IDirect3DSurface9> pSurface;
+    if (FAILED(D3DXGetImageInfoFromFileA(path.c_str(), &info)) ||
+        FAILED(pDevice->CreateOffscreenPlainSurface(
+            info.Width, info.Height, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH, pSurface.GetAddressOf(), nullptr)) ||
+        FAILED(D3DXLoadSurfaceFromFileA(pSurface.Get(), nullptr, nullptr, path.c_str(), nullptr, D3DX_FILTER_NONE,
+            0, nullptr)))
+        return picture;
+    D3DLOCKED_RECT locked;
+    if (FAILED(pSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+        return picture;
+    picture.nWidth = info.Width;
+    picture.nHeight = info.Height;
+    picture.Pixels.resize(static_cast<size_t>(info.Width) * info.Height);
+    for (UINT y = 0; y < info.Height; ++y)
+    {
+        const auto* pRow = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch);
+        for (UINT x = 0; x < info.Width; ++x)
+            picture.Pixels[static_cast<size_t>(y) * info.Width + x] = pRow[x] & 0x00FFFFFFu;
+    }
+    pSurface->UnlockRect();
+    return picture;
+}
+
+// Pixels of the top-left part of the picture the reference covers whose
+// channels differ from it by more than the tolerance.
+size_t CountDifferences(const Picture& picture, const Picture& reference, int nTolerance)
+{
+    size_t nDifferent = 0;
+    for (UINT y = 0; y < reference.nHeight; ++y)
+    {
+        for (UINT x = 0; x < reference.nWidth; ++x)
+        {
+            if (!ColoursNear(picture.At(x, y), reference.At(x, y), nTolerance))
+                ++nDifferent;
+        }
+    }
+    return nDifferent;
+}
+
+// Runs the program from this program's folder in the folder; its exit code,
+// or -1 when it did not start or end within a minute.
+int RunProgram(const std::string& program, const std::string& arguments, const std::string& folder)
+{
+    char szModule[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, szModule, MAX_PATH);
+    std::string path = szModule;
+    path = path.substr(0, path.find_last_of("\\/") + 1) + program;
+    std::string commandLine = "\"" + path + "\" " + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+            &process))
+        return -1;
+    CloseHandle(process.hThread);
+    DWORD dwExitCode = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &dwExitCode);
+    else
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(dwExitCode);
+}
+
+TEST(Screenshot, WithoutADeviceIsAnInvalidArgument)
+{
+    try
+    {
+        TakeScreenshot(0, false, nullptr, "Test");
+        FAIL() << "no exception";
+    }
+    catch (const std::invalid_argument& error)
+    {
+        EXPECT_STREQ(error.what(), "Function \"Screenshot\": LPDIRECT3DDEVICE9 lpDevice is NULL.");
+    }
+}
+
+TEST(Screenshot, TakesTheFirstFreeNumber)
+{
+    const std::string folder = FreshFolder("numbers") + "\\";
+    EXPECT_EQ(NextScreenshotPath(folder, "Ashgrove"), folder + "Ashgrove Screenshot 01.jpg");
+    for (int nNumber = 1; nNumber <= 5; ++nNumber)
+        TouchFile(NextScreenshotPath(folder, "Ashgrove"));
+    EXPECT_EQ(NextScreenshotPath(folder, "Ashgrove"), folder + "Ashgrove Screenshot 06.jpg");
+}
+
+TEST(Screenshot, SavesWhatTheDeviceShows)
+{
+    TestDevice device;
+    ASSERT_NE(device.Device(), nullptr) << device.Error();
+    // The window reaches the screen once its messages are handled.
+    for (int nFrame = 0; nFrame < 3; ++nFrame)
+    {
+        device.Device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF2080C0, 1.0f, 0);
+        device.Device()->Present(nullptr, nullptr, nullptr, nullptr);
+        DispatchWaitingMessages();
+        Sleep(10);
+    }
+    const std::string folder = FreshFolder("device");
+
+    const std::string path = folder + "\\shot.jpg";
+    EXPECT_EQ(TakeScreenshot(0, false, device.Device(), "Test", path), 0);
+    const Picture picture = LoadPicture(device.Device(), path);
+    ASSERT_FALSE(picture.Pixels.empty());
+    // The front buffer of a windowed device reaches the desktop's size.
+    EXPECT_GE(picture.nWidth, device.Width());
+    POINT corner = {0, 0};
+    ClientToScreen(device.Window(), &corner);
+    EXPECT_TRUE(ColoursNear(picture.At(corner.x + 20, corner.y + 20), 0x2080C0, 12))
+        << std::hex << picture.At(corner.x + 20, corner.y + 20);
+
+    try
+    {
+        TakeScreenshot(0, false, device.Device(), "Test", folder + "\\missing\\shot.jpg");
+        FAIL() << "no exception";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("missing\\shot.jpg\" could not be created."), std::string::npos)
+            << error.what();
+    }
+}
+// The test application's window covers the top-left corner of the
+// screen; its quad stands at 200 pixels after 100 frames of 0.01 s and at
+// 250 after 25 more.
+TEST(TestingRun, WritesTwoScreenshotsLikeTheReferences)
+{
+    const struct
+    {
+        const char* pszName;
+        const char* pszFolder;
+        const char* pszArguments;
+    } rows[] = {
+        {"plain run", "run", "/TESTINGMODE=2,4,1"},
+        {"device reset on frame 60", "reset", "/TESTINGMODE=2,4,1 /RESETAT=60"},
+    };
+    TestDevice device;
+    ASSERT_NE(device.Device(), nullptr) << device.Error();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszName);
+        const std::string folder = FreshFolder(row.pszFolder);
+        ASSERT_EQ(RunProgram("MovingQuadRenderer.exe", row.pszArguments, folder), 0);
+
+        std::vector<std::string> files = JpegFiles(folder);
+        std::sort(files.begin(), files.end());
+        ASSERT_EQ(files, (std::vector<std::string>{"MovingQuad01.jpg", "MovingQuad02.jpg"}));
+        for (const std::string& file : files)
+        {
+            SCOPED_TRACE(file);
+            const Picture shot = LoadPicture(device.Device(), folder + "\\" + file);
+            const std::string name = file.substr(0, file.size() - 3) + "png";
+            const Picture reference = LoadPicture(device.Device(), WindowsPath(TestPaths::Data("D3DApplication/" + name)));
+            ASSERT_FALSE(reference.Pixels.empty());
+            ASSERT_GE(shot.nWidth, reference.nWidth);
+            ASSERT_GE(shot.nHeight, reference.nHeight);
+            EXPECT_LE(CountDifferences(shot, reference, 24), 20u);
+        }
+    }
+}
+} // namespace
