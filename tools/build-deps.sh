@@ -140,6 +140,28 @@ apt_opts() {
         -o "APT::Sandbox::User=$(id -un)"
 }
 
+# The archive keeps only the newest revision of a security update: when a
+# pinned revision is gone, take the newest one of the same upstream version.
+resolve_versions() {
+    local -n resolve_opts=$1
+    local step pkg pinned upstream newest
+    local -a available
+    for step in "${!src_pkg[@]}"; do
+        pkg=${src_pkg[$step]}
+        pinned=${src_ver[$step]}
+        mapfile -t available < <(apt-cache "${resolve_opts[@]}" showsrc "$pkg" 2>/dev/null |
+            sed -n 's/^Version: //p')
+        printf '%s\n' "${available[@]}" | grep -qxF -- "$pinned" && continue
+        upstream=${pinned%-*}
+        newest=$(printf '%s\n' "${available[@]}" | awk -v u="$upstream-" 'index($0, u) == 1' |
+            sort -V | tail -n 1)
+        if [[ -n $newest ]]; then
+            log "$pkg: $pinned is no longer in the archive; using $newest"
+            src_ver[$step]=$newest
+        fi
+    done
+}
+
 fetch_sources() {
     local -a opts wanted=()
     mapfile -t opts < <(apt_opts)
@@ -151,6 +173,11 @@ fetch_sources() {
     log "reading source package indexes"
     apt-get "${opts[@]}" update >"$logs/apt.log" 2>&1 ||
         { cat "$logs/apt.log"; die "apt-get update on the private source list failed"; }
+    resolve_versions opts
+    wanted=()
+    for step in "${!src_pkg[@]}"; do
+        wanted+=("${src_pkg[$step]}=${src_ver[$step]}")
+    done
     log "downloading ${#wanted[@]} source packages"
     if ! (cd "$downloads" && apt-get "${opts[@]}" source --download-only "${wanted[@]}") \
         >>"$logs/apt.log" 2>&1; then
