@@ -33,9 +33,14 @@ TEST_F(CooperativeLevel, LostDevicePausesTheClockAndSkipsTheScene)
     pClock->Resume();
     m_Device.SetResult("TestCooperativeLevel", D3DERR_DEVICELOST);
 
-    const DWORD dwStart = GetTickCount();
+    // GetTickCount lags by up to a tick interval under Wine; the counter does not.
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
     EXPECT_EQ(app.RenderFrame(), S_OK);
-    EXPECT_GE(GetTickCount() - dwStart, 90u) << "a lost device waits before the next try";
+    QueryPerformanceCounter(&end);
+    EXPECT_GE((end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart, 95)
+        << "a lost device waits before the next try";
 
     EXPECT_EQ(app.m_nAdvancedFrames, 0u);
     EXPECT_EQ(app.m_nRenderedScenes, 0u);
