@@ -48,6 +48,9 @@ void DrawScreenRectAlpha(IDirect3DDevice9* pDevice, const RECT* pRect, IDirect3D
 // Draws the texture alpha-blended at integer pixels through two managed
 // buffers made on the first call. The states it sets stay set.
 void DrwaRect(IDirect3DDevice9* pDevice, int x, int y, int nWidth, int nHeight, IDirect3DBaseTexture9* pTexture);
+// Turns off colour and alpha of the texture stages from first to last
+// through the state cache, so that only the stages before them blend.
+void DisableTextureStages(DWORD nFirst, DWORD nLast);
 
 // Viewport pixels of a world point under the cached view and projection:
 // x and y from the point divided by w, z the clip-space z (not divided).

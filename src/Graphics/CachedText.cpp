@@ -5,6 +5,7 @@
 
 #include "Engine/BitmapFont.h"
 #include "Engine/Colour.h"
+#include "Engine/DXUtil.h"
 #include "Engine/DeviceStateCache.h"
 #include "Engine/Log.h"
 
@@ -130,11 +131,7 @@ void CachedText::Draw()
     cache.SetSamplerState(0, D3DSAMP_MAGFILTER, nFilter);
     cache.SetSamplerState(0, D3DSAMP_MINFILTER, nFilter);
     cache.SetSamplerState(0, D3DSAMP_MIPFILTER, nFilter);
-    for (DWORD nStage = 1; nStage <= 2; ++nStage)
-    {
-        cache.SetTextureStageState(nStage, D3DTSS_COLOROP, D3DTOP_DISABLE);
-        cache.SetTextureStageState(nStage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    }
+    DXUtil::DisableTextureStages(1, 2);
     cache.SetRenderState(D3DRS_LIGHTING, FALSE);
     cache.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     cache.SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);

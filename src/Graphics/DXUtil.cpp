@@ -146,11 +146,7 @@ void DrwaRect(IDirect3DDevice9* pDevice, int x, int y, int nWidth, int nHeight, 
     cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     cache.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-    for (DWORD nStage = 1; nStage <= 2; ++nStage)
-    {
-        cache.SetTextureStageState(nStage, D3DTSS_COLOROP, D3DTOP_DISABLE);
-        cache.SetTextureStageState(nStage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    }
+    DXUtil::DisableTextureStages(1, 2);
     cache.SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
     cache.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     cache.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);

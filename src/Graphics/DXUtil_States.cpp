@@ -78,6 +78,16 @@ void FogSettings::ApplyTableFog() const
 
 namespace DXUtil
 {
+void DisableTextureStages(DWORD nFirst, DWORD nLast)
+{
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    for (DWORD nStage = nFirst; nStage <= nLast; ++nStage)
+    {
+        cache.SetTextureStageState(nStage, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        cache.SetTextureStageState(nStage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    }
+}
+
 void ApplyGammaRamp(IDirect3DDevice9* pDevice, GammaFunction pfnTransfer, double fParameter)
 {
     if (!pDevice || !pfnTransfer)

@@ -5,6 +5,7 @@
 
 #include "Engine/BufferManager.h"
 #include "Engine/Colour.h"
+#include "Engine/DXUtil.h"
 #include "Engine/DeviceStateCache.h"
 #include "Engine/TextVertices.h"
 
@@ -72,11 +73,7 @@ void Font::DrawRect(IDirect3DDevice9* pDevice, int32_t left, int32_t top, int32_
     cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-    for (DWORD nStage = 1; nStage <= 2; ++nStage)
-    {
-        cache.SetTextureStageState(nStage, D3DTSS_COLOROP, D3DTOP_DISABLE);
-        cache.SetTextureStageState(nStage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    }
+    DXUtil::DisableTextureStages(1, 2);
     cache.SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
     cache.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     cache.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
