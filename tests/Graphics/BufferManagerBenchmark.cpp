@@ -13,18 +13,11 @@
 
 #include "Engine/BufferManager.h"
 #include "Engine/DeviceStateCache.h"
+#include "Support/BenchmarkClock.h"
 #include "Support/RecordingDevice.h"
 
 namespace
 {
-double Seconds()
-{
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 // Microseconds per update when each round changes `changed` of `pieces`
 // pieces of `bytes` bytes and updates them.
 double Measure(DWORD nUsage, int nPieces, int nChanged, UINT nBytes, int nRounds)
@@ -35,7 +28,7 @@ double Measure(DWORD nUsage, int nPieces, int nChanged, UINT nBytes, int nRounds
         pieces.push_back(manager.CreateBuffer(nBytes, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, nUsage, D3DPOOL_DEFAULT, false,
                                               "Benchmark"));
     pieces[0]->Update();
-    const double fStart = Seconds();
+    const double fStart = BenchmarkSeconds();
     for (int nRound = 0; nRound < nRounds; ++nRound)
         for (int i = 0; i < nChanged; ++i)
         {
@@ -43,7 +36,7 @@ double Measure(DWORD nUsage, int nPieces, int nChanged, UINT nBytes, int nRounds
             static_cast<uint8_t*>(pPiece->Lock(true))[0] = static_cast<uint8_t>(nRound);
             pPiece->Update();
         }
-    const double fElapsed = Seconds() - fStart;
+    const double fElapsed = BenchmarkSeconds() - fStart;
     manager.ReleaseDeviceResources();
     return fElapsed * 1e6 / (static_cast<double>(nRounds) * nChanged);
 }

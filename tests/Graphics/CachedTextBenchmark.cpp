@@ -12,18 +12,8 @@
 #include "Engine/BitmapFont.h"
 #include "Engine/CachedText.h"
 #include "Engine/DeviceStateCache.h"
+#include "Support/BenchmarkClock.h"
 #include "TestFontFile.h"
-
-namespace
-{
-double Seconds()
-{
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-} // namespace
 
 TEST(CachedTextBenchmark, FrameOfTwoThousandCharacters)
 {
@@ -41,7 +31,7 @@ TEST(CachedTextBenchmark, FrameOfTwoThousandCharacters)
     line.resize(50);
     constexpr int kFrames = 2000;
 
-    const double fStart = Seconds();
+    const double fStart = BenchmarkSeconds();
     for (int nFrame = 0; nFrame < kFrames; ++nFrame)
     {
         batch.Clear();
@@ -49,15 +39,15 @@ TEST(CachedTextBenchmark, FrameOfTwoThousandCharacters)
             batch.AddText(line, 10.0f, 10.0f + 20.0f * i, 1, 1, 1, 1, 1);
         batch.Build();
     }
-    const double fBuild = (Seconds() - fStart) * 1e6 / kFrames;
+    const double fBuild = (BenchmarkSeconds() - fStart) * 1e6 / kFrames;
     ASSERT_EQ(batch.GetTotalChars(), 2000);
 
     float fWidth = 0.0f;
-    const double fMeasureStart = Seconds();
+    const double fMeasureStart = BenchmarkSeconds();
     for (int nFrame = 0; nFrame < kFrames; ++nFrame)
         for (int i = 0; i < 40; ++i)
             fWidth += batch.MeasureText(line.c_str(), 1.0f);
-    const double fMeasure = (Seconds() - fMeasureStart) * 1e6 / kFrames;
+    const double fMeasure = (BenchmarkSeconds() - fMeasureStart) * 1e6 / kFrames;
     ASSERT_GT(fWidth, 0.0f);
 
     std::printf("clear, add and build 2,000 characters: %.1f us per frame\n", fBuild);
