@@ -2,7 +2,9 @@
 
 add_library(EngineOptions INTERFACE)
 add_library(Engine::Options ALIAS EngineOptions)
-target_include_directories(EngineOptions INTERFACE ${PROJECT_SOURCE_DIR}/include)
+# Public headers are "Engine/<Library>/X.h"; a library's private headers are
+# "<Library>/X.h" below src/, reached by its own sources and the tests.
+target_include_directories(EngineOptions INTERFACE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(EngineOptions INTERFACE
     WIN32_LEAN_AND_MEAN NOMINMAX
     _WIN32_WINNT=0x0601 WINVER=0x0601

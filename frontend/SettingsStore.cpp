@@ -1,16 +1,16 @@
-#include "Engine/SettingsStore.h"
+#include "SettingsStore.h"
 
 #include <objbase.h>
 
 #include <climits>
 #include <cstring>
 
-#include "Engine/ComPtr.h"
-#include "Engine/Format.h"
-#include "Engine/Log.h"
-#include "Engine/Registry.h"
-#include "Engine/RegistryKeys.h"
-#include "Engine/SystemInfo.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Engine/Utils/Format.h"
+#include "Engine/Utils/Log.h"
+#include "Engine/Utils/Registry.h"
+#include "Engine/Utils/RegistryKeys.h"
+#include "Engine/Reporting/SystemInfo.h"
 
 namespace
 {

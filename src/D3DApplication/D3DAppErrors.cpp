@@ -1,4 +1,4 @@
-#include "Engine/D3DAppErrors.h"
+#include "D3DApplication/D3DAppErrors.h"
 
 #include <d3d9.h>
 

@@ -1,6 +1,6 @@
-#include "Engine/FramePacing.h"
+#include "D3DApplication/FramePacing.h"
 
-#include "Engine/Timer.h"
+#include "Engine/Utils/Timer.h"
 
 #include <cmath>
 

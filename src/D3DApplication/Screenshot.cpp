@@ -1,7 +1,7 @@
-#include "Engine/Screenshot.h"
+#include "D3DApplication/Screenshot.h"
 
-#include "Engine/ComPtr.h"
-#include "Engine/Format.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Engine/Utils/Format.h"
 
 #include <d3dx9.h>
 #include <shlobj.h>

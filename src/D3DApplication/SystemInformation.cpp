@@ -1,4 +1,4 @@
-#include "Engine/SystemInformation.h"
+#include "D3DApplication/SystemInformation.h"
 
 #include <cpuid.h>
 

@@ -1,11 +1,11 @@
-#include "Engine/d3dapp.h"
+#include "D3DApplication/d3dapp.h"
 
-#include "Engine/D3DAppErrors.h"
-#include "Engine/D3DAppServices.h"
-#include "Engine/DXUtil.h"
-#include "Engine/DeviceStateCache.h"
-#include "Engine/Log.h"
-#include "Engine/Timer.h"
+#include "D3DApplication/D3DAppErrors.h"
+#include "D3DApplication/D3DAppServices.h"
+#include "Engine/Graphics/DXUtil.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Utils/Log.h"
+#include "Engine/Utils/Timer.h"
 
 #include <dwmapi.h>
 #include <mmsystem.h>

@@ -1,8 +1,8 @@
 // The records of the adapters, their HAL devices and full-screen modes.
 
-#include "Engine/d3dapp.h"
+#include "D3DApplication/d3dapp.h"
 
-#include "Engine/D3DAppErrors.h"
+#include "D3DApplication/D3DAppErrors.h"
 
 #include <algorithm>
 #include <iterator>

@@ -2,16 +2,16 @@
 // loss, presenting on every monitor, the testing run and the release of
 // the device.
 
-#include "Engine/d3dapp.h"
+#include "D3DApplication/d3dapp.h"
 
-#include "Engine/Colour.h"
-#include "Engine/D3DAppServices.h"
-#include "Engine/DXErrorString.h"
-#include "Engine/DeviceStateCache.h"
-#include "Engine/Format.h"
-#include "Engine/Log.h"
-#include "Engine/Screenshot.h"
-#include "Engine/Timer.h"
+#include "Engine/Graphics/Colour.h"
+#include "D3DApplication/D3DAppServices.h"
+#include "Engine/Graphics/DXErrorString.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Utils/Format.h"
+#include "Engine/Utils/Log.h"
+#include "D3DApplication/Screenshot.h"
+#include "Engine/Utils/Timer.h"
 
 #include <mmsystem.h>
 

@@ -1,14 +1,14 @@
 // The error box of a failed start and what the log says about the computer.
 
-#include "Engine/d3dapp.h"
+#include "D3DApplication/d3dapp.h"
 
-#include "Engine/D3DAppErrors.h"
-#include "Engine/D3DAppServices.h"
-#include "Engine/Log.h"
-#include "Engine/OSUtils.h"
-#include "Engine/SystemInfo.h"
-#include "Engine/SystemInformation.h"
-#include "Engine/Timer.h"
+#include "D3DApplication/D3DAppErrors.h"
+#include "D3DApplication/D3DAppServices.h"
+#include "Engine/Utils/Log.h"
+#include "Engine/Utils/OSUtils.h"
+#include "Engine/Reporting/SystemInfo.h"
+#include "D3DApplication/SystemInformation.h"
+#include "Engine/Utils/Timer.h"
 
 #include <powrprof.h>
 

@@ -2,16 +2,16 @@
 // other monitors, or a child of the desktop behind the icons) and the
 // device with its fallbacks.
 
-#include "Engine/d3dapp.h"
+#include "D3DApplication/d3dapp.h"
 
-#include "Engine/D3DAppErrors.h"
-#include "Engine/D3DAppServices.h"
-#include "Engine/DXErrorString.h"
-#include "Engine/DeviceStateCache.h"
-#include "Engine/Log.h"
-#include "Engine/MouseInput.h"
-#include "Engine/SystemInfo.h"
-#include "Engine/Timer.h"
+#include "D3DApplication/D3DAppErrors.h"
+#include "D3DApplication/D3DAppServices.h"
+#include "Engine/Graphics/DXErrorString.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Utils/Log.h"
+#include "Engine/Utils/MouseInput.h"
+#include "Engine/Reporting/SystemInfo.h"
+#include "Engine/Utils/Timer.h"
 
 #include <algorithm>
 #include <cstring>

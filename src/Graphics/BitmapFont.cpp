@@ -1,9 +1,9 @@
-#include "Engine/BitmapFont.h"
+#include "Graphics/BitmapFont.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "Engine/DeviceStateCache.h"
+#include "Engine/Graphics/DeviceStateCache.h"
 
 namespace
 {

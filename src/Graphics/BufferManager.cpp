@@ -1,4 +1,4 @@
-#include "Engine/BufferManager.h"
+#include "Graphics/BufferManager.h"
 
 #include <d3dx9.h>
 
@@ -6,9 +6,9 @@
 #include <climits>
 #include <cstring>
 
-#include "Engine/DXErrorString.h"
-#include "Engine/DeviceStateCache.h"
-#include "Engine/Log.h"
+#include "Engine/Graphics/DXErrorString.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Utils/Log.h"
 
 namespace
 {

@@ -1,13 +1,13 @@
-#include "Engine/CachedText.h"
+#include "Graphics/CachedText.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Engine/BitmapFont.h"
-#include "Engine/Colour.h"
-#include "Engine/DXUtil.h"
-#include "Engine/DeviceStateCache.h"
-#include "Engine/Log.h"
+#include "Graphics/BitmapFont.h"
+#include "Engine/Graphics/Colour.h"
+#include "Engine/Graphics/DXUtil.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Utils/Log.h"
 
 namespace
 {

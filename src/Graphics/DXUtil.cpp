@@ -1,14 +1,14 @@
 // DXUtil's drawing helpers: textured screen rectangles, projection of world
 // points to pixels, and the render target's description.
 
-#include "Engine/DXUtil.h"
+#include "Engine/Graphics/DXUtil.h"
 
 #include <cstring>
 #include <memory>
 
-#include "Engine/BufferManager.h"
-#include "Engine/ComPtr.h"
-#include "Engine/DeviceStateCache.h"
+#include "Graphics/BufferManager.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Engine/Graphics/DeviceStateCache.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // DXUtil's matrix helpers: projection to pixels and frustum tests.
 
-#include "Engine/DXUtil.h"
+#include "Engine/Graphics/DXUtil.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
 // Fog settings and the gamma ramp.
 
-#include "Engine/DXUtil.h"
+#include "Engine/Graphics/DXUtil.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "Engine/DeviceStateCache.h"
+#include "Engine/Graphics/DeviceStateCache.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // DXUtil's Windows helpers: the seconds timer, registry values, string copies
 // and diagnostics.
 
-#include "Engine/DXUtil.h"
+#include "Engine/Graphics/DXUtil.h"
 
 #include <mmsystem.h>
 

@@ -1,12 +1,12 @@
 // Textures read whole from the main storage.
 
-#include "Engine/DXUtil.h"
+#include "Engine/Graphics/DXUtil.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "Engine/DeviceStateCache.h"
-#include "Engine/MetaStorage.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Utils/MetaStorage.h"
 
 namespace
 {

@@ -1,14 +1,14 @@
-#include "Engine/DebugInfo.h"
+#include "Graphics/DebugInfo.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
-#include "Engine/Colour.h"
-#include "Engine/DXUtil.h"
-#include "Engine/DeviceStateCache.h"
-#include "Engine/Log.h"
+#include "Engine/Graphics/Colour.h"
+#include "Engine/Graphics/DXUtil.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Utils/Log.h"
 
 namespace
 {

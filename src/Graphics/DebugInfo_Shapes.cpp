@@ -1,10 +1,10 @@
 // The overlay's world and screen shapes, as lines and triangles.
 
-#include "Engine/DebugInfo.h"
+#include "Graphics/DebugInfo.h"
 
 #include <cmath>
 
-#include "Engine/Colour.h"
+#include "Engine/Graphics/Colour.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "Engine/DeviceObject.h"
+#include "Graphics/DeviceObject.h"
 
-#include "Engine/DeviceStateCache.h"
+#include "Engine/Graphics/DeviceStateCache.h"
 
 CDeviceObject::CDeviceObject()
 {

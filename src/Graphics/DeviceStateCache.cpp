@@ -1,13 +1,13 @@
-#include "Engine/DeviceStateCache.h"
+#include "Engine/Graphics/DeviceStateCache.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
-#include "Engine/ComPtr.h"
-#include "Engine/DXErrorString.h"
-#include "Engine/DeviceObject.h"
-#include "Engine/Log.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Engine/Graphics/DXErrorString.h"
+#include "Graphics/DeviceObject.h"
+#include "Engine/Utils/Log.h"
 
 namespace
 {

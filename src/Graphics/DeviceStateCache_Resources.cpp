@@ -1,7 +1,7 @@
 // The counted creation calls of the device state cache and the byte sizes
 // they count.
 
-#include "Engine/DeviceStateCache.h"
+#include "Engine/Graphics/DeviceStateCache.h"
 
 namespace
 {

@@ -1,14 +1,14 @@
-#include "Engine/DeviceStateDump.h"
+#include "Graphics/DeviceStateDump.h"
 
 #include <d3dx9.h>
 
 #include <cstring>
 #include <memory>
 
-#include "Engine/ComPtr.h"
-#include "Engine/DeviceStateCache.h"
-#include "Engine/Format.h"
-#include "Engine/Log.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Utils/Format.h"
+#include "Engine/Utils/Log.h"
 
 namespace
 {

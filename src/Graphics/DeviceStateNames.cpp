@@ -1,12 +1,12 @@
-#include "Engine/DeviceStateNames.h"
+#include "Graphics/DeviceStateNames.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
-#include "Engine/DeviceStateCache.h"
-#include "Engine/Format.h"
-#include "Engine/Log.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Utils/Format.h"
+#include "Engine/Utils/Log.h"
 
 namespace
 {

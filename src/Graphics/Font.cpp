@@ -1,13 +1,13 @@
-#include "Engine/Font.h"
+#include "Graphics/Font.h"
 
 #include <cstring>
 #include <memory>
 
-#include "Engine/BufferManager.h"
-#include "Engine/Colour.h"
-#include "Engine/DXUtil.h"
-#include "Engine/DeviceStateCache.h"
-#include "Engine/TextVertices.h"
+#include "Graphics/BufferManager.h"
+#include "Engine/Graphics/Colour.h"
+#include "Engine/Graphics/DXUtil.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Graphics/TextVertices.h"
 
 namespace
 {

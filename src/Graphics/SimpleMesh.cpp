@@ -1,9 +1,9 @@
-#include "Engine/SimpleMesh.h"
+#include "Graphics/SimpleMesh.h"
 
 #include <cstring>
 
-#include "Engine/DeviceStateCache.h"
-#include "Engine/TextVertices.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Graphics/TextVertices.h"
 
 namespace
 {

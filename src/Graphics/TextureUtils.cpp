@@ -1,7 +1,7 @@
-#include "Engine/TextureUtils.h"
+#include "Graphics/TextureUtils.h"
 
-#include "Engine/ComPtr.h"
-#include "Engine/Log.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Engine/Utils/Log.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "Engine/TunedTexture.h"
+#include "Graphics/TunedTexture.h"
 
-#include "Engine/ComPtr.h"
-#include "Engine/DXUtil.h"
-#include "Engine/TuningControl.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Engine/Graphics/DXUtil.h"
+#include "Engine/Utils/TuningControl.h"
 
 void DrawTunedTexture(TuningControl& tree, IDirect3DBaseTexture9* pTexture, const std::string& prefix)
 {

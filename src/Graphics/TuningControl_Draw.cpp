@@ -2,15 +2,15 @@
 // with (cached text and screen rectangles); the tree itself knows nothing of
 // Direct3D.
 
-#include "Engine/TuningControl.h"
+#include "Engine/Utils/TuningControl.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Engine/BitmapFont.h"
-#include "Engine/CachedText.h"
-#include "Engine/Font.h"
-#include "Engine/Format.h"
+#include "Graphics/BitmapFont.h"
+#include "Graphics/CachedText.h"
+#include "Graphics/Font.h"
+#include "Engine/Utils/Format.h"
 
 namespace
 {

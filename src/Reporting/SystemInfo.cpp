@@ -1,12 +1,12 @@
-#include "Engine/SystemInfo.h"
+#include "Engine/Reporting/SystemInfo.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "Engine/Format.h"
-#include "Engine/Registry.h"
-#include "Engine/RegistryKeys.h"
+#include "Engine/Utils/Format.h"
+#include "Engine/Utils/Registry.h"
+#include "Engine/Utils/RegistryKeys.h"
 
 namespace SystemInfo
 {

@@ -10,9 +10,9 @@
 
 #include <cstring>
 
-#include "Engine/ComPtr.h"
-#include "Engine/SystemInfo.h"
-#include "Engine/WmiValues.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Engine/Reporting/SystemInfo.h"
+#include "Reporting/WmiValues.h"
 
 namespace SystemInfo
 {

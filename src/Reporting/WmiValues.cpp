@@ -1,4 +1,4 @@
-#include "Engine/WmiValues.h"
+#include "Reporting/WmiValues.h"
 
 #include <oleauto.h>
 

@@ -1,4 +1,4 @@
-#include "Engine/Intersection.h"
+#include "Scene/Intersection.h"
 
 #include <cfloat>
 #include <cmath>

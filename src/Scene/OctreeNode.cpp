@@ -1,6 +1,6 @@
-#include "Engine/OctreeNode.h"
+#include "Scene/OctreeNode.h"
 
-#include "Engine/Intersection.h"
+#include "Scene/Intersection.h"
 
 #include <algorithm>
 #include <cmath>

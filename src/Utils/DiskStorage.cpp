@@ -1,4 +1,4 @@
-#include "Engine/DiskStorage.h"
+#include "Utils/DiskStorage.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <memory>
 
-#include "NamePattern.h"
+#include "Utils/NamePattern.h"
 
 namespace Storage
 {

@@ -1,4 +1,4 @@
-#include "Engine/Format.h"
+#include "Engine/Utils/Format.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,11 +1,11 @@
-#include "Engine/Localization.h"
+#include "Utils/Localization.h"
 
 #include <tinyxml.h>
 
 #include <cstdlib>
 
-#include "Engine/Log.h"
-#include "Engine/TextFiles.h"
+#include "Engine/Utils/Log.h"
+#include "Utils/TextFiles.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Engine/Log.h"
+#include "Engine/Utils/Log.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "MemoryFile.h"
+#include "Utils/MemoryFile.h"
 
 #include <algorithm>
 #include <cstring>

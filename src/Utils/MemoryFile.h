@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Engine/Storage.h"
+#include "Engine/Utils/Storage.h"
 
 namespace Storage
 {

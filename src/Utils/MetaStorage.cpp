@@ -1,8 +1,8 @@
-#include "Engine/MetaStorage.h"
+#include "Engine/Utils/MetaStorage.h"
 
 #include <algorithm>
 
-#include "NamePattern.h"
+#include "Utils/NamePattern.h"
 
 namespace Storage
 {

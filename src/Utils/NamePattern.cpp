@@ -1,6 +1,6 @@
-#include "NamePattern.h"
+#include "Utils/NamePattern.h"
 
-#include "Engine/Log.h"
+#include "Engine/Utils/Log.h"
 
 namespace Storage
 {

@@ -1,4 +1,4 @@
-#include "Engine/OSUtils.h"
+#include "Engine/Utils/OSUtils.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
-#include "Engine/Registry.h"
+#include "Engine/Utils/Registry.h"
 
 #include <cstring>
 #include <vector>
 
-#include "Engine/OSUtils.h"
+#include "Engine/Utils/OSUtils.h"
 
 namespace
 {

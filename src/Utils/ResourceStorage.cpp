@@ -1,9 +1,9 @@
-#include "Engine/ResourceStorage.h"
+#include "Engine/Utils/ResourceStorage.h"
 
 #include <windows.h>
 
-#include "MemoryFile.h"
-#include "NamePattern.h"
+#include "Utils/MemoryFile.h"
+#include "Utils/NamePattern.h"
 
 namespace Storage
 {

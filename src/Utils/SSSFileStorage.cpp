@@ -1,11 +1,11 @@
-#include "Engine/SSSFileStorage.h"
+#include "Utils/SSSFileStorage.h"
 
 #include <cstring>
 #include <memory>
 
-#include "Engine/Log.h"
-#include "MemoryFile.h"
-#include "NamePattern.h"
+#include "Engine/Utils/Log.h"
+#include "Utils/MemoryFile.h"
+#include "Utils/NamePattern.h"
 
 namespace Storage
 {

@@ -1,4 +1,4 @@
-#include "Engine/SettingsTree.h"
+#include "Engine/Utils/SettingsTree.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "Engine/Format.h"
-#include "Engine/Log.h"
-#include "Engine/OSUtils.h"
-#include "Engine/Registry.h"
+#include "Engine/Utils/Format.h"
+#include "Engine/Utils/Log.h"
+#include "Engine/Utils/OSUtils.h"
+#include "Engine/Utils/Registry.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Engine/TextFiles.h"
+#include "Utils/TextFiles.h"
 
 #include <windows.h>
 
@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "Engine/Log.h"
-#include "Engine/MetaStorage.h"
+#include "Engine/Utils/Log.h"
+#include "Engine/Utils/MetaStorage.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Engine/Timer.h"
+#include "Engine/Utils/Timer.h"
 
 #include <mmsystem.h>
 

@@ -1,4 +1,4 @@
-#include "Engine/TuningControl.h"
+#include "Engine/Utils/TuningControl.h"
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
@@ -9,9 +9,9 @@
 #include <cmath>
 #include <regex>
 
-#include "Engine/Format.h"
-#include "Engine/Log.h"
-#include "Engine/TuningStructLoader.h"
+#include "Engine/Utils/Format.h"
+#include "Engine/Utils/Log.h"
+#include "Utils/TuningStructLoader.h"
 
 struct TuningControl::CRenameRule
 {

@@ -1,6 +1,6 @@
 // Tuning text: the four loads and the writer.
 
-#include "Engine/TuningControl.h"
+#include "Engine/Utils/TuningControl.h"
 
 #include <windows.h>
 
@@ -8,10 +8,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Engine/Format.h"
-#include "Engine/Log.h"
-#include "Engine/TextFiles.h"
-#include "Engine/TuningStructLoader.h"
+#include "Engine/Utils/Format.h"
+#include "Engine/Utils/Log.h"
+#include "Utils/TextFiles.h"
+#include "Utils/TuningStructLoader.h"
 
 namespace
 {

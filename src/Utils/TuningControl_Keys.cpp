@@ -1,6 +1,6 @@
 // The editor's keys and value editing.
 
-#include "Engine/TuningControl.h"
+#include "Engine/Utils/TuningControl.h"
 
 #include <windows.h>
 

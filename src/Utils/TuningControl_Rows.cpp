@@ -1,6 +1,6 @@
 // The editor's rows: visible nodes, the cursor and the name filter.
 
-#include "Engine/TuningControl.h"
+#include "Engine/Utils/TuningControl.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "Engine/TuningStructLoader.h"
+#include "Utils/TuningStructLoader.h"
 
 #include <boost/algorithm/string/join.hpp>
 #include <boost/spirit/include/classic_core.hpp>
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Engine/Log.h"
+#include "Engine/Utils/Log.h"
 
 namespace sp = boost::spirit::classic;
 

@@ -1,7 +1,7 @@
 // The framework's start-up on the test display's real adapter.
 
-#include "Engine/D3DAppServices.h"
-#include "Engine/Timer.h"
+#include "D3DApplication/D3DAppServices.h"
+#include "Engine/Utils/Timer.h"
 
 #include "Support/LogCapture.h"
 #include "MovingQuadApp.h"

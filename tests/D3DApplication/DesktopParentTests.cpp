@@ -2,8 +2,8 @@
 // window there, against a stand-in shell that each test starts. This
 // program runs as Windows 10, where desktop composition is on.
 
-#include "Engine/D3DAppServices.h"
-#include "Engine/d3dapp.h"
+#include "D3DApplication/D3DAppServices.h"
+#include "D3DApplication/d3dapp.h"
 
 #include "MovingQuadApp.h"
 #include "Support/LogCapture.h"

@@ -1,5 +1,5 @@
-#include "Engine/D3DAppErrors.h"
-#include "Engine/d3dapp.h"
+#include "D3DApplication/D3DAppErrors.h"
+#include "D3DApplication/d3dapp.h"
 
 #include "FakeDirect3D9.h"
 #include "Support/LogCapture.h"

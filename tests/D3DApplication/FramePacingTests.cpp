@@ -2,8 +2,8 @@
 // multimedia clock, the frame rate of a monitor, the splash fade and the
 // crop for another monitor.
 
-#include "Engine/FramePacing.h"
-#include "Engine/Timer.h"
+#include "D3DApplication/FramePacing.h"
+#include "Engine/Utils/Timer.h"
 
 #include <gtest/gtest.h>
 

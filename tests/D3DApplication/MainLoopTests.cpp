@@ -1,8 +1,8 @@
 // One frame, device loss, the fade, the message loop and a real device
 // reset, with the test application.
 
-#include "Engine/DeviceStateCache.h"
-#include "Engine/Timer.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Utils/Timer.h"
 
 #include "ProbeApp.h"
 #include "Support/LogCapture.h"

@@ -1,7 +1,7 @@
 #include "MovingQuadApp.h"
 
-#include "Engine/DeviceStateCache.h"
-#include "Engine/Timer.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Utils/Timer.h"
 
 #include <cmath>
 

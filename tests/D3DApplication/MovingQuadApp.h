@@ -4,8 +4,8 @@
 // scene exists. The quad's vertices live in a default-pool buffer and its
 // colour in a device state, so both must come back after a device reset.
 
-#include "Engine/DeviceObject.h"
-#include "Engine/d3dapp.h"
+#include "Graphics/DeviceObject.h"
+#include "D3DApplication/d3dapp.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // The test application with the framework's state at hand, and a fixture
 // with a made-up Direct3D object whose devices are one recording device.
 
-#include "Engine/D3DAppServices.h"
+#include "D3DApplication/D3DAppServices.h"
 
 #include "FakeDirect3D9.h"
 #include "MovingQuadApp.h"

@@ -2,8 +2,8 @@
 // program of its own, checked against reference pictures. Screenshots of
 // windows read the screen: this program runs alone.
 
-#include "Engine/ComPtr.h"
-#include "Engine/Screenshot.h"
+#include "Engine/Utils/ComPtr.h"
+#include "D3DApplication/Screenshot.h"
 
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"

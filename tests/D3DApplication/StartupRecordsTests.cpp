@@ -1,4 +1,4 @@
-#include "Engine/d3dapp.h"
+#include "D3DApplication/d3dapp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Engine/D3DAppErrors.h"
-#include "Engine/SystemInformation.h"
+#include "D3DApplication/D3DAppErrors.h"
+#include "D3DApplication/SystemInformation.h"
 
 #include <gtest/gtest.h>
 

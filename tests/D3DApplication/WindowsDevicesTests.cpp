@@ -1,8 +1,8 @@
 // Monitors, windows and device creation over a made-up Direct3D object whose
 // CreateDevice fails as scripted and hands out a recording device.
 
-#include "Engine/Format.h"
-#include "Engine/d3dapp.h"
+#include "Engine/Utils/Format.h"
+#include "D3DApplication/d3dapp.h"
 
 #include "ProbeApp.h"
 #include "Support/LogCapture.h"

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "Engine/BufferManager.h"
-#include "Engine/DeviceStateCache.h"
+#include "Graphics/BufferManager.h"
+#include "Engine/Graphics/DeviceStateCache.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/RecordingDevice.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine/BufferManager.h"
-#include "Engine/DeviceStateCache.h"
+#include "Graphics/BufferManager.h"
+#include "Engine/Graphics/DeviceStateCache.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"

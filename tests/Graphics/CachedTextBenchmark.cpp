@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Engine/BitmapFont.h"
-#include "Engine/CachedText.h"
-#include "Engine/DeviceStateCache.h"
+#include "Graphics/BitmapFont.h"
+#include "Graphics/CachedText.h"
+#include "Engine/Graphics/DeviceStateCache.h"
 #include "Support/BenchmarkClock.h"
 #include "TestFontFile.h"
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "Engine/BitmapFont.h"
-#include "Engine/CachedText.h"
-#include "Engine/Colour.h"
-#include "Engine/DeviceStateCache.h"
-#include "Engine/Font.h"
+#include "Graphics/BitmapFont.h"
+#include "Graphics/CachedText.h"
+#include "Engine/Graphics/Colour.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Graphics/Font.h"
 #include "Support/LogCapture.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "Engine/ComPtr.h"
-#include "Engine/DXUtil.h"
-#include "Engine/DeviceStateCache.h"
-#include "Engine/DiskStorage.h"
-#include "Engine/MetaStorage.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Engine/Graphics/DXUtil.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Utils/DiskStorage.h"
+#include "Engine/Utils/MetaStorage.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"

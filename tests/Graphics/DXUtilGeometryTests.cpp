@@ -4,7 +4,7 @@
 
 #include <d3dx9.h>
 
-#include "Engine/DXUtil.h"
+#include "Engine/Graphics/DXUtil.h"
 
 namespace
 {

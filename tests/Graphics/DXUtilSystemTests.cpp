@@ -11,8 +11,8 @@
 #include <cwchar>
 #include <string>
 
-#include "Engine/DXErrorString.h"
-#include "Engine/DXUtil.h"
+#include "Engine/Graphics/DXErrorString.h"
+#include "Engine/Graphics/DXUtil.h"
 
 using namespace DXUtil;
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "Engine/ComPtr.h"
-#include "Engine/DebugInfo.h"
-#include "Engine/DeviceStateCache.h"
-#include "Engine/Log.h"
-#include "Engine/Timer.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Graphics/DebugInfo.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Utils/Log.h"
+#include "Engine/Utils/Timer.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine/DeviceObject.h"
-#include "Engine/DeviceStateCache.h"
+#include "Graphics/DeviceObject.h"
+#include "Engine/Graphics/DeviceStateCache.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "Engine/DeviceStateCache.h"
+#include "Engine/Graphics/DeviceStateCache.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "Engine/DeviceStateCache.h"
-#include "Engine/DeviceStateNames.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Graphics/DeviceStateNames.h"
 #include "Support/LogCapture.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Engine/DeviceStateCache.h"
+#include "Engine/Graphics/DeviceStateCache.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"

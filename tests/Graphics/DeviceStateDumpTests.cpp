@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "Engine/ComPtr.h"
-#include "Engine/DeviceStateCache.h"
-#include "Engine/DeviceStateDump.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Graphics/DeviceStateDump.h"
 #include "Support/TestPaths.h"
 #include "SuiteDevice.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <set>
 
-#include "Engine/DeviceStateCache.h"
-#include "Engine/DeviceStateNames.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Graphics/DeviceStateNames.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/DeviceStateCache.h"
+#include "Engine/Graphics/DeviceStateCache.h"
 #include "Support/TestDevice.h"
 
 template <UINT Width = 256, UINT Height = 256>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/FontFile.h"
+#include "Engine/Graphics/FontFile.h"
 
 struct TestFontFile
 {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Engine/ComPtr.h"
-#include "Engine/TextureUtils.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Graphics/TextureUtils.h"
 #include "Support/LogCapture.h"
 #include "Support/TestDevice.h"
 

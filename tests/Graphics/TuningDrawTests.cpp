@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "Engine/BitmapFont.h"
-#include "Engine/CachedText.h"
-#include "Engine/ComPtr.h"
-#include "Engine/DeviceStateCache.h"
-#include "Engine/Format.h"
-#include "Engine/TunedTexture.h"
-#include "Engine/TuningControl.h"
+#include "Graphics/BitmapFont.h"
+#include "Graphics/CachedText.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Utils/Format.h"
+#include "Graphics/TunedTexture.h"
+#include "Engine/Utils/TuningControl.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
 #include "SuiteDevice.h"

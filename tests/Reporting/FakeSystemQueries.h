@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Engine/SystemInfo.h"
+#include "Engine/Reporting/SystemInfo.h"
 
 class FakeSystemQueries : public SystemInfo::ISystemQueries
 {

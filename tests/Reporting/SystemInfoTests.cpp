@@ -7,7 +7,7 @@
 #include <regex>
 #include <thread>
 
-#include "Engine/SystemInfo.h"
+#include "Engine/Reporting/SystemInfo.h"
 #include "FakeSystemQueries.h"
 
 using namespace SystemInfo;

@@ -4,7 +4,7 @@
 
 #include <oleauto.h>
 
-#include "Engine/WmiValues.h"
+#include "Reporting/WmiValues.h"
 
 using namespace SystemInfo;
 

@@ -1,6 +1,6 @@
-#include "Engine/MeshMender.h"
+#include "Scene/MeshMender.h"
 
-#include "Engine/Log.h"
+#include "Engine/Utils/Log.h"
 #include "TestMeshes.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Engine/Noise.h"
+#include "Scene/Noise.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Figures for the geometry kernels; nothing here fails on time.
 
-#include "Engine/Intersection.h"
-#include "Engine/MeshMender.h"
-#include "Engine/Noise.h"
-#include "Engine/OctreeNode.h"
+#include "Scene/Intersection.h"
+#include "Scene/MeshMender.h"
+#include "Scene/Noise.h"
+#include "Scene/OctreeNode.h"
 #include "TestMeshes.h"
 
 #include <gtest/gtest.h>

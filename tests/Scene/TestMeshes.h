@@ -1,7 +1,7 @@
 #pragma once
 // Meshes for the tangent-frame tests and benchmarks.
 
-#include "Engine/MeshMender.h"
+#include "Scene/MeshMender.h"
 
 #include <cmath>
 #include <vector>

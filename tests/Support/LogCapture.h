@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Engine/Log.h"
+#include "Engine/Utils/Log.h"
 
 class LogCapture
 {

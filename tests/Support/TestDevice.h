@@ -6,7 +6,7 @@
 
 #include <d3d9.h>
 
-#include "Engine/ComPtr.h"
+#include "Engine/Utils/ComPtr.h"
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "Engine/Localization.h"
+#include "Utils/Localization.h"
 #include "UtilsTestFiles.h"
 
 using namespace UtilsTestFiles;

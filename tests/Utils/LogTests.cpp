@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "Engine/Format.h"
-#include "Engine/Log.h"
+#include "Engine/Utils/Format.h"
+#include "Engine/Utils/Log.h"
 #include "Support/TestPaths.h"
 
 namespace

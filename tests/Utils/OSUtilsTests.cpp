@@ -5,7 +5,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "Engine/OSUtils.h"
+#include "Engine/Utils/OSUtils.h"
 #include "Support/TestPaths.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Engine/Registry.h"
+#include "Engine/Utils/Registry.h"
 #include "ScratchRegistryKey.h"
 
 namespace

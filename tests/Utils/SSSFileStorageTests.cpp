@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/SSSFileStorage.h"
+#include "Utils/SSSFileStorage.h"
 #include "UtilsTestFiles.h"
 
 using namespace UtilsTestFiles;

@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
-#include "Engine/Log.h"
-#include "Engine/SettingsTree.h"
+#include "Engine/Utils/Log.h"
+#include "Engine/Utils/SettingsTree.h"
 #include "ScratchRegistryKey.h"
 #include "Support/TestPaths.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Engine/DiskStorage.h"
-#include "Engine/MetaStorage.h"
-#include "Engine/ResourceStorage.h"
+#include "Utils/DiskStorage.h"
+#include "Engine/Utils/MetaStorage.h"
+#include "Engine/Utils/ResourceStorage.h"
 #include "UtilsTestFiles.h"
 
 using namespace UtilsTestFiles;

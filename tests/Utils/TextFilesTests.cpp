@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/TextFiles.h"
+#include "Utils/TextFiles.h"
 #include "UtilsTestFiles.h"
 
 using namespace UtilsTestFiles;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Engine/Timer.h"
+#include "Engine/Utils/Timer.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/TuningControl.h"
+#include "Engine/Utils/TuningControl.h"
 #include "TuningTestText.h"
 #include "UtilsTestFiles.h"
 

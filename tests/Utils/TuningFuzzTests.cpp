@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Log.h"
-#include "Engine/TuningControl.h"
+#include "Engine/Utils/Log.h"
+#include "Engine/Utils/TuningControl.h"
 #include "TuningTestText.h"
 #include "UtilsTestFiles.h"
 

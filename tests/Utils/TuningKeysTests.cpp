@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Engine/TuningControl.h"
+#include "Engine/Utils/TuningControl.h"
 #include "TuningTestText.h"
 
 using TuningTestText::Parse;

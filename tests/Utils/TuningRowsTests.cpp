@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/TuningControl.h"
+#include "Engine/Utils/TuningControl.h"
 #include "TuningTestText.h"
 
 using TuningTestText::Parse;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine/TuningControl.h"
-#include "Engine/TuningStructLoader.h"
+#include "Engine/Utils/TuningControl.h"
+#include "Utils/TuningStructLoader.h"
 
 namespace TuningTestText
 {

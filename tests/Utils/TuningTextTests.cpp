@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Engine/TextFiles.h"
-#include "Engine/TuningControl.h"
-#include "Engine/TuningStructLoader.h"
+#include "Utils/TextFiles.h"
+#include "Engine/Utils/TuningControl.h"
+#include "Utils/TuningStructLoader.h"
 #include "TuningTestText.h"
 #include "UtilsTestFiles.h"
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "Engine/Log.h"
-#include "Engine/Storage.h"
+#include "Engine/Utils/Log.h"
+#include "Engine/Utils/Storage.h"
 #include "Support/TestPaths.h"
 
 namespace UtilsTestFiles

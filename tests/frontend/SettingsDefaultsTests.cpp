@@ -2,7 +2,7 @@
 
 #include <d3d9.h>
 
-#include "Engine/SettingsStore.h"
+#include "SettingsStore.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 
 #include <d3d9.h>
 
-#include "Engine/Log.h"
-#include "Engine/RegistryKeys.h"
-#include "Engine/SettingsStore.h"
+#include "Engine/Utils/Log.h"
+#include "Engine/Utils/RegistryKeys.h"
+#include "SettingsStore.h"
 #include "KeySnapshot.h"
 
 namespace

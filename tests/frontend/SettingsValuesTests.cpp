@@ -2,8 +2,8 @@
 
 #include <regex>
 
-#include "Engine/RegistryKeys.h"
-#include "Engine/SettingsStore.h"
+#include "Engine/Utils/RegistryKeys.h"
+#include "SettingsStore.h"
 #include "KeySnapshot.h"
 
 namespace

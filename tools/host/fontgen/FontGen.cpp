@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/FontFile.h"
+#include "Engine/Graphics/FontFile.h"
 
 namespace
 {

@@ -8,14 +8,14 @@
 
 #include <d3d9.h>
 
-#include "Engine/ComPtr.h"
+#include "Engine/Utils/ComPtr.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Engine/FramePacing.h"
+#include "D3DApplication/FramePacing.h"
 
 class CTimer;
 class CMultimediaTimer;

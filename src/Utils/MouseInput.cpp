@@ -1,6 +1,6 @@
-#include "Engine/MouseInput.h"
+#include "Engine/Utils/MouseInput.h"
 
-#include "Engine/Log.h"
+#include "Engine/Utils/Log.h"
 
 CMouseInput& CMouseInput::Instance()
 {

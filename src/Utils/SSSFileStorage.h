@@ -9,7 +9,7 @@
 
 #include <map>
 
-#include "Engine/Storage.h"
+#include "Engine/Utils/Storage.h"
 
 namespace Storage
 {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine/BufferManager.h"
-#include "Engine/TextVertices.h"
+#include "Graphics/BufferManager.h"
+#include "Graphics/TextVertices.h"
 
 class BitmapFont;
 class CDeviceStateCache;

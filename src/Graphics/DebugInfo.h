@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "Engine/BitmapFont.h"
-#include "Engine/CachedText.h"
-#include "Engine/SimpleMesh.h"
-#include "Engine/Timer.h"
+#include "Graphics/BitmapFont.h"
+#include "Graphics/CachedText.h"
+#include "Graphics/SimpleMesh.h"
+#include "Engine/Utils/Timer.h"
 
 class CDebugInfo
 {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine/ComPtr.h"
-#include "Engine/FontFile.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Engine/Graphics/FontFile.h"
 
 class BitmapFont
 {

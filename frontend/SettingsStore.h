@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Engine/SettingsTree.h"
+#include "Engine/Utils/SettingsTree.h"
 
 // Names of the settings tree's values; all are integers except Language.
 namespace Settings

@@ -3,7 +3,7 @@
 // stores names in upper case and the lookup ignores case, so any spelling
 // of a name opens it.
 
-#include "Engine/Storage.h"
+#include "Engine/Utils/Storage.h"
 
 namespace Storage
 {

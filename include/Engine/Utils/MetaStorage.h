@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "Engine/ResourceStorage.h"
-#include "Engine/Storage.h"
+#include "Engine/Utils/ResourceStorage.h"
+#include "Engine/Utils/Storage.h"
 
 namespace Storage
 {

@@ -2,7 +2,7 @@
 // A folder on disk as a storage. Names are taken relative to the root and
 // may hold sub-folders.
 
-#include "Engine/Storage.h"
+#include "Engine/Utils/Storage.h"
 
 namespace Storage
 {

@@ -6,7 +6,7 @@
 #define DIRECTINPUT_VERSION 0x0800
 #include <dinput.h>
 
-#include "Engine/ComPtr.h"
+#include "Engine/Utils/ComPtr.h"
 
 class CMouseInput
 {

@@ -17,8 +17,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "Engine/ComPtr.h"
-#include "Engine/DeviceObject.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Graphics/DeviceObject.h"
 
 template <class Buffer, class Format, uint32_t MaxElements, uint32_t GrowElements>
 class CManagedBuffer;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/TuningControl.h"
+#include "Engine/Utils/TuningControl.h"
 
 class TuningControl::CStructLoader
 {

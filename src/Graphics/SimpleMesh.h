@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "Engine/BufferManager.h"
-#include "Engine/TextVertices.h"
+#include "Graphics/BufferManager.h"
+#include "Graphics/TextVertices.h"
 
 // A world-space vertex of the debug overlay.
 struct DebugVertex
