@@ -69,8 +69,8 @@ void SetDefaults(Node& settings, DWORD nPixelShaderVersion, uint32_t nVideoMemor
     for (const auto& setting : kDefaults)
         settings.GetOrCreate(setting.pszName) = setting.nValue;
 
-    const DWORD nShaders = D3DSHADER_VERSION_MAJOR(nPixelShaderVersion) * 10 +
-                           D3DSHADER_VERSION_MINOR(nPixelShaderVersion);
+    const DWORD nShaders =
+        D3DSHADER_VERSION_MAJOR(nPixelShaderVersion) * 10 + D3DSHADER_VERSION_MINOR(nPixelShaderVersion);
     const uint32_t nVideoMiB = nVideoMemoryBytes >> 20;
     if (nShaders < kMinHighQualityShaders || nVideoMiB < kMinHighQualityMiB)
         settings.GetOrCreate(kGraphicsQuality) = kNormalQuality;
@@ -171,8 +171,7 @@ int ReadSessionCount()
     if (SUCCEEDED(RegistryReadString(HKEY_LOCAL_MACHINE, RegistryKeys::kMaker, "SessionCount", stored, true)))
     {
         if (!NextSessionCount(stored, nCount))
-            g_Log.Printf("ReadSessionCount: \"%s\" is no session count; counting starts again at 1\n",
-                         stored.c_str());
+            g_Log.Printf("ReadSessionCount: \"%s\" is no session count; counting starts again at 1\n", stored.c_str());
     }
     RegistryWriteString(HKEY_LOCAL_MACHINE, RegistryKeys::kMaker, "SessionCount", std::to_string(nCount), true);
     return nCount;
@@ -181,6 +180,5 @@ int ReadSessionCount()
 bool ReadDisableAnalytics()
 {
     std::string stored;
-    return SUCCEEDED(
-        RegistryReadString(HKEY_LOCAL_MACHINE, RegistryKeys::kMaker, "DisableAnalytics", stored, true));
+    return SUCCEEDED(RegistryReadString(HKEY_LOCAL_MACHINE, RegistryKeys::kMaker, "DisableAnalytics", stored, true));
 }

@@ -50,7 +50,7 @@ HRESULT ReadDesktop(IDirect3DDevice9* pDevice, UINT nAdapter, IDirect3DSurface9*
     {
         const HGDIOBJ hOld = SelectObject(hMemory, hBitmap);
         if (BitBlt(hMemory, 0, 0, static_cast<int>(nWidth), static_cast<int>(nHeight), hScreen, origin.x, origin.y,
-                SRCCOPY))
+                   SRCCOPY))
         {
             GdiFlush();
             D3DLOCKED_RECT locked;
@@ -79,7 +79,7 @@ HRESULT ReadDesktop(IDirect3DDevice9* pDevice, UINT nAdapter, IDirect3DSurface9*
 } // namespace
 
 int TakeScreenshot(UINT nAdapter, bool bMultiMonitor, IDirect3DDevice9* pDevice, const std::string& prefix,
-    const std::string& path)
+                   const std::string& path)
 {
     if (!pDevice)
         throw std::invalid_argument("Function \"Screenshot\": LPDIRECT3DDEVICE9 lpDevice is NULL.");
@@ -93,7 +93,7 @@ int TakeScreenshot(UINT nAdapter, bool bMultiMonitor, IDirect3DDevice9* pDevice,
     // The front buffer can be read only into system memory.
     ComPtr<IDirect3DSurface9> pSurface;
     if (FAILED(pDevice->CreateOffscreenPlainSurface(mode.Width, mode.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
-            pSurface.GetAddressOf(), nullptr)))
+                                                    pSurface.GetAddressOf(), nullptr)))
         throw std::runtime_error("Function \"Screenshot\": IDirect3DDevice8::CreateOffscreenPlainSurface failed.");
     const UINT nSwapChain = bMultiMonitor ? nAdapter : 0;
     const HRESULT hrRead = IsWindowed(pDevice, nSwapChain)

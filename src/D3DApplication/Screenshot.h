@@ -13,7 +13,7 @@
 // std::invalid_argument without a device and std::runtime_error when a step
 // fails; returns 0.
 int TakeScreenshot(UINT nAdapter, bool bMultiMonitor, IDirect3DDevice9* pDevice, const std::string& prefix,
-    const std::string& path = std::string());
+                   const std::string& path = std::string());
 
 // The first "<prefix> Screenshot NN.jpg" (01 to 999) not yet in the user's
 // pictures folder ("C:\" when it has none); the one with 999 when all are.

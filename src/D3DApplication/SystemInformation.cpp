@@ -169,7 +169,10 @@ struct FormatName
     const char* pszName;
 };
 
-#define FORMAT_NAME(format) {format, #format}
+#define FORMAT_NAME(format)                                                                                            \
+    {                                                                                                                  \
+        format, #format                                                                                                \
+    }
 
 const FormatName kFormatNames[] = {
     FORMAT_NAME(D3DFMT_UNKNOWN),
@@ -248,8 +251,8 @@ WindowsVersionRecord ReadWindowsVersion()
 
     if (record.bValid && record.Version.dwMajorVersion >= 6)
     {
-        GetProductInfo(record.Version.dwMajorVersion, record.Version.dwMinorVersion,
-            record.Version.wServicePackMajor, record.Version.wServicePackMinor, &record.dwProductType);
+        GetProductInfo(record.Version.dwMajorVersion, record.Version.dwMinorVersion, record.Version.wServicePackMajor,
+                       record.Version.wServicePackMinor, &record.dwProductType);
     }
     record.bServerR2 = GetSystemMetrics(SM_SERVERR2) != 0;
     return record;

@@ -69,7 +69,7 @@ struct MonitorRecord
     RECT rcMonitor = {};         // virtual-desktop coordinates
     int32_t nAdapter = -1;       // the adapter record of its display device
     HWND hWnd = nullptr;
-    uint32_t nRefreshRate = 0;   // Hz; 0 when the system does not say
+    uint32_t nRefreshRate = 0; // Hz; 0 when the system does not say
 };
 
 // "/TESTINGMODE=<shots>,<first>,<interval>" found anywhere in a command
@@ -113,8 +113,8 @@ struct DisplayDeviceEntry
 // The monitor records of the devices attached to the desktop, mirroring
 // drivers left out, at most 9, each logged as it is found. The monitor
 // handles are left null.
-std::vector<MonitorRecord> BuildMonitorRecords(
-    const std::vector<DisplayDeviceEntry>& devices, const std::vector<AdapterRecord>& adapters);
+std::vector<MonitorRecord> BuildMonitorRecords(const std::vector<DisplayDeviceEntry>& devices,
+                                               const std::vector<AdapterRecord>& adapters);
 
 // "HAL (hw vp): <adapter>" and the like.
 std::string DescribeDevice(D3DDEVTYPE deviceType, DWORD dwBehavior, const char* pszAdapter);
@@ -129,7 +129,7 @@ struct MultisampleChoice
 // level of the non-maskable type; mode 2: 2, 4 or 8 samples) when the
 // device supports it on that format, else none.
 MultisampleChoice ChooseMultisampling(IDirect3D9& d3d, UINT nAdapter, D3DDEVTYPE deviceType, D3DFORMAT format,
-    bool bWindowed, uint32_t nMode, uint32_t nLevel);
+                                      bool bWindowed, uint32_t nMode, uint32_t nLevel);
 
 // The parent for the wallpaper window behind the desktop icons.
 struct DesktopParentSearch
@@ -141,8 +141,8 @@ struct DesktopParentSearch
 // Asks the shell for the window behind its icons and waits up to the time
 // for it; on Windows 7 the shell's window is hidden and "Progman" is the
 // parent. Without a shell the current parent stays.
-DesktopParentSearch FindDesktopParentWindow(
-    HWND hCurrent, bool bUseFallback, bool bWindows8OrLater, DWORD dwSearchMilliseconds);
+DesktopParentSearch FindDesktopParentWindow(HWND hCurrent, bool bUseFallback, bool bWindows8OrLater,
+                                            DWORD dwSearchMilliseconds);
 
 class CD3DApplication
 {
@@ -243,8 +243,7 @@ protected:
     HRESULT EnumerateAdapters();
     // The first depth-stencil format, deepest first, that meets the minimum
     // depth and stencil bits on the adapter format.
-    bool ChooseDepthFormat(UINT nAdapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
-        D3DFORMAT& depthFormat) const;
+    bool ChooseDepthFormat(UINT nAdapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat, D3DFORMAT& depthFormat) const;
     // Index within its device of the first mode of that size and format on
     // the adapter record; 0 when there is none.
     uint32_t FindModeIndex(uint32_t nAdapter, uint32_t nWidth, uint32_t nHeight, D3DFORMAT format) const;
@@ -362,14 +361,14 @@ private:
     HRESULT HandleDeviceFailure(HRESULT hrResult);
     // The device and the fallbacks when it cannot be made as wanted; the
     // type it was made with.
-    HRESULT CreateDeviceWithFallbacks(
-        UINT nAdapter, D3DDEVTYPE deviceType, DWORD dwBehavior, HWND hFocus, D3DDEVTYPE& createdType);
+    HRESULT CreateDeviceWithFallbacks(UINT nAdapter, D3DDEVTYPE deviceType, DWORD dwBehavior, HWND hFocus,
+                                      D3DDEVTYPE& createdType);
     // The multihead depth-stencil surface and the main chain's target.
     HRESULT SetUpMultiheadTargets(D3DFORMAT depthFormat);
     // The back buffer of the main monitor's swap chain; a failure is logged
     // as the step's text followed by the error's name.
-    HRESULT GetMainBackBuffer(
-        ComPtr<IDirect3DSurface9>& pBackBuffer, const char* pszChainFailure, const char* pszBufferFailure);
+    HRESULT GetMainBackBuffer(ComPtr<IDirect3DSurface9>& pBackBuffer, const char* pszChainFailure,
+                              const char* pszBufferFailure);
     // The window of the first monitor of the adapter record; null for none.
     HWND AdapterWindow(UINT nAdapter) const;
     // Device objects let go, then the swap chains and the device.

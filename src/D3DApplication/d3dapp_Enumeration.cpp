@@ -24,12 +24,8 @@ struct DepthCandidate
 
 // Deepest first; a candidate serves when it has at least the minimum bits.
 constexpr DepthCandidate kDepthCandidates[] = {
-    {D3DFMT_D32, 32, 0},
-    {D3DFMT_D24X8, 24, 0},
-    {D3DFMT_D24S8, 24, 8},
-    {D3DFMT_D24X4S4, 24, 4},
-    {D3DFMT_D16, 16, 0},
-    {D3DFMT_D15S1, 15, 1},
+    {D3DFMT_D32, 32, 0},     {D3DFMT_D24X8, 24, 0}, {D3DFMT_D24S8, 24, 8},
+    {D3DFMT_D24X4S4, 24, 4}, {D3DFMT_D16, 16, 0},   {D3DFMT_D15S1, 15, 1},
 };
 
 // What the device can do with one adapter format.
@@ -132,7 +128,8 @@ HRESULT CD3DApplication::EnumerateAdapters()
                     choice.dwBehavior = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
                 choice.bConfirmed = choice.dwBehavior != 0;
                 if (choice.bConfirmed && m_bUseDepthBuffer)
-                    choice.bConfirmed = ChooseDepthFormat(nOrdinal, device.DeviceType, format, choice.DepthStencilFormat);
+                    choice.bConfirmed =
+                        ChooseDepthFormat(nOrdinal, device.DeviceType, format, choice.DepthStencilFormat);
             }
             choices.push_back(choice);
         }
@@ -172,16 +169,16 @@ HRESULT CD3DApplication::EnumerateAdapters()
 }
 
 bool CD3DApplication::ChooseDepthFormat(UINT nAdapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
-    D3DFORMAT& depthFormat) const
+                                        D3DFORMAT& depthFormat) const
 {
     for (const DepthCandidate& candidate : kDepthCandidates)
     {
         if (m_dwMinDepthBits > candidate.nDepthBits || m_dwMinStencilBits > candidate.nStencilBits)
             continue;
         if (SUCCEEDED(m_pD3D->CheckDeviceFormat(nAdapter, deviceType, adapterFormat, D3DUSAGE_DEPTHSTENCIL,
-                D3DRTYPE_SURFACE, candidate.Format)) &&
-            SUCCEEDED(m_pD3D->CheckDepthStencilMatch(nAdapter, deviceType, adapterFormat, adapterFormat,
-                candidate.Format)))
+                                                D3DRTYPE_SURFACE, candidate.Format)) &&
+            SUCCEEDED(
+                m_pD3D->CheckDepthStencilMatch(nAdapter, deviceType, adapterFormat, adapterFormat, candidate.Format)))
         {
             depthFormat = candidate.Format;
             return true;
@@ -190,8 +187,7 @@ bool CD3DApplication::ChooseDepthFormat(UINT nAdapter, D3DDEVTYPE deviceType, D3
     return false;
 }
 
-uint32_t CD3DApplication::FindModeIndex(uint32_t nAdapter, uint32_t nWidth, uint32_t nHeight,
-    D3DFORMAT format) const
+uint32_t CD3DApplication::FindModeIndex(uint32_t nAdapter, uint32_t nWidth, uint32_t nHeight, D3DFORMAT format) const
 {
     if (nAdapter >= m_Adapters.size())
         return 0;

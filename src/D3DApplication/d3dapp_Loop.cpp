@@ -236,9 +236,8 @@ HRESULT CD3DApplication::CopyToOtherMonitors()
     pSource->GetDesc(&source);
 
     const D3DTEXTUREFILTERTYPE filter =
-        (m_d3dCaps.StretchRectFilterCaps & (D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR))
-            ? D3DTEXF_LINEAR
-            : D3DTEXF_POINT;
+        (m_d3dCaps.StretchRectFilterCaps & (D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR)) ? D3DTEXF_LINEAR
+                                                                                                      : D3DTEXF_POINT;
     const UINT nTargets = bAdditionalChains ? m_pD3D->GetAdapterCount() : m_d3dCaps.NumberOfAdaptersInGroup;
     size_t nNextChain = 0;
     for (UINT nTarget = 0; nTarget < nTargets; ++nTarget)
@@ -316,8 +315,8 @@ void CD3DApplication::DrawFadeQuad(IDirect3DDevice9* pDevice, const float colour
         {-1.0f, fHeight, 0.0f, 1.0f, packed},
     };
     static const WORD s_Indices[6] = {0, 1, 2, 0, 2, 3};
-    pDevice->DrawIndexedPrimitiveUP(
-        D3DPT_TRIANGLELIST, 0, 4, 2, s_Indices, D3DFMT_INDEX16, vertices, sizeof(FadeVertex));
+    pDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, s_Indices, D3DFMT_INDEX16, vertices,
+                                    sizeof(FadeVertex));
     pDevice->EndScene();
     cache.PopStates();
 }

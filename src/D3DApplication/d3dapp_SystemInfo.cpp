@@ -30,15 +30,15 @@ struct ProcessorPowerInformation
 };
 
 constexpr D3DFORMAT kTextureFormats[] = {
-    D3DFMT_R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5,
-    D3DFMT_A4R4G4B4, D3DFMT_R3G3B2, D3DFMT_A8, D3DFMT_A8R3G3B2, D3DFMT_X4R4G4B4, D3DFMT_A8P8, D3DFMT_P8,
-    D3DFMT_L8, D3DFMT_A8L8, D3DFMT_A4L4, D3DFMT_V8U8, D3DFMT_L6V5U5, D3DFMT_X8L8V8U8, D3DFMT_Q8W8V8U8,
-    D3DFMT_V16U16, D3DFMT_UYVY, D3DFMT_YUY2, D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5,
+    D3DFMT_R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,   D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4,
+    D3DFMT_R3G3B2, D3DFMT_A8,       D3DFMT_A8R3G3B2, D3DFMT_X4R4G4B4, D3DFMT_A8P8,     D3DFMT_P8,       D3DFMT_L8,
+    D3DFMT_A8L8,   D3DFMT_A4L4,     D3DFMT_V8U8,     D3DFMT_L6V5U5,   D3DFMT_X8L8V8U8, D3DFMT_Q8W8V8U8, D3DFMT_V16U16,
+    D3DFMT_UYVY,   D3DFMT_YUY2,     D3DFMT_DXT1,     D3DFMT_DXT2,     D3DFMT_DXT3,     D3DFMT_DXT4,     D3DFMT_DXT5,
 };
 
 constexpr D3DFORMAT kDepthFormats[] = {
-    D3DFMT_D16_LOCKABLE, D3DFMT_D32, D3DFMT_D15S1, D3DFMT_D24S8, D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24X4S4,
-    D3DFMT_D32F_LOCKABLE, D3DFMT_D24FS8,
+    D3DFMT_D16_LOCKABLE, D3DFMT_D32,     D3DFMT_D15S1,         D3DFMT_D24S8,  D3DFMT_D16,
+    D3DFMT_D24X8,        D3DFMT_D24X4S4, D3DFMT_D32F_LOCKABLE, D3DFMT_D24FS8,
 };
 
 // The two floating-point depth formats have no entry in GetFormatName.
@@ -62,7 +62,7 @@ void LogProcessorClocks(DWORD dwProcessors)
         for (size_t i = 0; i < processors.size(); ++i)
         {
             g_Log.Printf(" core %i frequency: current %u Mhz, maximum %u Mhz\n", static_cast<int>(i),
-                static_cast<unsigned>(processors[i].CurrentMhz), static_cast<unsigned>(processors[i].MaxMhz));
+                         static_cast<unsigned>(processors[i].CurrentMhz), static_cast<unsigned>(processors[i].MaxMhz));
         }
         return;
     }
@@ -97,7 +97,7 @@ void CD3DApplication::LogSystemInformation()
     SYSTEMTIME now = {};
     TimerGetLocalTime(&now);
     g_Log.Printf("Local date/time: %02u.%02u.%02u %02u %02u:%02u:%02u\n", now.wDay, now.wMonth, now.wYear,
-        now.wDayOfWeek, now.wHour, now.wMinute, now.wSecond);
+                 now.wDayOfWeek, now.wHour, now.wMinute, now.wSecond);
 
     SYSTEM_INFO system = {};
     GetSystemInfo(&system);
@@ -122,13 +122,13 @@ void CD3DApplication::LogAdapterIdentifier(const D3DADAPTER_IDENTIFIER9& identif
     g_Log.Printf("Adapter description: %.*s\n", TextLength(identifier.Description), identifier.Description);
     g_Log.Printf("Free video memory: %uMB\n", static_cast<unsigned>(GetVideoMemorySize() / 1048576u));
     g_Log.Printf("Chipset VendorId: %u(%x)\n", static_cast<unsigned>(identifier.VendorId),
-        static_cast<unsigned>(identifier.VendorId));
+                 static_cast<unsigned>(identifier.VendorId));
     g_Log.Printf("Chipset DeviceId: %u(%x)\n", static_cast<unsigned>(identifier.DeviceId),
-        static_cast<unsigned>(identifier.DeviceId));
+                 static_cast<unsigned>(identifier.DeviceId));
     g_Log.Printf("Chipset SubSysId: %u(%x)\n", static_cast<unsigned>(identifier.SubSysId),
-        static_cast<unsigned>(identifier.SubSysId));
+                 static_cast<unsigned>(identifier.SubSysId));
     g_Log.Printf("Chipset Revision: %u(%x)\n", static_cast<unsigned>(identifier.Revision),
-        static_cast<unsigned>(identifier.Revision));
+                 static_cast<unsigned>(identifier.Revision));
     g_Log.Printf("Driver description: %.*s\n", TextLength(identifier.Driver), identifier.Driver);
     g_Log.Printf("Driver WHQLLevel: %u\n", static_cast<unsigned>(identifier.WHQLLevel));
     g_Log.Printf("Product ID: %u\n", static_cast<unsigned>(HIWORD(dwHigh)));
@@ -167,7 +167,7 @@ uint32_t CD3DApplication::LogDepthFormats(D3DFORMAT adapterFormat)
     for (const D3DFORMAT format : kDepthFormats)
     {
         if (SUCCEEDED(m_pD3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, adapterFormat, D3DUSAGE_DEPTHSTENCIL,
-                D3DRTYPE_SURFACE, format)))
+                                                D3DRTYPE_SURFACE, format)))
         {
             g_Log.Printf("%s\n", DepthFormatName(format));
             ++nCount;

@@ -115,8 +115,8 @@ D3DPRESENT_PARAMETERS* FirstOf(std::vector<D3DPRESENT_PARAMETERS>& parameters)
 }
 } // namespace
 
-std::vector<MonitorRecord> BuildMonitorRecords(
-    const std::vector<DisplayDeviceEntry>& devices, const std::vector<AdapterRecord>& adapters)
+std::vector<MonitorRecord> BuildMonitorRecords(const std::vector<DisplayDeviceEntry>& devices,
+                                               const std::vector<AdapterRecord>& adapters)
 {
     std::vector<MonitorRecord> monitors;
     for (const DisplayDeviceEntry& entry : devices)
@@ -151,9 +151,9 @@ std::vector<MonitorRecord> BuildMonitorRecords(
         monitor.rcMonitor.bottom = monitor.rcMonitor.top + static_cast<LONG>(entry.nHeight);
         monitor.nRefreshRate = entry.nFrequency;
         g_Log.Printf("Monitor %u found. l: %i r: %i t: %i b: %i %u Hz\n", static_cast<unsigned>(monitors.size()),
-            static_cast<int>(monitor.rcMonitor.left), static_cast<int>(monitor.rcMonitor.right),
-            static_cast<int>(monitor.rcMonitor.top), static_cast<int>(monitor.rcMonitor.bottom),
-            static_cast<unsigned>(monitor.nRefreshRate));
+                     static_cast<int>(monitor.rcMonitor.left), static_cast<int>(monitor.rcMonitor.right),
+                     static_cast<int>(monitor.rcMonitor.top), static_cast<int>(monitor.rcMonitor.bottom),
+                     static_cast<unsigned>(monitor.nRefreshRate));
         monitors.push_back(std::move(monitor));
     }
     return monitors;
@@ -180,15 +180,15 @@ std::string DescribeDevice(D3DDEVTYPE deviceType, DWORD dwBehavior, const char* 
 }
 
 MultisampleChoice ChooseMultisampling(IDirect3D9& d3d, UINT nAdapter, D3DDEVTYPE deviceType, D3DFORMAT format,
-    bool bWindowed, uint32_t nMode, uint32_t nLevel)
+                                      bool bWindowed, uint32_t nMode, uint32_t nLevel)
 {
     MultisampleChoice choice;
     if (nMode == 1)
     {
         DWORD dwQualityLevels = 0;
         // A failed query leaves no level to choose from.
-        if (SUCCEEDED(d3d.CheckDeviceMultiSampleType(
-                nAdapter, deviceType, format, bWindowed, D3DMULTISAMPLE_NONMASKABLE, &dwQualityLevels)) &&
+        if (SUCCEEDED(d3d.CheckDeviceMultiSampleType(nAdapter, deviceType, format, bWindowed,
+                                                     D3DMULTISAMPLE_NONMASKABLE, &dwQualityLevels)) &&
             dwQualityLevels > 0)
         {
             choice.Type = D3DMULTISAMPLE_NONMASKABLE;
@@ -206,12 +206,12 @@ MultisampleChoice ChooseMultisampling(IDirect3D9& d3d, UINT nAdapter, D3DDEVTYPE
     const bool bWanted = nMode == 1 || (nMode == 2 && nLevel >= 1);
     if (bWanted && choice.Type == D3DMULTISAMPLE_NONE)
         g_Log.Printf("Antialiasing mode %u level %u is not supported by the device: no multisampling\n",
-            static_cast<unsigned>(nMode), static_cast<unsigned>(nLevel));
+                     static_cast<unsigned>(nMode), static_cast<unsigned>(nLevel));
     return choice;
 }
 
-DesktopParentSearch FindDesktopParentWindow(
-    HWND hCurrent, bool bUseFallback, bool bWindows8OrLater, DWORD dwSearchMilliseconds)
+DesktopParentSearch FindDesktopParentWindow(HWND hCurrent, bool bUseFallback, bool bWindows8OrLater,
+                                            DWORD dwSearchMilliseconds)
 {
     DesktopParentSearch search;
     search.hParent = hCurrent;
@@ -280,22 +280,15 @@ LRESULT CD3DApplication::HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         {
         case WM_ACTIVATE:
         case WM_SETFOCUS:
-        case WM_NCACTIVATE:
-            return 0;
-        case WM_PAINT:
-            ValidateRect(hWnd, nullptr);
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_MOUSEACTIVATE:
-            return MA_NOACTIVATE;
+        case WM_NCACTIVATE: return 0;
+        case WM_PAINT: ValidateRect(hWnd, nullptr); return 0;
+        case WM_ERASEBKGND: return 1;
+        case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
         case WM_WINDOWPOSCHANGING:
             reinterpret_cast<WINDOWPOS*>(lParam)->flags |= SWP_NOZORDER | SWP_NOACTIVATE;
             return 0;
-        case WM_NCHITTEST:
-            return HTTRANSPARENT;
-        default:
-            return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+        case WM_NCHITTEST: return HTTRANSPARENT;
+        default: return DefWindowProcA(hWnd, uMsg, wParam, lParam);
         }
     }
 
@@ -322,12 +315,10 @@ LRESULT CD3DApplication::HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
             if (!m_bWindowed)
                 return 1;
             break;
-        default:
-            break;
+        default: break;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcA(hWnd, uMsg, wParam, lParam);
 }
@@ -419,11 +410,11 @@ HRESULT CD3DApplication::CreateMainWindow()
         }
 
         m_hWnd = CreateWindowExA(dwExStyle, kWindowClass, m_WindowTitle.c_str(), dwWindowStyle, rect.left, rect.top,
-            rect.right - rect.left, rect.bottom - rect.top, hParent, nullptr, hInstance, nullptr);
+                                 rect.right - rect.left, rect.bottom - rect.top, hParent, nullptr, hInstance, nullptr);
         if (!m_hWnd)
         {
             g_Log.Printf("CreateWindowExA FAILED for monitor %s: error %u\n", monitor.DeviceName.c_str(),
-                static_cast<unsigned>(GetLastError()));
+                         static_cast<unsigned>(GetLastError()));
             return S_OK;
         }
         monitor.hWnd = m_hWnd;
@@ -435,7 +426,7 @@ HRESULT CD3DApplication::CreateMainWindow()
             const HWND hIcons = FindWindowExA(m_hDesktopParent, nullptr, "SHELLDLL_DefView", nullptr);
             SetWindowPos(m_hWnd, hIcons, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
             RedrawWindow(nullptr, nullptr, nullptr,
-                RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+                         RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
         }
         SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, static_cast<LPARAM>(GetClassLongPtrA(m_hWnd, GCLP_HICON)));
 
@@ -447,10 +438,10 @@ HRESULT CD3DApplication::CreateMainWindow()
                                           ? BoundedText(m_Adapters[m_nCurrentAdapter].d3dAdapterIdentifier.DeviceName)
                                           : std::string();
     g_Log.Printf("No monitor on the desktop belongs to adapter %i (display device \"%s\")\n",
-        static_cast<int>(m_nCurrentAdapter), adapterDevice.c_str());
+                 static_cast<int>(m_nCurrentAdapter), adapterDevice.c_str());
     for (size_t nMonitor = 0; nMonitor < m_Monitors.size(); ++nMonitor)
         g_Log.Printf("Monitor %u: display device \"%s\", adapter record %i\n", static_cast<unsigned>(nMonitor),
-            m_Monitors[nMonitor].DeviceName.c_str(), static_cast<int>(m_Monitors[nMonitor].nAdapter));
+                     m_Monitors[nMonitor].DeviceName.c_str(), static_cast<int>(m_Monitors[nMonitor].nAdapter));
     return S_OK;
 }
 
@@ -501,8 +492,9 @@ HRESULT CD3DApplication::InitializeDevice()
         m_d3dpp.BackBufferHeight = mode.Height;
         m_d3dpp.BackBufferFormat = mode.Format;
     }
-    const MultisampleChoice multisample = ChooseMultisampling(*m_pD3D.Get(), adapter.nOrdinal, device.DeviceType,
-        m_d3dpp.BackBufferFormat, m_bWindowed, m_nMultisampleMode, m_nMultisampleLevel);
+    const MultisampleChoice multisample =
+        ChooseMultisampling(*m_pD3D.Get(), adapter.nOrdinal, device.DeviceType, m_d3dpp.BackBufferFormat, m_bWindowed,
+                            m_nMultisampleMode, m_nMultisampleLevel);
     m_d3dpp.MultiSampleType = multisample.Type;
     m_d3dpp.MultiSampleQuality = multisample.dwQuality;
 
@@ -530,8 +522,8 @@ HRESULT CD3DApplication::InitializeDevice()
             const RECT& rect = monitor.rcMonitor;
             // Shown once the device exists.
             monitor.hWnd = CreateWindowExA(WS_EX_TOPMOST, kWindowClass, m_WindowTitle.c_str(),
-                m_dwWindowStyle & ~WS_VISIBLE, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                nullptr, nullptr, GetModuleInstance(), nullptr);
+                                           m_dwWindowStyle & ~WS_VISIBLE, rect.left, rect.top, rect.right - rect.left,
+                                           rect.bottom - rect.top, nullptr, nullptr, GetModuleInstance(), nullptr);
         }
     }
 
@@ -626,29 +618,32 @@ HRESULT CD3DApplication::InitializeDevice()
     return S_OK;
 }
 
-HRESULT CD3DApplication::CreateDeviceWithFallbacks(
-    UINT nAdapter, D3DDEVTYPE deviceType, DWORD dwBehavior, HWND hFocus, D3DDEVTYPE& createdType)
+HRESULT CD3DApplication::CreateDeviceWithFallbacks(UINT nAdapter, D3DDEVTYPE deviceType, DWORD dwBehavior, HWND hFocus,
+                                                   D3DDEVTYPE& createdType)
 {
     AdapterRecord& adapter = m_Adapters[static_cast<size_t>(m_nCurrentAdapter)];
     DeviceRecord& device = adapter.Devices[adapter.dwCurrentDevice];
     const DisplayModeRecord& mode = device.Modes[device.dwCurrentMode];
     const HWND hMainWindow = m_hWnd;
 
-    const auto create = [&](UINT nOrdinal, D3DDEVTYPE type, HWND hWindow, DWORD dwFlags,
-                            D3DPRESENT_PARAMETERS* pParameters) {
+    const auto create =
+        [&](UINT nOrdinal, D3DDEVTYPE type, HWND hWindow, DWORD dwFlags, D3DPRESENT_PARAMETERS* pParameters)
+    {
         m_dwCreateFlags = dwFlags;
         createdType = type;
-        return m_pD3D->CreateDevice(
-            nOrdinal, type, hWindow, dwFlags, pParameters, m_pd3dDevice.ReleaseAndGetAddressOf());
+        return m_pD3D->CreateDevice(nOrdinal, type, hWindow, dwFlags, pParameters,
+                                    m_pd3dDevice.ReleaseAndGetAddressOf());
     };
     // No other set-up helps a device that is lost.
-    const auto isLost = [](HRESULT hr) {
+    const auto isLost = [](HRESULT hr)
+    {
         if (hr != D3DERR_DEVICELOST)
             return false;
         g_Log.Printf("Can't CreateDevice: %s!\n", DXGetErrorString(hr));
         return true;
     };
-    const auto announce = [](HRESULT hrFailed, const char* pszWhat) {
+    const auto announce = [](HRESULT hrFailed, const char* pszWhat)
+    {
         g_Log.Printf("ERROR: Failed to create device %s\n", DXGetErrorString(hrFailed));
         g_Log.Printf("       Trying to create device %s\n", pszWhat);
     };
@@ -673,9 +668,9 @@ HRESULT CD3DApplication::CreateDeviceWithFallbacks(
             parameters.hDeviceWindow = AdapterWindow(nOrdinal);
             if (parameters.hDeviceWindow)
                 SetWindowPos(parameters.hDeviceWindow, nullptr, 0, 0, static_cast<int>(desktop.Width),
-                    static_cast<int>(desktop.Height),
-                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER |
-                        SWP_NOSENDCHANGING);
+                             static_cast<int>(desktop.Height),
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER |
+                                 SWP_NOSENDCHANGING);
             parameters.Windowed = TRUE;
             parameters.BackBufferWidth = desktop.Width;
             parameters.BackBufferHeight = desktop.Height;
@@ -696,13 +691,14 @@ HRESULT CD3DApplication::CreateDeviceWithFallbacks(
         windowed.MultiSampleQuality = 0;
         windowed.hDeviceWindow = hMainWindow;
         hr = create(adapter.nOrdinal, device.DeviceType, hMainWindow,
-            (dwBehavior & ~D3DCREATE_ADAPTERGROUP_DEVICE) | D3DCREATE_MULTITHREADED, &windowed);
+                    (dwBehavior & ~D3DCREATE_ADAPTERGROUP_DEVICE) | D3DCREATE_MULTITHREADED, &windowed);
         for (UINT nOrdinal = 0; nOrdinal < nAdapters && SUCCEEDED(hr); ++nOrdinal)
         {
             if (nOrdinal == adapter.nOrdinal)
                 continue;
             ComPtr<IDirect3DSwapChain9> pSwapChain;
-            hr = m_pd3dDevice->CreateAdditionalSwapChain(&m_GroupPresentParameters[nOrdinal], pSwapChain.GetAddressOf());
+            hr =
+                m_pd3dDevice->CreateAdditionalSwapChain(&m_GroupPresentParameters[nOrdinal], pSwapChain.GetAddressOf());
             if (SUCCEEDED(hr))
                 m_SwapChains.push_back(pSwapChain);
             else
@@ -744,16 +740,17 @@ HRESULT CD3DApplication::CreateDeviceWithFallbacks(
     } fallbacks[] = {
         // Antialiasing is the first thing to give up.
         {[](const D3DPRESENT_PARAMETERS& pp) { return pp.MultiSampleType != D3DMULTISAMPLE_NONE; },
-            [](D3DPRESENT_PARAMETERS& pp) {
-                pp.MultiSampleType = D3DMULTISAMPLE_NONE;
-                pp.MultiSampleQuality = 0;
-            },
-            "without multisampling"},
+         [](D3DPRESENT_PARAMETERS& pp)
+         {
+             pp.MultiSampleType = D3DMULTISAMPLE_NONE;
+             pp.MultiSampleQuality = 0;
+         },
+         "without multisampling"},
         {[](const D3DPRESENT_PARAMETERS& pp) { return pp.PresentationInterval != D3DPRESENT_INTERVAL_ONE; },
-            [](D3DPRESENT_PARAMETERS& pp) { pp.PresentationInterval = D3DPRESENT_INTERVAL_ONE; },
-            "with D3DPRESENT_INTERVAL_ONE"},
+         [](D3DPRESENT_PARAMETERS& pp) { pp.PresentationInterval = D3DPRESENT_INTERVAL_ONE; },
+         "with D3DPRESENT_INTERVAL_ONE"},
         {[](const D3DPRESENT_PARAMETERS& pp) { return !pp.Windowed; },
-            [](D3DPRESENT_PARAMETERS& pp) { pp.Windowed = TRUE; }, "in windowed mode"},
+         [](D3DPRESENT_PARAMETERS& pp) { pp.Windowed = TRUE; }, "in windowed mode"},
     };
     for (const auto& fallback : fallbacks)
     {
@@ -805,7 +802,8 @@ HRESULT CD3DApplication::SetUpMultiheadTargets(D3DFORMAT depthFormat)
         const RECT& rcMain = m_rcMainWindow;
         const HRESULT hr = CDeviceStateCache::Instance().CreateDepthStencilSurface(
             static_cast<UINT>(rcMain.right - rcMain.left), static_cast<UINT>(rcMain.bottom - rcMain.top), depthFormat,
-            m_d3dpp.MultiSampleType, m_d3dpp.MultiSampleQuality, TRUE, m_pMultiheadDepthStencil.ReleaseAndGetAddressOf());
+            m_d3dpp.MultiSampleType, m_d3dpp.MultiSampleQuality, TRUE,
+            m_pMultiheadDepthStencil.ReleaseAndGetAddressOf());
         if (FAILED(hr))
         {
             g_Log.Printf("ERROR: Failed to create depth stencil surface: %s\n", DXGetErrorString(hr));
@@ -820,7 +818,7 @@ HRESULT CD3DApplication::SetUpMultiheadTargets(D3DFORMAT depthFormat)
     // The main monitor's picture is drawn into its own swap chain.
     ComPtr<IDirect3DSurface9> pBackBuffer;
     if (FAILED(GetMainBackBuffer(pBackBuffer, "ERROR: Failed to get main swap chain: ",
-            "ERROR: Failed to get main swap chain back buffer: ")))
+                                 "ERROR: Failed to get main swap chain back buffer: ")))
         return S_OK;
     const HRESULT hr = m_pd3dDevice->SetRenderTarget(0, pBackBuffer.Get());
     if (FAILED(hr))
@@ -828,12 +826,12 @@ HRESULT CD3DApplication::SetUpMultiheadTargets(D3DFORMAT depthFormat)
     return S_OK;
 }
 
-HRESULT CD3DApplication::GetMainBackBuffer(
-    ComPtr<IDirect3DSurface9>& pBackBuffer, const char* pszChainFailure, const char* pszBufferFailure)
+HRESULT CD3DApplication::GetMainBackBuffer(ComPtr<IDirect3DSurface9>& pBackBuffer, const char* pszChainFailure,
+                                           const char* pszBufferFailure)
 {
     ComPtr<IDirect3DSwapChain9> pMainChain;
-    HRESULT hr = m_pd3dDevice->GetSwapChain(
-        m_SwapChains.empty() ? static_cast<UINT>(m_nCurrentAdapter) : 0, pMainChain.GetAddressOf());
+    HRESULT hr = m_pd3dDevice->GetSwapChain(m_SwapChains.empty() ? static_cast<UINT>(m_nCurrentAdapter) : 0,
+                                            pMainChain.GetAddressOf());
     if (FAILED(hr))
     {
         g_Log.Printf("%s%s\n", pszChainFailure, DXGetErrorString(hr));
@@ -848,9 +846,9 @@ HRESULT CD3DApplication::GetMainBackBuffer(
 #define LOG_CAPS_U(member) g_Log.Printf(#member " = %u\n", static_cast<unsigned>(caps.member))
 #define LOG_CAPS_I(member) g_Log.Printf(#member " = %i\n", static_cast<int>(caps.member))
 #define LOG_CAPS_F(member) g_Log.Printf(#member " = %f\n", static_cast<double>(caps.member))
-#define LOG_CAPS_VERSION(member)                                                                            \
-    g_Log.Printf(#member " = %u.%u\n", static_cast<unsigned>(D3DSHADER_VERSION_MAJOR(caps.member)),        \
-        static_cast<unsigned>(D3DSHADER_VERSION_MINOR(caps.member)))
+#define LOG_CAPS_VERSION(member)                                                                                       \
+    g_Log.Printf(#member " = %u.%u\n", static_cast<unsigned>(D3DSHADER_VERSION_MAJOR(caps.member)),                    \
+                 static_cast<unsigned>(D3DSHADER_VERSION_MINOR(caps.member)))
 
 void CD3DApplication::LogDeviceCaps(const D3DCAPS9& caps)
 {
@@ -881,8 +879,8 @@ void CD3DApplication::LogDeviceCaps(const D3DCAPS9& caps)
     LOG_CAPS_U(MaxAnisotropy);
     LOG_CAPS_F(MaxVertexW);
     g_Log.Printf("GuardBand Left,Top,Right,Botton = %f,%f,%f,%f\n", static_cast<double>(caps.GuardBandLeft),
-        static_cast<double>(caps.GuardBandTop), static_cast<double>(caps.GuardBandRight),
-        static_cast<double>(caps.GuardBandBottom));
+                 static_cast<double>(caps.GuardBandTop), static_cast<double>(caps.GuardBandRight),
+                 static_cast<double>(caps.GuardBandBottom));
     LOG_CAPS_F(ExtentsAdjust);
     LOG_CAPS_U(StencilCaps);
     LOG_CAPS_U(FVFCaps);

@@ -101,7 +101,8 @@ void CBufferManager<Buffer, Format, MaxElements, GrowElements>::TBufferInfo::Upd
         bool bFound = false;
         UINT nRunning = 0;
         nEnd = 0;
-        const auto startAt = [&](Iterator it) {
+        const auto startAt = [&](Iterator it)
+        {
             if (bFound)
                 return;
             nStart = nRunning;
@@ -199,8 +200,8 @@ void CBufferManager<Buffer, Format, MaxElements, GrowElements>::TBufferInfo::Det
 }
 
 template <class Buffer, class Format, uint32_t MaxElements, uint32_t GrowElements>
-CBufferManager<Buffer, Format, MaxElements, GrowElements>& CBufferManager<Buffer, Format, MaxElements,
-                                                                          GrowElements>::Instance()
+CBufferManager<Buffer, Format, MaxElements, GrowElements>&
+CBufferManager<Buffer, Format, MaxElements, GrowElements>::Instance()
 {
     static CBufferManager manager;
     return manager;
@@ -238,8 +239,7 @@ void CBufferManager<Buffer, Format, MaxElements, GrowElements>::AttachToBufferIn
         {
             // A buffer started by a separate piece takes later pieces too.
             if (pInfo->m_Format != pPiece->m_Format || pInfo->m_Usage != pPiece->m_Usage ||
-                pInfo->m_Pool != pPiece->m_Pool ||
-                uint64_t(pInfo->m_nElements) + pPiece->m_nElements > MaxElements ||
+                pInfo->m_Pool != pPiece->m_Pool || uint64_t(pInfo->m_nElements) + pPiece->m_nElements > MaxElements ||
                 uint64_t(pInfo->m_nSize) + pPiece->m_nSize > UINT_MAX)
                 continue;
             pInfo->m_nSize += pPiece->m_nSize;
@@ -278,14 +278,8 @@ template <class Buffer, class Format, uint32_t MaxElements, uint32_t GrowElement
 CManagedBuffer<Buffer, Format, MaxElements, GrowElements>::CManagedBuffer(UINT nSize, Format format, DWORD nUsage,
                                                                           D3DPOOL pool, bool bSeparate,
                                                                           const char* pszName)
-    : m_Data(static_cast<uint8_t*>(_aligned_malloc(std::max(nSize, 1u), 16))),
-      m_nSize(nSize),
-      m_bSeparate(bSeparate),
-      m_Format(format),
-      m_Usage(nUsage),
-      m_Pool(pool),
-      m_nStride(StrideOf(format)),
-      m_Name(pszName ? pszName : "")
+    : m_Data(static_cast<uint8_t*>(_aligned_malloc(std::max(nSize, 1u), 16))), m_nSize(nSize), m_bSeparate(bSeparate),
+      m_Format(format), m_Usage(nUsage), m_Pool(pool), m_nStride(StrideOf(format)), m_Name(pszName ? pszName : "")
 {
     if (!m_Data)
     {

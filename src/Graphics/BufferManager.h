@@ -69,8 +69,8 @@ public:
     // A new piece of nSize zeroed bytes. It gets a shared buffer of its own
     // when bSeparate is set or the device cannot offset streams; nothing is
     // created on the device before its first use.
-    std::shared_ptr<ManagedBuffer> CreateBuffer(UINT nSize, Format format, DWORD nUsage, D3DPOOL pool,
-                                                bool bSeparate, const char* pszName);
+    std::shared_ptr<ManagedBuffer> CreateBuffer(UINT nSize, Format format, DWORD nUsage, D3DPOOL pool, bool bSeparate,
+                                                const char* pszName);
     // Joins the piece to the first shared buffer that fits it, or starts one.
     void AttachToBufferInfo(const std::shared_ptr<ManagedBuffer>& pPiece);
 
@@ -93,8 +93,7 @@ public:
     using TBufferInfo = typename Manager::TBufferInfo;
 
     // Made by CBufferManager::CreateBuffer.
-    CManagedBuffer(UINT nSize, Format format, DWORD nUsage, D3DPOOL pool, bool bSeparate,
-                   const char* pszName);
+    CManagedBuffer(UINT nSize, Format format, DWORD nUsage, D3DPOOL pool, bool bSeparate, const char* pszName);
     CManagedBuffer(const CManagedBuffer&) = delete;
     CManagedBuffer& operator=(const CManagedBuffer&) = delete;
 

@@ -199,8 +199,7 @@ void CachedText::CreateBuffers(int nChars)
 void CachedText::BuildVertices()
 {
     m_nQuads = 0;
-    FontVertex* pVertices =
-        m_nMaxChars > 0 ? static_cast<FontVertex*>(m_VertexBuffer->Lock(true)) : nullptr;
+    FontVertex* pVertices = m_nMaxChars > 0 ? static_cast<FontVertex*>(m_VertexBuffer->Lock(true)) : nullptr;
     if (!pVertices)
         return;
 

@@ -35,10 +35,10 @@ struct TDrwaRectBuffers
 {
     TDrwaRectBuffers()
         : pVertices(CVertexBufferManager::Instance().CreateBuffer(4 * sizeof(TDrwaRectVertex), kDrwaRectFVF,
-                                                                   D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                                                   D3DPOOL_DEFAULT, true, "DXUtil::DrwaRect")),
+                                                                  D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                                                                  D3DPOOL_DEFAULT, true, "DXUtil::DrwaRect")),
           pIndices(CIndexBufferManager::Instance().CreateBuffer(6 * sizeof(WORD), D3DFMT_INDEX16, D3DUSAGE_WRITEONLY,
-                                                                 D3DPOOL_DEFAULT, true, "DXUtil::DrwaRect"))
+                                                                D3DPOOL_DEFAULT, true, "DXUtil::DrwaRect"))
     {
         static const WORD kIndices[] = {0, 1, 2, 1, 3, 2};
         std::memcpy(pIndices->Lock(true), kIndices, sizeof(kIndices));

@@ -57,8 +57,8 @@ void ComputeFrustumPlanes(const D3DXMATRIX& view, const D3DXMATRIX& projection, 
     pPlanes[5] = ToPlane(c4 - c3);
 }
 
-bool IsCubeVisible(const D3DXMATRIX& view, const D3DXMATRIX& projection, D3DXPLANE* pPlanes,
-                   const D3DXVECTOR3& centre, float fHalfEdge)
+bool IsCubeVisible(const D3DXMATRIX& view, const D3DXMATRIX& projection, D3DXPLANE* pPlanes, const D3DXVECTOR3& centre,
+                   float fHalfEdge)
 {
     ComputeFrustumPlanes(view, projection, pPlanes);
     for (int nCorner = 0; nCorner < 8; ++nCorner)

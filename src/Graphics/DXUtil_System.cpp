@@ -109,21 +109,16 @@ float IntervalTimer(int nCommand)
         timer.nStop = nNow;
         timer.nLast = nNow;
         return 0.0f;
-    case TIMER_ADVANCE:
-        timer.nStop += timer.nFrequency / 10;
-        return 0.0f;
-    case TIMER_GETABSOLUTETIME:
-        return ToSeconds(timer, nNow);
-    case TIMER_GETAPPTIME:
-        return ToSeconds(timer, nNow - timer.nBase);
+    case TIMER_ADVANCE: timer.nStop += timer.nFrequency / 10; return 0.0f;
+    case TIMER_GETABSOLUTETIME: return ToSeconds(timer, nNow);
+    case TIMER_GETAPPTIME: return ToSeconds(timer, nNow - timer.nBase);
     case TIMER_GETELAPSEDTIME:
     {
         const int64_t nElapsed = nNow - timer.nLast;
         timer.nLast = nNow;
         return ToSeconds(timer, nElapsed);
     }
-    default:
-        return -1.0f;
+    default: return -1.0f;
     }
 }
 
@@ -132,8 +127,7 @@ HRESULT RegReadString(HKEY hKey, const char* pszName, char* pszBuffer, DWORD nBu
     if (!pszBuffer || nBufferBytes == 0)
         return S_OK;
     DWORD nBytes = nBufferBytes;
-    if (RegQueryValueExA(hKey, pszName, nullptr, nullptr, reinterpret_cast<BYTE*>(pszBuffer), &nBytes) ==
-        ERROR_SUCCESS)
+    if (RegQueryValueExA(hKey, pszName, nullptr, nullptr, reinterpret_cast<BYTE*>(pszBuffer), &nBytes) == ERROR_SUCCESS)
         // The data need not end in a zero, nor be text at all.
         pszBuffer[std::min(nBytes, nBufferBytes - 1)] = '\0';
     else

@@ -31,32 +31,40 @@ namespace DXUtil
 {
 IDirect3DTexture9* LoadTextureFromStorage(const std::string& fileName)
 {
-    return LoadFromStorage(fileName, [](const void* pData, UINT nSize) {
-        IDirect3DTexture9* pTexture = nullptr;
-        const HRESULT hr = CDeviceStateCache::Instance().CreateTextureFromFileInMemory(pData, nSize, &pTexture);
-        return SUCCEEDED(hr) ? pTexture : nullptr;
-    });
+    return LoadFromStorage(fileName,
+                           [](const void* pData, UINT nSize)
+                           {
+                               IDirect3DTexture9* pTexture = nullptr;
+                               const HRESULT hr =
+                                   CDeviceStateCache::Instance().CreateTextureFromFileInMemory(pData, nSize, &pTexture);
+                               return SUCCEEDED(hr) ? pTexture : nullptr;
+                           });
 }
 
 IDirect3DTexture9* LoadTextureFromStorageEx(const std::string& fileName, UINT nWidth, UINT nHeight, UINT nMipLevels,
                                             D3DFORMAT format, DWORD nUsage, D3DPOOL pool, DWORD nFilter,
                                             DWORD nMipFilter, D3DXIMAGE_INFO* pSourceInfo)
 {
-    return LoadFromStorage(fileName, [&](const void* pData, UINT nSize) {
-        IDirect3DTexture9* pTexture = nullptr;
-        const HRESULT hr = CDeviceStateCache::Instance().CreateTextureFromFileInMemoryEx(
-            pData, nSize, nWidth, nHeight, nMipLevels, nUsage, format, pool, nFilter, nMipFilter, pSourceInfo,
-            &pTexture);
-        return SUCCEEDED(hr) ? pTexture : nullptr;
-    });
+    return LoadFromStorage(fileName,
+                           [&](const void* pData, UINT nSize)
+                           {
+                               IDirect3DTexture9* pTexture = nullptr;
+                               const HRESULT hr = CDeviceStateCache::Instance().CreateTextureFromFileInMemoryEx(
+                                   pData, nSize, nWidth, nHeight, nMipLevels, nUsage, format, pool, nFilter, nMipFilter,
+                                   pSourceInfo, &pTexture);
+                               return SUCCEEDED(hr) ? pTexture : nullptr;
+                           });
 }
 
 IDirect3DCubeTexture9* LoadCubeTextureFromStorage(const std::string& fileName)
 {
-    return LoadFromStorage(fileName, [](const void* pData, UINT nSize) {
-        IDirect3DCubeTexture9* pTexture = nullptr;
-        const HRESULT hr = CDeviceStateCache::Instance().CreateCubeTextureFromFileInMemory(pData, nSize, &pTexture);
-        return SUCCEEDED(hr) ? pTexture : nullptr;
-    });
+    return LoadFromStorage(fileName,
+                           [](const void* pData, UINT nSize)
+                           {
+                               IDirect3DCubeTexture9* pTexture = nullptr;
+                               const HRESULT hr = CDeviceStateCache::Instance().CreateCubeTextureFromFileInMemory(
+                                   pData, nSize, &pTexture);
+                               return SUCCEEDED(hr) ? pTexture : nullptr;
+                           });
 }
 } // namespace DXUtil

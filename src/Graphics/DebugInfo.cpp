@@ -121,8 +121,7 @@ int CDebugInfo::GetLineHeight() const
     return static_cast<int>(m_Font.GetLineHeight());
 }
 
-void CDebugInfo::AddLabel(const D3DXVECTOR3& position, const std::string& text, const D3DXCOLOR& colour,
-                          float fScale)
+void CDebugInfo::AddLabel(const D3DXVECTOR3& position, const std::string& text, const D3DXCOLOR& colour, float fScale)
 {
     BeginItem();
     m_Labels.push_back(Label{position, text, colour, fScale});
@@ -189,8 +188,8 @@ void CDebugInfo::ConsolePrint(const std::string& text)
 
 void CDebugInfo::AddConsoleText(const std::string& text)
 {
-    m_FrameText.AddText(text, static_cast<float>(m_nConsoleX), static_cast<float>(m_nConsoleY), 1.0f, 1.0f, 1.0f,
-                        1.0f, 1.0f);
+    m_FrameText.AddText(text, static_cast<float>(m_nConsoleX), static_cast<float>(m_nConsoleY), 1.0f, 1.0f, 1.0f, 1.0f,
+                        1.0f);
     m_nConsoleY += m_nConsoleSpacing;
     m_nConsoleWidest = std::max(m_nConsoleWidest, MeasureText(text));
 }

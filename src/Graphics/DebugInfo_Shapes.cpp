@@ -47,8 +47,7 @@ void CircleAxes(const D3DXVECTOR3& n, D3DXVECTOR3& u, D3DXVECTOR3& v)
     v = Cross(n, u);
 }
 
-D3DXVECTOR3 OnCircle(const D3DXVECTOR3& centre, const D3DXVECTOR3& u, const D3DXVECTOR3& v, float fRadius,
-                     float fAngle)
+D3DXVECTOR3 OnCircle(const D3DXVECTOR3& centre, const D3DXVECTOR3& u, const D3DXVECTOR3& v, float fRadius, float fAngle)
 {
     return centre + fRadius * (u * std::cos(fAngle) + v * std::sin(fAngle));
 }
@@ -68,8 +67,7 @@ void CDebugInfo::AddWorldLine(const D3DXVECTOR3& from, const D3DXVECTOR3& to, D3
     m_WorldLines.Add(DebugVertex{to.x, to.y, to.z, colour});
 }
 
-void CDebugInfo::AddWorldTriangle(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
-                                  D3DCOLOR colour)
+void CDebugInfo::AddWorldTriangle(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c, D3DCOLOR colour)
 {
     for (const D3DXVECTOR3* pCorner : {&a, &b, &c})
         m_WorldTriangles.Add(DebugVertex{pCorner->x, pCorner->y, pCorner->z, colour});
@@ -87,15 +85,13 @@ void CDebugInfo::AddLine(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D
     AddWorldLine(from, to, Pack(colour));
 }
 
-void CDebugInfo::AddTriangle(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
-                             const D3DXCOLOR& colour)
+void CDebugInfo::AddTriangle(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c, const D3DXCOLOR& colour)
 {
     BeginItem();
     AddWorldTriangle(a, b, c, Pack(colour));
 }
 
-void CDebugInfo::AddBox(const D3DXVECTOR3& centre, float fSizeX, float fSizeY, float fSizeZ,
-                        const D3DXCOLOR& colour)
+void CDebugInfo::AddBox(const D3DXVECTOR3& centre, float fSizeX, float fSizeY, float fSizeZ, const D3DXCOLOR& colour)
 {
     D3DXVECTOR3 corners[8];
     BoxCorners(D3DXVECTOR3(fSizeX, fSizeY, fSizeZ) * 0.5f, corners);
@@ -147,8 +143,7 @@ void CDebugInfo::AddGrid(const D3DXVECTOR3& centre, float fSizeX, float fSizeY, 
     }
 }
 
-void CDebugInfo::AddCircle(const D3DXVECTOR3& centre, const D3DXVECTOR3& normal, float fRadius,
-                           const D3DXCOLOR& colour)
+void CDebugInfo::AddCircle(const D3DXVECTOR3& centre, const D3DXVECTOR3& normal, float fRadius, const D3DXCOLOR& colour)
 {
     BeginItem();
     const D3DCOLOR packed = Pack(colour);
@@ -237,8 +232,8 @@ void CDebugInfo::AddArrow(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const 
     const D3DCOLOR packed = Pack(colour);
     const D3DXVECTOR3 d = Normalized(to - from);
     // Straight up or down, the side axis comes from x and z.
-    const D3DXVECTOR3 p = std::fabs(d.z) < 0.99f ? Normalized(D3DXVECTOR3(d.y, -d.x, 0.0f))
-                                                 : Normalized(D3DXVECTOR3(-d.z, 0.0f, d.x));
+    const D3DXVECTOR3 p =
+        std::fabs(d.z) < 0.99f ? Normalized(D3DXVECTOR3(d.y, -d.x, 0.0f)) : Normalized(D3DXVECTOR3(-d.z, 0.0f, d.x));
     const D3DXVECTOR3 q = Normalized(Cross(d, p));
     const D3DXVECTOR3 tip = to + d;
     for (const D3DXVECTOR3& side : {p, q})

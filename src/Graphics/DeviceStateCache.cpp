@@ -235,8 +235,7 @@ void CDeviceStateCache::PopStates()
         if (nValue == record.nOldValue)
             continue;
         if (m_pDevice)
-            m_pDevice->SetSamplerState(record.nStage, static_cast<D3DSAMPLERSTATETYPE>(record.nType),
-                                       record.nOldValue);
+            m_pDevice->SetSamplerState(record.nStage, static_cast<D3DSAMPLERSTATETYPE>(record.nType), record.nOldValue);
         nValue = record.nOldValue;
     }
     --m_nDepth;

@@ -127,8 +127,8 @@ HRESULT CDeviceStateCache::CreateDepthStencilSurface(UINT nWidth, UINT nHeight, 
     return hr;
 }
 
-HRESULT CDeviceStateCache::CreateTextureD3DX(UINT nWidth, UINT nHeight, UINT nLevels, DWORD nUsage,
-                                             D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** ppTexture)
+HRESULT CDeviceStateCache::CreateTextureD3DX(UINT nWidth, UINT nHeight, UINT nLevels, DWORD nUsage, D3DFORMAT format,
+                                             D3DPOOL pool, IDirect3DTexture9** ppTexture)
 {
     if (!m_pDevice)
         return D3DERR_INVALIDCALL;
@@ -149,15 +149,15 @@ HRESULT CDeviceStateCache::CreateCubeTextureD3DX(UINT nEdge, D3DFORMAT format, I
 }
 
 HRESULT CDeviceStateCache::CreateTextureFromFileInMemoryEx(LPCVOID pData, UINT nSize, UINT nWidth, UINT nHeight,
-                                                           UINT nLevels, DWORD nUsage, D3DFORMAT format,
-                                                           D3DPOOL pool, DWORD nFilter, DWORD nMipFilter,
-                                                           D3DXIMAGE_INFO* pInfo, IDirect3DTexture9** ppTexture)
+                                                           UINT nLevels, DWORD nUsage, D3DFORMAT format, D3DPOOL pool,
+                                                           DWORD nFilter, DWORD nMipFilter, D3DXIMAGE_INFO* pInfo,
+                                                           IDirect3DTexture9** ppTexture)
 {
     if (!m_pDevice)
         return D3DERR_INVALIDCALL;
-    const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(m_pDevice, pData, nSize, nWidth, nHeight, nLevels, nUsage,
-                                                           format, pool, nFilter, nMipFilter, 0, pInfo, nullptr,
-                                                           ppTexture);
+    const HRESULT hr =
+        D3DXCreateTextureFromFileInMemoryEx(m_pDevice, pData, nSize, nWidth, nHeight, nLevels, nUsage, format, pool,
+                                            nFilter, nMipFilter, 0, pInfo, nullptr, ppTexture);
     if (SUCCEEDED(hr))
         AddLoadedTextureBytes(GetTextureBytes(*ppTexture));
     return hr;
@@ -190,8 +190,8 @@ HRESULT CDeviceStateCache::CreateTextureFromFileEx(const char* pszFile, UINT nWi
 {
     if (!m_pDevice)
         return D3DERR_INVALIDCALL;
-    const HRESULT hr = D3DXCreateTextureFromFileExA(m_pDevice, pszFile, nWidth, nHeight, nLevels, nUsage, format,
-                                                    pool, nFilter, nMipFilter, colourKey, pInfo, pPalette, ppTexture);
+    const HRESULT hr = D3DXCreateTextureFromFileExA(m_pDevice, pszFile, nWidth, nHeight, nLevels, nUsage, format, pool,
+                                                    nFilter, nMipFilter, colourKey, pInfo, pPalette, ppTexture);
     if (SUCCEEDED(hr))
         AddLoadedTextureBytes(GetTextureBytes(*ppTexture));
     return hr;

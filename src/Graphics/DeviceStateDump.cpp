@@ -50,8 +50,8 @@ struct TDumpedState
 constexpr TValueName kFillModes[] = {{1, "Point"}, {2, "WireFrame"}, {3, "Solid"}};
 constexpr TValueName kShadeModes[] = {{1, "Flat"}, {2, "Gouraud"}, {3, "Phong"}};
 constexpr TValueName kBlends[] = {
-    {1, "Zero"},         {2, "One"},          {3, "SrcColor"},      {4, "InvSrcColor"}, {5, "SrcAlpha"},
-    {6, "InvSrcAlpha"},  {7, "DestAlpha"},    {8, "InvDestAlpha"},  {9, "DestColor"},   {10, "InvDestColor"},
+    {1, "Zero"},         {2, "One"},           {3, "SrcColor"},         {4, "InvSrcColor"}, {5, "SrcAlpha"},
+    {6, "InvSrcAlpha"},  {7, "DestAlpha"},     {8, "InvDestAlpha"},     {9, "DestColor"},   {10, "InvDestColor"},
     {11, "SrcAlphaSat"}, {12, "BothSrcAlpha"}, {13, "BothInvSrcAlpha"},
 };
 constexpr TValueName kCullModes[] = {{1, "None"}, {2, "Front"}, {3, "Back"}};
@@ -226,10 +226,8 @@ std::string ValueText(const TDumpedState (&states)[N], DWORD nState, DWORD nValu
         return FormatString("Undefined: %u", static_cast<unsigned>(nState));
     switch (pState->kind)
     {
-    case kBool:
-        return nValue != 0 ? "True" : "False";
-    case kHex:
-        return FormatString("0x%08x", static_cast<unsigned>(nValue));
+    case kBool: return nValue != 0 ? "True" : "False";
+    case kHex: return FormatString("0x%08x", static_cast<unsigned>(nValue));
     case kFloat:
     {
         float fValue;
@@ -304,8 +302,7 @@ void WriteRenderStatesFile(const std::string& path)
     {
         DWORD nValue = 0;
         pDevice->GetRenderState(static_cast<D3DRENDERSTATETYPE>(state.nState), &nValue);
-        std::fprintf(pFile.get(), "%s = %s\n", state.pszName,
-                     GetRenderStateValueText(state.nState, nValue).c_str());
+        std::fprintf(pFile.get(), "%s = %s\n", state.pszName, GetRenderStateValueText(state.nState, nValue).c_str());
     }
 }
 
@@ -334,7 +331,8 @@ void WriteMatricesFile(const std::string& path)
     if (!pFile)
         return;
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
-    const auto write = [&](const char* pszHeading, D3DTRANSFORMSTATETYPE kind) {
+    const auto write = [&](const char* pszHeading, D3DTRANSFORMSTATETYPE kind)
+    {
         std::fprintf(pFile.get(), "%s", pszHeading);
         WriteMatrix(pFile.get(), *cache.GetTransform(kind));
     };
@@ -364,9 +362,8 @@ void SaveStageTextures(const std::string& folder)
             {
                 ComPtr<IDirect3DSurface9> pSurface;
                 if (SUCCEEDED(pPlain->GetSurfaceLevel(nLevel, pSurface.GetAddressOf())))
-                    SaveSurfaceToBmp(pSurface.Get(),
-                                     FormatString("%s\\Texture_%u_%u.bmp", folder.c_str(), nStage,
-                                                  static_cast<unsigned>(nLevel)));
+                    SaveSurfaceToBmp(pSurface.Get(), FormatString("%s\\Texture_%u_%u.bmp", folder.c_str(), nStage,
+                                                                  static_cast<unsigned>(nLevel)));
             }
         }
         else if (pTexture->GetType() == D3DRTYPE_CUBETEXTURE && SUCCEEDED(pTexture.As(&pCube)))

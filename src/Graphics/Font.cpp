@@ -20,14 +20,14 @@ struct TRectBuffers
 
 TRectBuffers& RectBuffers()
 {
-    static TRectBuffers buffers = [] {
+    static TRectBuffers buffers = []
+    {
         TRectBuffers made;
-        made.pVertices = CVertexBufferManager::Instance().CreateBuffer(
-            4 * sizeof(RectVertex), RectVertex::kFVF, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT, false,
-            "Font::DrawRect");
-        made.pIndices = CIndexBufferManager::Instance().CreateBuffer(6 * sizeof(uint16_t), D3DFMT_INDEX16,
-                                                                     D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT, false,
-                                                                     "Font::DrawRect");
+        made.pVertices = CVertexBufferManager::Instance().CreateBuffer(4 * sizeof(RectVertex), RectVertex::kFVF,
+                                                                       D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                                                                       D3DPOOL_DEFAULT, false, "Font::DrawRect");
+        made.pIndices = CIndexBufferManager::Instance().CreateBuffer(
+            6 * sizeof(uint16_t), D3DFMT_INDEX16, D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT, false, "Font::DrawRect");
         static const uint16_t kIndices[6] = {0, 1, 2, 1, 3, 2};
         if (void* pIndices = made.pIndices->Lock(true); pIndices && made.pIndices->GetSize() == sizeof(kIndices))
             std::memcpy(pIndices, kIndices, sizeof(kIndices));

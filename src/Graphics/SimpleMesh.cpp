@@ -30,15 +30,15 @@ void SimpleMesh<Vertex, Primitive>::Draw()
     {
         m_nVertexCapacity = GrownCapacity(m_Vertices.size());
         m_VertexBuffer = CVertexBufferManager::Instance().CreateBuffer(
-            static_cast<UINT>(m_nVertexCapacity) * sizeof(Vertex), Vertex::kFVF, kDynamicUsage, D3DPOOL_DEFAULT,
-            true, "SimpleMesh");
+            static_cast<UINT>(m_nVertexCapacity) * sizeof(Vertex), Vertex::kFVF, kDynamicUsage, D3DPOOL_DEFAULT, true,
+            "SimpleMesh");
     }
     if (m_Indices.size() > static_cast<size_t>(m_nIndexCapacity))
     {
         m_nIndexCapacity = GrownCapacity(m_Indices.size());
         m_IndexBuffer = CIndexBufferManager::Instance().CreateBuffer(
-            static_cast<UINT>(m_nIndexCapacity) * sizeof(uint32_t), D3DFMT_INDEX32, kDynamicUsage,
-            D3DPOOL_DEFAULT, false, "SimpleMesh");
+            static_cast<UINT>(m_nIndexCapacity) * sizeof(uint32_t), D3DFMT_INDEX32, kDynamicUsage, D3DPOOL_DEFAULT,
+            false, "SimpleMesh");
     }
 
     const size_t nVertexBytes = m_Vertices.size() * sizeof(Vertex);

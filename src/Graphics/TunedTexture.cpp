@@ -12,9 +12,8 @@ void DrawTunedTexture(TuningControl& tree, IDirect3DBaseTexture9* pTexture, cons
     ComPtr<IDirect3DDevice9> pDevice;
     if (FAILED(pTexture->GetDevice(pDevice.GetAddressOf())))
         return;
-    const auto read = [&](const char* pszName, float fDefault) {
-        return tree.GetOrCreateValue(base + pszName, fDefault).GetInt();
-    };
+    const auto read = [&](const char* pszName, float fDefault)
+    { return tree.GetOrCreateValue(base + pszName, fDefault).GetInt(); };
     const int x = read("X", 200.0f);
     const int y = read("Y", 10.0f);
     const int nWidth = read("Width", 300.0f);

@@ -29,8 +29,8 @@ CColour Brightened(const CColour& colour, const CColour& add, bool bBright)
 {
     if (!bBright)
         return colour;
-    return CColour{std::min(colour.r + add.r, 1.0f), std::min(colour.g + add.g, 1.0f),
-                   std::min(colour.b + add.b, 1.0f), 1.0f};
+    return CColour{std::min(colour.r + add.r, 1.0f), std::min(colour.g + add.g, 1.0f), std::min(colour.b + add.b, 1.0f),
+                   1.0f};
 }
 
 // One drawn line of the editor: pieces of text left to right, then the
@@ -58,8 +58,8 @@ public:
         const float fMarginX = m_Settings.fBackgroundMarginX, fMarginY = m_Settings.fBackgroundMarginY;
         Font::DrawRect(nullptr, static_cast<int32_t>(m_fLeft - fMarginX), static_cast<int32_t>(m_fY - fMarginY),
                        static_cast<int32_t>(m_fEnd + fMarginX),
-                       static_cast<int32_t>(m_fY + fLineHeight * m_Settings.fFontScale + fMarginY), colour.r,
-                       colour.g, colour.b, colour.a);
+                       static_cast<int32_t>(m_fY + fLineHeight * m_Settings.fFontScale + fMarginY), colour.r, colour.g,
+                       colour.b, colour.a);
     }
 
 private:
@@ -89,10 +89,7 @@ struct CRowPlace
     int nCursorRow;
     bool bShowDetails;
 
-    bool IsShown(int nRow) const
-    {
-        return std::abs(static_cast<long long>(nRow) - nCursorRow) <= settings.nShownRows;
-    }
+    bool IsShown(int nRow) const { return std::abs(static_cast<long long>(nRow) - nCursorRow) <= settings.nShownRows; }
     CRowPainter Painter(int nRow, int nDepth) const
     {
         const float fX = settings.fPosX + static_cast<float>(nDepth * settings.nTabShift);
@@ -111,8 +108,7 @@ void DrawDetails(CRowPainter& painter, const CRowPlace& place, const TuningContr
     {
         // In double precision, so 10^-2 reads 0.0100000000.
         const double fStep = std::pow(10.0, desc.nStepExp);
-        details += desc.type == TuningControl::TypeInt ? FormatString("%.0f", fStep)
-                                                       : FormatString("%.10f", fStep);
+        details += desc.type == TuningControl::TypeInt ? FormatString("%.0f", fStep) : FormatString("%.10f", fStep);
         if (desc.bHasMin || desc.bHasMax)
             details += " [" + (desc.bHasMin ? PlainText(desc.fMin, desc) : std::string("..")) + " - " +
                        (desc.bHasMax ? PlainText(desc.fMax, desc) : std::string("..")) + "]";
@@ -177,9 +173,8 @@ void DrawLeaf(const CRowPlace& place, const TuningControl::CLeaf& leaf, int nRow
 
 TuningControl::CDrawSettings::CDrawSettings(TuningControl& tree, const std::string& prefix)
 {
-    const auto value = [&](const char* pszSuffix, float fDefault) -> CValue& {
-        return tree.GetOrCreateValue(prefix + pszSuffix, fDefault);
-    };
+    const auto value = [&](const char* pszSuffix, float fDefault) -> CValue&
+    { return tree.GetOrCreateValue(prefix + pszSuffix, fDefault); };
     activeAdd = ReadColour(tree, prefix + ".Colors.ActiveAdd", {0.79f, 0.65f, 0.65f});
     branches = ReadColour(tree, prefix + ".Colors.Branches", {0.64f, 0.40f, 0.0f});
     leaves = ReadColour(tree, prefix + ".Colors.Leaves", {0.16f, 0.60f, 0.05f});
@@ -224,7 +219,8 @@ void TuningControl::CNode::Draw(CachedText& text, const CDrawSettings& settings,
     // the last shown row is visited.
     const long long nLastShown = static_cast<long long>(nCursorRow) + settings.nShownRows;
     int nChildRow = nRow + 1;
-    const auto drawChild = [&](const CNode& child, const std::string& childName) {
+    const auto drawChild = [&](const CNode& child, const std::string& childName)
+    {
         if (nChildRow > nLastShown)
             return false;
         const int nRows = child.GetRowCount();
@@ -244,8 +240,7 @@ void TuningControl::CNode::Draw(CachedText& text, const CDrawSettings& settings,
 void TuningControl::DrawHeader(CachedText& text, const CDrawSettings& settings) const
 {
     const float fLineHeight = LineHeight(text);
-    const float fY =
-        settings.fPosY + static_cast<float>(-settings.nShownRows - 2) * fLineHeight * settings.fFontScale;
+    const float fY = settings.fPosY + static_cast<float>(-settings.nShownRows - 2) * fLineHeight * settings.fFontScale;
     CRowPainter painter(text, settings, settings.fPosX, fY);
     painter.Add(m_Selection.path, settings.path);
     if (!m_pFilter->GetText().empty())

@@ -31,8 +31,8 @@ std::wstring ToWide(const char* pszText)
 // zero.
 std::string DecodeFriendlyName(const MonitorId& monitor)
 {
-    const size_t nLength = std::min<size_t>({monitor.nFriendlyNameLength, kMaxFriendlyNameLength,
-                                             monitor.friendlyName.size()});
+    const size_t nLength =
+        std::min<size_t>({monitor.nFriendlyNameLength, kMaxFriendlyNameLength, monitor.friendlyName.size()});
     std::string name;
     for (size_t i = 0; i < nLength; ++i)
     {
@@ -46,7 +46,8 @@ std::string DecodeFriendlyName(const MonitorId& monitor)
 
 // A string query in the two calls of the locale functions: the size, then
 // the text; empty when the size is 0.
-template <typename Query> std::string QueryText(Query query)
+template <typename Query>
+std::string QueryText(Query query)
 {
     const int nSize = query(nullptr, 0);
     if (nSize <= 0)
@@ -200,9 +201,8 @@ std::string GetLanguageCode(LANGID nLanguage)
     if (nLanguage == kCustomDefaultLanguage)
         return std::string();
     const LCID nLocale = MAKELCID(nLanguage, SORT_DEFAULT);
-    return QueryText([nLocale](char* pszText, int nSize) {
-        return GetLocaleInfoA(nLocale, LOCALE_SISO639LANGNAME, pszText, nSize);
-    });
+    return QueryText([nLocale](char* pszText, int nSize)
+                     { return GetLocaleInfoA(nLocale, LOCALE_SISO639LANGNAME, pszText, nSize); });
 }
 
 std::string GetPrimaryScreenResolution()

@@ -46,7 +46,8 @@ public:
     CSystemLibrary(const CSystemLibrary&) = delete;
     CSystemLibrary& operator=(const CSystemLibrary&) = delete;
 
-    template <typename Function> Function Find(const char* pszName) const
+    template <typename Function>
+    Function Find(const char* pszName) const
     {
         if (!m_hModule)
             return nullptr;
@@ -113,8 +114,7 @@ ComPtr<IWbemServices> ConnectWmi(const wchar_t* pszNamespace)
         return nullptr;
     ComPtr<IWbemServices> pServices;
     const CBstr name(pszNamespace);
-    if (FAILED(pLocator->ConnectServer(name, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                                       pServices.GetAddressOf())))
+    if (FAILED(pLocator->ConnectServer(name, nullptr, nullptr, nullptr, 0, nullptr, nullptr, pServices.GetAddressOf())))
         return nullptr;
     // An in-process service has no proxy to secure; its failure is harmless.
     CoSetProxyBlanket(pServices.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
@@ -169,9 +169,9 @@ public:
         const ComPtr<IWbemServices> pServices = ConnectWmi(L"\\\\.\\root\\cimv2");
         ComPtr<IEnumWbemClassObject> pEnum;
         const CBstr className(L"Win32_VideoController");
-        if (!pServices || FAILED(pServices->CreateInstanceEnum(className,
-                                                               WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY,
-                                                               nullptr, pEnum.GetAddressOf())))
+        if (!pServices ||
+            FAILED(pServices->CreateInstanceEnum(className, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY,
+                                                 nullptr, pEnum.GetAddressOf())))
             return false;
         IWbemClassObject* objects[kMaxVideoControllers] = {};
         ULONG nReturned = 0;
@@ -201,8 +201,8 @@ public:
         const CBstr language(L"WQL");
         const CBstr query(L"SELECT * FROM WmiMonitorID");
         if (!pServices ||
-            FAILED(pServices->ExecQuery(language, query, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY,
-                                        nullptr, pEnum.GetAddressOf())))
+            FAILED(pServices->ExecQuery(language, query, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
+                                        pEnum.GetAddressOf())))
             return false;
         const ULONGLONG nDeadline = GetTickCount64() + kWmiWaitMs;
         for (ULONGLONG nNow = GetTickCount64(); nNow < nDeadline; nNow = GetTickCount64())
@@ -245,8 +245,8 @@ public:
         const CSystemLibrary ddraw("ddraw.dll");
         const auto pfnCreate = ddraw.Find<decltype(&DirectDrawCreateEx)>("DirectDrawCreateEx");
         ComPtr<IDirectDraw7> pDirectDraw;
-        if (!pfnCreate || FAILED(pfnCreate(nullptr, reinterpret_cast<void**>(pDirectDraw.GetAddressOf()),
-                                           IID_IDirectDraw7, nullptr)))
+        if (!pfnCreate ||
+            FAILED(pfnCreate(nullptr, reinterpret_cast<void**>(pDirectDraw.GetAddressOf()), IID_IDirectDraw7, nullptr)))
             return 0;
         DDSCAPS2 caps = {};
         caps.dwCaps = DDSCAPS_VIDEOMEMORY;

@@ -14,42 +14,31 @@ bool IntegerToUInt32(VARTYPE nType, const void* pData, uint32_t& nValue)
 {
     switch (nType)
     {
-    case VT_I1:
-        nValue = static_cast<uint8_t>(*static_cast<const int8_t*>(pData));
-        return true;
-    case VT_UI1:
-        nValue = *static_cast<const uint8_t*>(pData);
-        return true;
-    case VT_I2:
-        nValue = static_cast<uint16_t>(*static_cast<const int16_t*>(pData));
-        return true;
-    case VT_UI2:
-        nValue = *static_cast<const uint16_t*>(pData);
-        return true;
+    case VT_I1: nValue = static_cast<uint8_t>(*static_cast<const int8_t*>(pData)); return true;
+    case VT_UI1: nValue = *static_cast<const uint8_t*>(pData); return true;
+    case VT_I2: nValue = static_cast<uint16_t>(*static_cast<const int16_t*>(pData)); return true;
+    case VT_UI2: nValue = *static_cast<const uint16_t*>(pData); return true;
     case VT_I4:
-    case VT_INT:
-        nValue = static_cast<uint32_t>(*static_cast<const int32_t*>(pData));
-        return true;
+    case VT_INT: nValue = static_cast<uint32_t>(*static_cast<const int32_t*>(pData)); return true;
     case VT_UI4:
-    case VT_UINT:
-        nValue = *static_cast<const uint32_t*>(pData);
-        return true;
-    case VT_I8: {
+    case VT_UINT: nValue = *static_cast<const uint32_t*>(pData); return true;
+    case VT_I8:
+    {
         const int64_t n = *static_cast<const int64_t*>(pData);
         if (n < 0 || n > std::numeric_limits<uint32_t>::max())
             return false;
         nValue = static_cast<uint32_t>(n);
         return true;
     }
-    case VT_UI8: {
+    case VT_UI8:
+    {
         const uint64_t n = *static_cast<const uint64_t*>(pData);
         if (n > std::numeric_limits<uint32_t>::max())
             return false;
         nValue = static_cast<uint32_t>(n);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

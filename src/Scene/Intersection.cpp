@@ -32,12 +32,18 @@ bool IsFinite(const D3DXVECTOR3& v)
 uint32_t FaceOutcode(const D3DXVECTOR3& p)
 {
     uint32_t code = 0;
-    if (p.x > 0.5f) code |= 0x01;
-    if (p.x < -0.5f) code |= 0x02;
-    if (p.y > 0.5f) code |= 0x04;
-    if (p.y < -0.5f) code |= 0x08;
-    if (p.z > 0.5f) code |= 0x10;
-    if (p.z < -0.5f) code |= 0x20;
+    if (p.x > 0.5f)
+        code |= 0x01;
+    if (p.x < -0.5f)
+        code |= 0x02;
+    if (p.y > 0.5f)
+        code |= 0x04;
+    if (p.y < -0.5f)
+        code |= 0x08;
+    if (p.z > 0.5f)
+        code |= 0x10;
+    if (p.z < -0.5f)
+        code |= 0x20;
     return code;
 }
 
@@ -45,18 +51,30 @@ uint32_t FaceOutcode(const D3DXVECTOR3& p)
 uint32_t EdgeOutcode(const D3DXVECTOR3& p)
 {
     uint32_t code = 0;
-    if (p.x + p.y > 1.0f) code |= 0x001;
-    if (p.x - p.y > 1.0f) code |= 0x002;
-    if (-p.x + p.y > 1.0f) code |= 0x004;
-    if (-p.x - p.y > 1.0f) code |= 0x008;
-    if (p.x + p.z > 1.0f) code |= 0x010;
-    if (p.x - p.z > 1.0f) code |= 0x020;
-    if (-p.x + p.z > 1.0f) code |= 0x040;
-    if (-p.x - p.z > 1.0f) code |= 0x080;
-    if (p.y + p.z > 1.0f) code |= 0x100;
-    if (p.y - p.z > 1.0f) code |= 0x200;
-    if (-p.y + p.z > 1.0f) code |= 0x400;
-    if (-p.y - p.z > 1.0f) code |= 0x800;
+    if (p.x + p.y > 1.0f)
+        code |= 0x001;
+    if (p.x - p.y > 1.0f)
+        code |= 0x002;
+    if (-p.x + p.y > 1.0f)
+        code |= 0x004;
+    if (-p.x - p.y > 1.0f)
+        code |= 0x008;
+    if (p.x + p.z > 1.0f)
+        code |= 0x010;
+    if (p.x - p.z > 1.0f)
+        code |= 0x020;
+    if (-p.x + p.z > 1.0f)
+        code |= 0x040;
+    if (-p.x - p.z > 1.0f)
+        code |= 0x080;
+    if (p.y + p.z > 1.0f)
+        code |= 0x100;
+    if (p.y - p.z > 1.0f)
+        code |= 0x200;
+    if (-p.y + p.z > 1.0f)
+        code |= 0x400;
+    if (-p.y - p.z > 1.0f)
+        code |= 0x800;
     return code;
 }
 
@@ -64,14 +82,22 @@ uint32_t EdgeOutcode(const D3DXVECTOR3& p)
 uint32_t CornerOutcode(const D3DXVECTOR3& p)
 {
     uint32_t code = 0;
-    if (p.x + p.y + p.z > 1.5f) code |= 0x01;
-    if (p.x + p.y - p.z > 1.5f) code |= 0x02;
-    if (p.x - p.y + p.z > 1.5f) code |= 0x04;
-    if (p.x - p.y - p.z > 1.5f) code |= 0x08;
-    if (-p.x + p.y + p.z > 1.5f) code |= 0x10;
-    if (-p.x + p.y - p.z > 1.5f) code |= 0x20;
-    if (-p.x - p.y + p.z > 1.5f) code |= 0x40;
-    if (-p.x - p.y - p.z > 1.5f) code |= 0x80;
+    if (p.x + p.y + p.z > 1.5f)
+        code |= 0x01;
+    if (p.x + p.y - p.z > 1.5f)
+        code |= 0x02;
+    if (p.x - p.y + p.z > 1.5f)
+        code |= 0x04;
+    if (p.x - p.y - p.z > 1.5f)
+        code |= 0x08;
+    if (-p.x + p.y + p.z > 1.5f)
+        code |= 0x10;
+    if (-p.x + p.y - p.z > 1.5f)
+        code |= 0x20;
+    if (-p.x - p.y + p.z > 1.5f)
+        code |= 0x40;
+    if (-p.x - p.y - p.z > 1.5f)
+        code |= 0x80;
     return code;
 }
 
@@ -182,9 +208,8 @@ bool TriangleIntersectsBox(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax,
         (&centre.x)[axis] = (lo + hi) / 2;
         (&size.x)[axis] = hi - lo;
     }
-    auto map = [&](const D3DXVECTOR3& p) {
-        return D3DXVECTOR3((p.x - centre.x) / size.x, (p.y - centre.y) / size.y, (p.z - centre.z) / size.z);
-    };
+    auto map = [&](const D3DXVECTOR3& p)
+    { return D3DXVECTOR3((p.x - centre.x) / size.x, (p.y - centre.y) / size.y, (p.z - centre.z) / size.z); };
     return TestTriangleUnitCube(map(a), map(b), map(c)) == 0;
 }
 

@@ -73,10 +73,7 @@ struct PositionKey
     uint32_t x, y, z;
 
     bool operator==(const PositionKey& o) const { return x == o.x && y == o.y && z == o.z; }
-    uint64_t Hash() const
-    {
-        return Mix(((uint64_t(x) << 32) | y) ^ Mix(uint64_t(z) * 0x9e3779b97f4a7c15ULL));
-    }
+    uint64_t Hash() const { return Mix(((uint64_t(x) << 32) | y) ^ Mix(uint64_t(z) * 0x9e3779b97f4a7c15ULL)); }
 };
 
 uint32_t CanonicalBits(float f)
@@ -155,10 +152,8 @@ struct MenderTriangle
 class MenderRun
 {
 public:
-    MenderRun(std::vector<TangentVertex>& vertices, std::vector<uint32_t>& indices,
-              std::vector<uint32_t>& mapping)
-        : m_Vertices(vertices), m_Indices(indices), m_Mapping(mapping),
-          m_InputVertexCount(uint32_t(vertices.size()))
+    MenderRun(std::vector<TangentVertex>& vertices, std::vector<uint32_t>& indices, std::vector<uint32_t>& mapping)
+        : m_Vertices(vertices), m_Indices(indices), m_Mapping(mapping), m_InputVertexCount(uint32_t(vertices.size()))
     {
     }
 
@@ -607,8 +602,8 @@ private:
             {
                 // The axis of x and y that the normal is less aligned with, so
                 // the cross product never vanishes for a unit normal.
-                const D3DXVECTOR3 axis = fabsf(n.y) > fabsf(n.x) ? D3DXVECTOR3(1.0f, 0.0f, 0.0f)
-                                                                 : D3DXVECTOR3(0.0f, 1.0f, 0.0f);
+                const D3DXVECTOR3 axis =
+                    fabsf(n.y) > fabsf(n.x) ? D3DXVECTOR3(1.0f, 0.0f, 0.0f) : D3DXVECTOR3(0.0f, 1.0f, 0.0f);
                 t = Cross(n, axis);
                 b = Cross(n, t);
             }

@@ -32,7 +32,6 @@ public:
     // The index count stays; trailing indices short of a whole triangle and
     // triangles naming a vertex past the input are left as they are.
     // Always returns true.
-    bool MendTangents(std::vector<TangentVertex>& vertices,
-                      std::vector<uint32_t>& indices,
+    bool MendTangents(std::vector<TangentVertex>& vertices, std::vector<uint32_t>& indices,
                       std::vector<uint32_t>& mapping);
 };

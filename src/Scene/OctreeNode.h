@@ -48,7 +48,7 @@ private:
     static OctreeNode BuildCell(const D3DXVECTOR3& centre, float edge, const std::vector<Entry>& candidates,
                                 const std::vector<D3DXVECTOR3>& positions, unsigned depth);
 
-    std::vector<Entry> m_Triangles; // empty in interior cells
+    std::vector<Entry> m_Triangles;     // empty in interior cells
     std::vector<OctreeNode> m_Children; // none in a leaf, else eight
     D3DXVECTOR3 m_Centre{0.0f, 0.0f, 0.0f};
     float m_Edge = 0.0f;

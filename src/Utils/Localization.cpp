@@ -223,8 +223,8 @@ void CLocalization::LoadTable(const std::string& path, unsigned nResourceId)
         pDocument->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
         if (pDocument->Error())
         {
-            g_Log.Printf("CLocalization::LoadTable: resource %u, line %d: %s\n", nResourceId,
-                         pDocument->ErrorRow(), pDocument->ErrorDesc());
+            g_Log.Printf("CLocalization::LoadTable: resource %u, line %d: %s\n", nResourceId, pDocument->ErrorRow(),
+                         pDocument->ErrorDesc());
             return;
         }
     }

@@ -29,8 +29,8 @@ bool StampLines(bool bLineStart, const char* pszText, std::string& result)
 {
     const LogTime now = s_pfnTimeSource.load()();
     char stamp[64];
-    const int nStampLength = std::snprintf(stamp, sizeof(stamp), "%02u:%02u:%02u:%04u - ", now.nHour,
-                                           now.nMinute, now.nSecond, now.nMilliseconds);
+    const int nStampLength = std::snprintf(stamp, sizeof(stamp), "%02u:%02u:%02u:%04u - ", now.nHour, now.nMinute,
+                                           now.nSecond, now.nMilliseconds);
     const std::string_view stampText(stamp, nStampLength > 0 ? static_cast<size_t>(nStampLength) : 0);
 
     result.clear();

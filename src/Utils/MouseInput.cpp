@@ -11,7 +11,7 @@ CMouseInput& CMouseInput::Instance()
 CMouseInput::CMouseInput()
 {
     if (FAILED(DirectInput8Create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION, IID_IDirectInput8A,
-            reinterpret_cast<void**>(m_pInput.GetAddressOf()), nullptr)))
+                                  reinterpret_cast<void**>(m_pInput.GetAddressOf()), nullptr)))
     {
         g_Log.Printf("Failed to create DirectInput8\n");
         m_pInput.Reset();

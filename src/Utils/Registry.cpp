@@ -37,8 +37,8 @@ REGSAM RegistryAccess(REGSAM access, bool bUse64BitView)
     return bUse64BitView && Is64BitWindows() ? access | KEY_WOW64_64KEY : access;
 }
 
-HRESULT RegistryReadString(HKEY hRoot, const std::string& subKey, const std::string& valueName,
-                           std::string& value, bool bUse64BitView)
+HRESULT RegistryReadString(HKEY hRoot, const std::string& subKey, const std::string& valueName, std::string& value,
+                           bool bUse64BitView)
 {
     std::vector<BYTE> data;
     if (!ReadValue(hRoot, subKey, valueName, REG_SZ, bUse64BitView, data))
@@ -57,8 +57,7 @@ HRESULT RegistryReadDword(HKEY hRoot, const std::string& subKey, const std::stri
                           bool bUse64BitView)
 {
     std::vector<BYTE> data;
-    if (!pValue || !ReadValue(hRoot, subKey, valueName, REG_DWORD, bUse64BitView, data) ||
-        data.size() != sizeof(DWORD))
+    if (!pValue || !ReadValue(hRoot, subKey, valueName, REG_DWORD, bUse64BitView, data) || data.size() != sizeof(DWORD))
         return E_FAIL;
     std::memcpy(pValue, data.data(), sizeof(DWORD));
     return S_OK;
@@ -72,20 +71,18 @@ HRESULT RegistryWriteString(HKEY hRoot, const std::string& subKey, const std::st
     if (RegCreateKeyExA(hRoot, subKey.c_str(), 0, szClass, REG_OPTION_NON_VOLATILE,
                         RegistryAccess(KEY_SET_VALUE, bUse64BitView), nullptr, &hKey, nullptr) != ERROR_SUCCESS)
         return E_FAIL;
-    const LONG nResult = RegSetValueExA(hKey, valueName.c_str(), 0, REG_SZ,
-                                        reinterpret_cast<const BYTE*>(value.c_str()),
-                                        static_cast<DWORD>(std::strlen(value.c_str()) + 1));
+    const LONG nResult =
+        RegSetValueExA(hKey, valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(std::strlen(value.c_str()) + 1));
     RegFlushKey(hKey);
     RegCloseKey(hKey);
     return nResult == ERROR_SUCCESS ? S_OK : E_FAIL;
 }
 
-HRESULT RegistryDeleteValue(HKEY hRoot, const std::string& subKey, const std::string& valueName,
-                            bool bUse64BitView)
+HRESULT RegistryDeleteValue(HKEY hRoot, const std::string& subKey, const std::string& valueName, bool bUse64BitView)
 {
     HKEY hKey = nullptr;
-    if (RegOpenKeyExA(hRoot, subKey.c_str(), 0, RegistryAccess(KEY_SET_VALUE, bUse64BitView), &hKey) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExA(hRoot, subKey.c_str(), 0, RegistryAccess(KEY_SET_VALUE, bUse64BitView), &hKey) != ERROR_SUCCESS)
         return E_FAIL;
     const bool bDeleted = RegDeleteValueA(hKey, valueName.c_str()) == ERROR_SUCCESS;
     const bool bClosed = RegCloseKey(hKey) == ERROR_SUCCESS;

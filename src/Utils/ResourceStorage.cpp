@@ -44,9 +44,7 @@ BOOL CALLBACK CollectNamesOfType(HMODULE hModule, LPSTR pszType, LONG_PTR nParam
 }
 } // namespace
 
-CResourceStorage::CResourceStorage() : m_hModule(GetModuleHandleA(nullptr))
-{
-}
+CResourceStorage::CResourceStorage() : m_hModule(GetModuleHandleA(nullptr)) {}
 
 IStorageFile* CResourceStorage::OpenFile(const char* pszName)
 {
@@ -78,7 +76,7 @@ bool CResourceStorage::Enumerate(const char* pszPattern, std::vector<std::string
         EnumResourceTypesA(static_cast<HMODULE>(m_hModule), &CollectNamesOfType,
                            reinterpret_cast<LONG_PTR>(&m_ResourceNames));
 
-    return AppendMatches(pattern, m_ResourceNames, [](const std::string& name) -> const std::string& { return name; },
-                         pNames);
+    return AppendMatches(
+        pattern, m_ResourceNames, [](const std::string& name) -> const std::string& { return name; }, pNames);
 }
 } // namespace Storage

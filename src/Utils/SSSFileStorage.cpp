@@ -163,9 +163,8 @@ bool CSSSFileStorage::Enumerate(const char* pszPattern, std::vector<std::string>
     if (!CompileNamePattern(pszPattern, "CSSSFileStorage::Enumerate", pattern))
         return false;
 
-    const auto keyOf = [](const std::pair<const std::string, TEntry>& entry) -> const std::string& {
-        return entry.first;
-    };
+    const auto keyOf = [](const std::pair<const std::string, TEntry>& entry) -> const std::string&
+    { return entry.first; };
     return AppendMatches(pattern, m_Directory, keyOf, pNames);
 }
 
@@ -175,7 +174,8 @@ bool CSSSFileStorage::Enumerate(const char* pszPattern, std::vector<std::string>
 bool CSSSFileStorage::ReadDirectory(const char* pszFileName)
 {
     const uint32_t nPackSize = PackSize(*m_pPackFile);
-    const auto refuse = [this, pszFileName](const char* pszReason) {
+    const auto refuse = [this, pszFileName](const char* pszReason)
+    {
         g_Log.Printf("CSSSFileStorage::ReadDirectory: \"%s\" is damaged: %s\n", pszFileName, pszReason);
         m_Directory.clear();
         return false;

@@ -47,18 +47,15 @@ std::string FormatSetting(const NodeValue& value)
 {
     switch (value.GetType())
     {
-    case NodeValue::kFloat:
-        return FormatString("%u: %f", value.GetType(), value.GetFloat());
-    case NodeValue::kInt:
-        return FormatString("%u: %i", value.GetType(), value.GetInt());
+    case NodeValue::kFloat: return FormatString("%u: %f", value.GetType(), value.GetFloat());
+    case NodeValue::kInt: return FormatString("%u: %i", value.GetType(), value.GetInt());
     case NodeValue::kString:
     {
         // Cut at a zero byte, as the registry would.
         const std::string text = value.GetString().c_str();
         return text.empty() ? std::string() : "3: " + text;
     }
-    default:
-        return std::string();
+    default: return std::string();
     }
 }
 
@@ -85,13 +82,9 @@ bool ParseSetting(const char* pszData, NodeValue& value)
         return false;
     switch (nType)
     {
-    case NodeValue::kFloat:
-        return ParseNumber<float>(rest, "%f", value);
-    case NodeValue::kInt:
-        return ParseNumber<int>(rest, "%i", value);
-    default:
-        value = rest;
-        return true;
+    case NodeValue::kFloat: return ParseNumber<float>(rest, "%f", value);
+    case NodeValue::kInt: return ParseNumber<int>(rest, "%i", value);
+    default: value = rest; return true;
     }
 }
 } // namespace
@@ -189,8 +182,8 @@ bool Node::IsNode(const std::string& path) const
     for (;;)
     {
         const size_t nSlash = path.find('/', nStart);
-        const auto found =
-            pNode->m_Children.find(path.substr(nStart, nSlash == std::string::npos ? std::string::npos : nSlash - nStart));
+        const auto found = pNode->m_Children.find(
+            path.substr(nStart, nSlash == std::string::npos ? std::string::npos : nSlash - nStart));
         if (found == pNode->m_Children.end() || found->second.GetType() != NodeValue::kNode)
             return false;
         if (nSlash == std::string::npos)
@@ -225,20 +218,15 @@ bool Node::LoadFromTextFile(const std::string& fileName)
         NodeValue value;
         switch (nType)
         {
-        case NodeValue::kFloat:
-            ReadNumberLine<float>(in, value);
-            break;
-        case NodeValue::kInt:
-            ReadNumberLine<int>(in, value);
-            break;
+        case NodeValue::kFloat: ReadNumberLine<float>(in, value); break;
+        case NodeValue::kInt: ReadNumberLine<int>(in, value); break;
         case NodeValue::kString:
             // A text longer than the line is cut and ends the reading.
             in.getline(text, kTextLineSize);
             if (in.gcount() > 0 || !in.fail())
                 value = text;
             break;
-        default:
-            break;
+        default: break;
         }
 
         if (value.GetType() != NodeValue::kEmpty)
@@ -306,8 +294,8 @@ bool Node::LoadFromRegistry(HKEY hRoot, const std::string& subKey)
     char szClass[kRegistryClassSize];
     DWORD nClassSize = kRegistryClassSize;
     DWORD nValueCount = 0;
-    if (RegQueryInfoKeyA(hKey, szClass, &nClassSize, nullptr, nullptr, nullptr, nullptr, &nValueCount, nullptr,
-                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    if (RegQueryInfoKeyA(hKey, szClass, &nClassSize, nullptr, nullptr, nullptr, nullptr, &nValueCount, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS)
     {
         RegCloseKey(hKey);
         return false;
@@ -365,20 +353,11 @@ void Node::WriteText(std::ostream& out, std::string prefix) const
             out << prefix << key << '\n' << nType << '\n';
         switch (nType)
         {
-        case NodeValue::kNode:
-            value.GetNode()->WriteText(out, prefix + key);
-            break;
-        case NodeValue::kFloat:
-            out << value.GetFloat() << '\n';
-            break;
-        case NodeValue::kInt:
-            out << value.GetInt() << '\n';
-            break;
-        case NodeValue::kString:
-            out << value.GetString() << '\n';
-            break;
-        default:
-            break;
+        case NodeValue::kNode: value.GetNode()->WriteText(out, prefix + key); break;
+        case NodeValue::kFloat: out << value.GetFloat() << '\n'; break;
+        case NodeValue::kInt: out << value.GetInt() << '\n'; break;
+        case NodeValue::kString: out << value.GetString() << '\n'; break;
+        default: break;
         }
     }
 }

@@ -65,8 +65,8 @@ bool ReadFileList(std::vector<std::string>& files, const std::string& listPath)
         {
             if (line.size() > kMaxListLine)
             {
-                g_Log.Printf("ReadFileList: line %u of \"%s\" is longer than %u characters and was skipped\n",
-                             nLine, listPath.c_str(), static_cast<unsigned>(kMaxListLine));
+                g_Log.Printf("ReadFileList: line %u of \"%s\" is longer than %u characters and was skipped\n", nLine,
+                             listPath.c_str(), static_cast<unsigned>(kMaxListLine));
                 continue;
             }
             // The line is a C text: a zero byte ends it.

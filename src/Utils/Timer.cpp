@@ -180,8 +180,7 @@ CTimer* GetGlobalTimer()
         static CTimer* const s_pTimer = new CGlobalDebugTimer;
         return s_pTimer;
     }
-    default:
-        return s_pRealTimer;
+    default: return s_pRealTimer;
     }
 }
 

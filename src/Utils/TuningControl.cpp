@@ -204,12 +204,9 @@ std::string TuningControl::CValue::GetText() const
     }
     switch (m_pDesc->type)
     {
-    case TypeInt:
-        return FormatString("%i", GetInt());
-    case TypeBool:
-        return GetBool() ? "true" : "false";
-    case TypeFloat:
-        return FormatString("%.10f", m_fValue);
+    case TypeInt: return FormatString("%i", GetInt());
+    case TypeBool: return GetBool() ? "true" : "false";
+    case TypeFloat: return FormatString("%.10f", m_fValue);
     }
     g_Log.Printf("Error in %s, line %u\n", __FILE__, static_cast<unsigned>(__LINE__));
     return std::string();
@@ -654,7 +651,8 @@ bool TuningControl::RemoveBindings(const std::string& pattern)
     std::regex expression;
     if (!Compile(pattern, expression, "TuningControl::RemoveBindings"))
         return false;
-    const auto removeFrom = [&expression](auto& table) {
+    const auto removeFrom = [&expression](auto& table)
+    {
         for (auto it = table.begin(); it != table.end();)
             it = std::regex_search(it->first, expression) ? table.erase(it) : std::next(it);
     };

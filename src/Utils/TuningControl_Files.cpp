@@ -259,8 +259,8 @@ bool TuningControl::Save(const std::string& fileName)
     if (!MoveFileExA(tempName.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING))
     {
         const DWORD nError = GetLastError();
-        g_Log.Printf("TuningControl::Save: cannot replace '%s' (error %lu); the values are in '%s'\n",
-                     fileName.c_str(), nError, tempName.c_str());
+        g_Log.Printf("TuningControl::Save: cannot replace '%s' (error %lu); the values are in '%s'\n", fileName.c_str(),
+                     nError, tempName.c_str());
         if (bBackedUp)
             MoveFileA(firstBackup.c_str(), fileName.c_str());
         return false;

@@ -148,10 +148,9 @@ void TuningControl::OnKey(int nKey)
     CLeaf* pLeaf = pNode && pNode->IsLeaf() ? static_cast<CLeaf*>(pNode) : nullptr;
     // Every key that edits a value also clears the leaf's unused flag.
     CLeaf* pValueLeaf = SelectedValueLeaf();
-    const auto value = [&]() -> CValue& {
-        return pValueLeaf->GetValues()[static_cast<size_t>(m_Selection.nElement)];
-    };
-    const auto typeChar = [&](char c) {
+    const auto value = [&]() -> CValue& { return pValueLeaf->GetValues()[static_cast<size_t>(m_Selection.nElement)]; };
+    const auto typeChar = [&](char c)
+    {
         if (pValueLeaf)
             value().AppendCandidateChar(c);
     };
@@ -181,18 +180,10 @@ void TuningControl::OnKey(int nKey)
         Reselect();
         break;
     case VK_SUBTRACT:
-    case VK_OEM_MINUS:
-        typeChar('-');
-        break;
-    case VK_OEM_PERIOD:
-        typeChar('.');
-        break;
-    case 'A':
-        MoveCursor(1);
-        break;
-    case 'Q':
-        MoveCursor(-1);
-        break;
+    case VK_OEM_MINUS: typeChar('-'); break;
+    case VK_OEM_PERIOD: typeChar('.'); break;
+    case 'A': MoveCursor(1); break;
+    case 'Q': MoveCursor(-1); break;
     case 'W':
     case 'S':
         if (pValueLeaf)
@@ -214,15 +205,9 @@ void TuningControl::OnKey(int nKey)
             Announce(*pValueLeaf);
         }
         break;
-    case 'I':
-        m_bShowDetails = !m_bShowDetails;
-        break;
-    case 'X':
-        ToggleVariable("Tuning.EnableDraw", true);
-        break;
-    case 'Z':
-        ToggleVariable("Tuning.EnableBackground", false);
-        break;
+    case 'I': m_bShowDetails = !m_bShowDetails; break;
+    case 'X': ToggleVariable("Tuning.EnableDraw", true); break;
+    case 'Z': ToggleVariable("Tuning.EnableBackground", false); break;
     case VK_ADD:
         if (pLeaf && pLeaf->IsVector() && pLeaf->GetOpenFlag())
         {
@@ -231,12 +216,8 @@ void TuningControl::OnKey(int nKey)
             MoveCursor(1);
         }
         break;
-    case VK_F5:
-        SetAllOpen(true);
-        break;
-    case VK_F6:
-        SetAllOpen(false);
-        break;
+    case VK_F5: SetAllOpen(true); break;
+    case VK_F6: SetAllOpen(false); break;
     default:
         if (nKey >= '0' && nKey <= '9')
             typeChar(static_cast<char>(nKey));

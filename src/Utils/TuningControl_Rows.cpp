@@ -65,7 +65,8 @@ TuningControl::CRowRef TuningControl::CBranch::GetRow(int nRow, const std::strin
         return CRowRef();
 
     int nFirst = 1;
-    const auto visit = [&](CNode& child, const std::string& name, CRowRef& row) {
+    const auto visit = [&](CNode& child, const std::string& name, CRowRef& row)
+    {
         const int nRows = child.GetRowCount();
         if (nRow < nFirst + nRows)
         {

@@ -87,57 +87,64 @@ TuningControl::CStructLoader::CGrammar::CGrammar(CStructLoader& loader)
     integer = sp::lexeme_d[!sign >> +digit];
     identifier = sp::lexeme_d[(letter | sp::ch_p('_')) >> *(letter | digit | sp::ch_p('_'))];
 
-    const auto onComponent = [&l](const char* pszFirst, const char* pszLast) {
-        l.m_Components.emplace_back(pszFirst, pszLast);
-    };
+    const auto onComponent = [&l](const char* pszFirst, const char* pszLast)
+    { l.m_Components.emplace_back(pszFirst, pszLast); };
     name = component[onComponent] >> *(sp::ch_p('.') >> component[onComponent]);
 
-    const auto onValue = [&l](const char* pszFirst, const char* pszLast) {
-        l.OnValue(ToFloat(ReadReal(pszFirst, pszLast)));
-    };
+    const auto onValue = [&l](const char* pszFirst, const char* pszLast)
+    { l.OnValue(ToFloat(ReadReal(pszFirst, pszLast))); };
     // "inf" stands for 0.
     values = (sp::str_p("inf")[([&l](const char*, const char*) { l.OnValue(0.0f); })] | real[onValue]) >>
              *(sp::ch_p(';') >> real[onValue]);
 
-    range = sp::ch_p('<') >> !real[([&l](const char* pszFirst, const char* pszLast) {
-                l.m_Desc.fMin = ToFloat(ReadReal(pszFirst, pszLast));
-                l.m_Desc.bHasMin = true;
-            })] >>
-            sp::ch_p(',') >> !real[([&l](const char* pszFirst, const char* pszLast) {
-                l.m_Desc.fMax = ToFloat(ReadReal(pszFirst, pszLast));
-                l.m_Desc.bHasMax = true;
-            })] >>
+    range = sp::ch_p('<') >> !real[(
+                                 [&l](const char* pszFirst, const char* pszLast)
+                                 {
+                                     l.m_Desc.fMin = ToFloat(ReadReal(pszFirst, pszLast));
+                                     l.m_Desc.bHasMin = true;
+                                 })] >>
+            sp::ch_p(',') >> !real[(
+                                 [&l](const char* pszFirst, const char* pszLast)
+                                 {
+                                     l.m_Desc.fMax = ToFloat(ReadReal(pszFirst, pszLast));
+                                     l.m_Desc.bHasMax = true;
+                                 })] >>
             sp::ch_p('>');
 
     typeOrPrecision =
         sp::ch_p('(') >>
         (identifier[([&l](const char* pszFirst, const char* pszLast) { l.OnType(std::string(pszFirst, pszLast)); })] |
-         integer[([&l](const char* pszFirst, const char* pszLast) {
-             l.m_Desc.nPrecisionExp = ReadInteger(pszFirst, pszLast);
-         })]) >>
+         integer[([&l](const char* pszFirst, const char* pszLast)
+                  { l.m_Desc.nPrecisionExp = ReadInteger(pszFirst, pszLast); })]) >>
         sp::ch_p(')');
 
     item = sp::ch_p('{') >>
            identifier[([&l](const char* pszFirst, const char* pszLast) { l.m_ItemName.assign(pszFirst, pszLast); })] >>
-           sp::ch_p('=') >> real[([&l](const char* pszFirst, const char* pszLast) {
-               l.m_Desc.items.push_back(CEnumItem{l.m_ItemName, ToFloat(ReadReal(pszFirst, pszLast))});
-           })] >>
+           sp::ch_p('=') >>
+           real[(
+               [&l](const char* pszFirst, const char* pszLast) {
+                   l.m_Desc.items.push_back(CEnumItem{l.m_ItemName, ToFloat(ReadReal(pszFirst, pszLast))});
+               })] >>
            sp::ch_p('}');
 
     const auto onVector = [&l](const char*, const char*) { l.m_Desc.bVector = true; };
 
-    parameter = (!sp::ch_p('#')[([&l](char) {
-                    if (l.m_Mode != LoadAsUsed)
-                        l.m_Desc.bUnused = true;
-                })] >>
+    parameter = (!sp::ch_p('#')[(
+                     [&l](char)
+                     {
+                         if (l.m_Mode != LoadAsUsed)
+                             l.m_Desc.bUnused = true;
+                     })] >>
                  name >> !sp::str_p("[]")[onVector] >> values >>
                  !real[([&l](const char* pszFirst, const char* pszLast) { l.OnStep(ReadReal(pszFirst, pszLast)); })] >>
                  !range >> !typeOrPrecision >> *item)[([&l](const char*, const char*) { l.m_bParameterRead = true; })];
 
-    open = (sp::ch_p('%')[([&l](char) {
-                l.m_Components.clear();
-                l.m_Desc.bVector = false;
-            })] >>
+    open = (sp::ch_p('%')[(
+                [&l](char)
+                {
+                    l.m_Components.clear();
+                    l.m_Desc.bVector = false;
+                })] >>
             name >> !sp::str_p("[]")[onVector])[([&l](const char*, const char*) { l.OnOpen(); })];
 
     selection = (sp::ch_p('(')[([&l](char) { l.m_Components.clear(); })] >> name >>
@@ -145,9 +152,8 @@ TuningControl::CStructLoader::CGrammar::CGrammar(CStructLoader& loader)
 
     comment = (sp::ch_p('\\') | sp::ch_p('/') | sp::ch_p(';')) >> *sp::anychar_p;
 
-    line = (parameter | open | selection | comment)[([&l](const char*, const char* pszLast) {
-        l.m_pMatchEnd = pszLast;
-    })];
+    line =
+        (parameter | open | selection | comment)[([&l](const char*, const char* pszLast) { l.m_pMatchEnd = pszLast; })];
 }
 
 TuningControl::CStructLoader::CStructLoader(CBranch& root, ELoadMode mode)

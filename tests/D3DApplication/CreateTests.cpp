@@ -81,28 +81,28 @@ TEST_F(FrameworkStart, LogsTheSystemAndUsesTheHardwareDevice)
     ASSERT_NE(m_App.Device(), nullptr);
     EXPECT_EQ(m_App.DeviceDescription().rfind("HAL (hw vp): ", 0), 0u) << m_App.DeviceDescription();
     ExpectLogHas(log.Text(), {
-        "Multimedia timer resolution: ",
-        "Local date/time: ",
-        "CPU: ",
-        " features: FPU ",
-        "Microsoft Windows ",
-        "User has administrative rights: ",
-        "Monitor 0 found. l: 0 r: ",
-        "Adapter description: ",
-        "Free video memory: ",
-        "Chipset VendorId: ",
-        "Driver WHQLLevel: ",
-        "- Caps = ",
-        "MaxTextureWidth = ",
-        "GuardBand Left,Top,Right,Botton = ",
-        "VertexShaderVersion = 3.0\n",
-        "PixelShaderVersion = 3.0\n",
-        "VS20Caps.NumTemps = ",
-        "PS20Caps.NumInstructionSlots = ",
-        "MaxPixelShader30InstructionSlots = ",
-        "Using device: HAL (hw vp): ",
-        "Available texture memory: ",
-    });
+                                 "Multimedia timer resolution: ",
+                                 "Local date/time: ",
+                                 "CPU: ",
+                                 " features: FPU ",
+                                 "Microsoft Windows ",
+                                 "User has administrative rights: ",
+                                 "Monitor 0 found. l: 0 r: ",
+                                 "Adapter description: ",
+                                 "Free video memory: ",
+                                 "Chipset VendorId: ",
+                                 "Driver WHQLLevel: ",
+                                 "- Caps = ",
+                                 "MaxTextureWidth = ",
+                                 "GuardBand Left,Top,Right,Botton = ",
+                                 "VertexShaderVersion = 3.0\n",
+                                 "PixelShaderVersion = 3.0\n",
+                                 "VS20Caps.NumTemps = ",
+                                 "PS20Caps.NumInstructionSlots = ",
+                                 "MaxPixelShader30InstructionSlots = ",
+                                 "Using device: HAL (hw vp): ",
+                                 "Available texture memory: ",
+                             });
     EXPECT_EQ(log.Text().find("PresentationIntervals"), std::string::npos);
 }
 
@@ -122,9 +122,8 @@ TEST_F(FrameworkStart, TheQuadMovesWithTheGlobalClock)
         ASSERT_FALSE(frames.back().empty());
     }
 
-    const auto pixel = [&](size_t nFrame, float fX) {
-        return frames[nFrame][static_cast<size_t>(nRow) * pp.BackBufferWidth + static_cast<size_t>(fX)];
-    };
+    const auto pixel = [&](size_t nFrame, float fX)
+    { return frames[nFrame][static_cast<size_t>(nRow) * pp.BackBufferWidth + static_cast<size_t>(fX)]; };
     const uint32_t nQuad = CMovingQuadApp::kQuadColour & 0xFFFFFF;
     const uint32_t nBackground = CMovingQuadApp::kBackground & 0xFFFFFF;
     const float fHalf = CMovingQuadApp::kQuadSize / 2;
@@ -206,7 +205,7 @@ TEST_F(FrameworkStart, NoUsableAdapterLogsTheAdaptersAndEndsTheProcess)
     EXPECT_TRUE(FAILED(app.Create(GetModuleHandleA(nullptr))));
 
     ExpectLogHas(log.Text(),
-        {" - No hardware-accelerated Direct3D devices\n", " - Device 0:\n", "Adapter description: "});
+                 {" - No hardware-accelerated Direct3D devices\n", " - Device 0:\n", "Adapter description: "});
     EXPECT_EQ(app.Direct3D(), nullptr);
     EXPECT_EQ(app.MainWindow(), nullptr);
     ASSERT_EQ(control.Boxes.size(), 1u);

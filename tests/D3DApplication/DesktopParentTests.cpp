@@ -29,7 +29,7 @@ public:
         STARTUPINFOA startup = {};
         startup.cb = sizeof(startup);
         if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                &m_Process))
+                            &m_Process))
             return;
         for (int nWait = 0; nWait < 500 && !m_hProgman; ++nWait)
         {

@@ -32,8 +32,7 @@ public:
 protected:
     HRESULT AcceptDevice(const D3DCAPS9&, DWORD dwBehavior, D3DFORMAT) override
     {
-        return m_bRejectHardwareVertexProcessing && (dwBehavior & D3DCREATE_HARDWARE_VERTEXPROCESSING) ? E_FAIL
-                                                                                                       : S_OK;
+        return m_bRejectHardwareVertexProcessing && (dwBehavior & D3DCREATE_HARDWARE_VERTEXPROCESSING) ? E_FAIL : S_OK;
     }
 };
 
@@ -121,7 +120,7 @@ TEST(EnumerateAdapters, FallsBackToSoftwareVertexProcessing)
 
         ASSERT_EQ(app.EnumerateAdapters(), S_OK);
         EXPECT_EQ(app.Adapters()[0].Devices[0].Modes[0].dwBehavior,
-            static_cast<DWORD>(D3DCREATE_SOFTWARE_VERTEXPROCESSING));
+                  static_cast<DWORD>(D3DCREATE_SOFTWARE_VERTEXPROCESSING));
     }
 }
 

@@ -50,7 +50,7 @@ public:
         adapter.DeviceName = pszDeviceName;
         adapter.Desktop = {1024, 768, 60, D3DFMT_X8R8G8B8};
         adapter.Modes = {
-            {640, 480, 60, D3DFMT_R5G6B5}, {640, 480, 60, D3DFMT_X8R8G8B8}, {800, 600, 60, D3DFMT_X8R8G8B8},
+            {640, 480, 60, D3DFMT_R5G6B5},    {640, 480, 60, D3DFMT_X8R8G8B8},  {800, 600, 60, D3DFMT_X8R8G8B8},
             {1024, 768, 60, D3DFMT_X8R8G8B8}, {1024, 768, 75, D3DFMT_X8R8G8B8},
         };
         return adapter;
@@ -94,9 +94,9 @@ public:
             std::snprintf(pIdentifier->Description, sizeof(pIdentifier->Description), "Fake adapter %u", nAdapter);
         else
             std::snprintf(pIdentifier->Description, sizeof(pIdentifier->Description), "%s",
-                Adapters[nAdapter].Description.c_str());
+                          Adapters[nAdapter].Description.c_str());
         std::snprintf(pIdentifier->DeviceName, sizeof(pIdentifier->DeviceName), "%s",
-            Adapters[nAdapter].DeviceName.c_str());
+                      Adapters[nAdapter].DeviceName.c_str());
         return D3D_OK;
     }
     UINT WINAPI GetAdapterModeCount(UINT nAdapter, D3DFORMAT format) override
@@ -123,14 +123,14 @@ public:
         return Accepts(nAdapter, &Adapter::DisplayFormats, display);
     }
     HRESULT WINAPI CheckDeviceFormat(UINT nAdapter, D3DDEVTYPE, D3DFORMAT, DWORD dwUsage, D3DRESOURCETYPE,
-        D3DFORMAT format) override
+                                     D3DFORMAT format) override
     {
         if (dwUsage & D3DUSAGE_DEPTHSTENCIL)
             return Accepts(nAdapter, &Adapter::DepthFormats, format);
         return Accepts(nAdapter, &Adapter::TextureFormats, format);
     }
-    HRESULT WINAPI CheckDeviceMultiSampleType(UINT nAdapter, D3DDEVTYPE, D3DFORMAT, BOOL,
-        D3DMULTISAMPLE_TYPE type, DWORD* pQualityLevels) override
+    HRESULT WINAPI CheckDeviceMultiSampleType(UINT nAdapter, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE type,
+                                              DWORD* pQualityLevels) override
     {
         if (nAdapter >= Adapters.size())
             return D3DERR_INVALIDCALL;
@@ -159,7 +159,7 @@ public:
     }
     HMONITOR WINAPI GetAdapterMonitor(UINT) override { return nullptr; }
     HRESULT WINAPI CreateDevice(UINT nAdapter, D3DDEVTYPE type, HWND hFocus, DWORD dwBehavior,
-        D3DPRESENT_PARAMETERS* pParameters, IDirect3DDevice9** ppDevice) override
+                                D3DPRESENT_PARAMETERS* pParameters, IDirect3DDevice9** ppDevice) override
     {
         *ppDevice = nullptr;
         size_t nCount = 1;
@@ -183,7 +183,7 @@ private:
         std::vector<D3DDISPLAYMODE> modes;
         if (nAdapter < Adapters.size())
             std::copy_if(Adapters[nAdapter].Modes.begin(), Adapters[nAdapter].Modes.end(), std::back_inserter(modes),
-                [format](const D3DDISPLAYMODE& mode) { return mode.Format == format; });
+                         [format](const D3DDISPLAYMODE& mode) { return mode.Format == format; });
         return modes;
     }
 

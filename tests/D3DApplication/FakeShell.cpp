@@ -22,7 +22,7 @@ HWND MakeWindow(const char* pszClass, DWORD dwStyle, HWND hParent)
 {
     const int nPosition = hParent ? 0 : kOffScreen;
     return CreateWindowExA(0, pszClass, "", dwStyle, nPosition, nPosition, 64, 64, hParent, nullptr,
-        GetModuleHandleA(nullptr), nullptr);
+                           GetModuleHandleA(nullptr), nullptr);
 }
 
 void MakeWorkers()
@@ -45,11 +45,8 @@ LRESULT CALLBACK ProgmanProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         if (g_bAnswer && !g_bWorkersMade)
             MakeWorkers();
         return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     }
 }
 
@@ -71,7 +68,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCommandLine, int)
     RegisterShellClass("SHELLDLL_DefView", DefWindowProcA);
 
     const HWND hProgman = CreateWindowExA(0, "Progman", "Program Manager", WS_POPUP | WS_VISIBLE, kOffScreen,
-        kOffScreen, 64, 64, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+                                          kOffScreen, 64, 64, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!hProgman)
         return 1;
     if (!g_bAnswer)

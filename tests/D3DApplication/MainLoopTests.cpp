@@ -137,9 +137,10 @@ TEST_F(RealDevice, ResetKeepsThePicture)
     EXPECT_EQ(nDifferent, 0u);
     const UINT nWidth = m_App.PresentParameters().BackBufferWidth;
     const UINT nRow = m_App.PresentParameters().BackBufferHeight / 2;
-    const size_t nQuadCentre = static_cast<size_t>(nRow) * nWidth +
-                               static_cast<size_t>(m_App.QuadLeft(0.5) + CMovingQuadApp::kQuadSize / 2);
-    EXPECT_TRUE(ColoursNear(after[nQuadCentre], CMovingQuadApp::kQuadColour & 0xFFFFFF)) << std::hex << after[nQuadCentre];
+    const size_t nQuadCentre =
+        static_cast<size_t>(nRow) * nWidth + static_cast<size_t>(m_App.QuadLeft(0.5) + CMovingQuadApp::kQuadSize / 2);
+    EXPECT_TRUE(ColoursNear(after[nQuadCentre], CMovingQuadApp::kQuadColour & 0xFFFFFF))
+        << std::hex << after[nQuadCentre];
 }
 
 TEST_F(RealDevice, LoopRunsUntilTheWindowCloses)

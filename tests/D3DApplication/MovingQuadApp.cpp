@@ -103,6 +103,6 @@ IDirect3DVertexBuffer9* CMovingQuadApp::CQuadBuffer::Get(IDirect3DDevice9* pDevi
 {
     if (!m_pBuffer)
         pDevice->CreateVertexBuffer(kQuadBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kScreenVertexFvf,
-            D3DPOOL_DEFAULT, m_pBuffer.GetAddressOf(), nullptr);
+                                    D3DPOOL_DEFAULT, m_pBuffer.GetAddressOf(), nullptr);
     return m_pBuffer.Get();
 }

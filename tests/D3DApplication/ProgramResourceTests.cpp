@@ -30,7 +30,7 @@ TEST(ProgramResources, VersionNamesTheProduct)
     char* pszProduct = nullptr;
     UINT nLength = 0;
     ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904B0\\ProductName",
-        reinterpret_cast<void**>(&pszProduct), &nLength));
+                               reinterpret_cast<void**>(&pszProduct), &nLength));
     EXPECT_STREQ(pszProduct, "Ashgrove Hall 3D Screensaver");
 
     VS_FIXEDFILEINFO* pFixed = nullptr;

@@ -91,10 +91,10 @@ Picture LoadPicture(IDirect3DDevice9* pDevice, const std::string& path)
     D3DXIMAGE_INFO info = {};
     ComPtr<IDirect3DSurface9> pSurface;
     if (FAILED(D3DXGetImageInfoFromFileA(path.c_str(), &info)) ||
-        FAILED(pDevice->CreateOffscreenPlainSurface(
-            info.Width, info.Height, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH, pSurface.GetAddressOf(), nullptr)) ||
-        FAILED(D3DXLoadSurfaceFromFileA(pSurface.Get(), nullptr, nullptr, path.c_str(), nullptr, D3DX_FILTER_NONE,
-            0, nullptr)))
+        FAILED(pDevice->CreateOffscreenPlainSurface(info.Width, info.Height, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH,
+                                                    pSurface.GetAddressOf(), nullptr)) ||
+        FAILED(D3DXLoadSurfaceFromFileA(pSurface.Get(), nullptr, nullptr, path.c_str(), nullptr, D3DX_FILTER_NONE, 0,
+                                        nullptr)))
         return picture;
     D3DLOCKED_RECT locked;
     if (FAILED(pSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
@@ -141,7 +141,7 @@ int RunProgram(const std::string& program, const std::string& arguments, const s
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
     if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-            &process))
+                        &process))
         return -1;
     CloseHandle(process.hThread);
     DWORD dwExitCode = static_cast<DWORD>(-1);
@@ -241,7 +241,8 @@ TEST(TestingRun, WritesTwoScreenshotsLikeTheReferences)
             SCOPED_TRACE(file);
             const Picture shot = LoadPicture(device.Device(), folder + "\\" + file);
             const std::string name = file.substr(0, file.size() - 3) + "png";
-            const Picture reference = LoadPicture(device.Device(), WindowsPath(TestPaths::Data("D3DApplication/" + name)));
+            const Picture reference =
+                LoadPicture(device.Device(), WindowsPath(TestPaths::Data("D3DApplication/" + name)));
             ASSERT_FALSE(reference.Pixels.empty());
             ASSERT_GE(shot.nWidth, reference.nWidth);
             ASSERT_GE(shot.nHeight, reference.nHeight);

@@ -49,15 +49,15 @@ TEST(AdapterModeList, KeepsOneSortedEntryPerSizeAndFormat)
     const D3DFORMAT X8 = D3DFMT_X8R8G8B8;
     const D3DFORMAT R5 = D3DFMT_R5G6B5;
     const std::vector<D3DDISPLAYMODE> offered = {
-        Mode(800, 600, R5, 60), Mode(800, 600, R5, 75), Mode(640, 480, R5), Mode(800, 400, R5),
-        Mode(1024, 768, X8, 60), Mode(1024, 768, X8, 85), Mode(800, 600, X8), Mode(640, 480, X8),
-        Mode(639, 480, X8), Mode(1920, 1080, X8), Mode(1024, 600, X8),
+        Mode(800, 600, R5, 60),  Mode(800, 600, R5, 75),  Mode(640, 480, R5),  Mode(800, 400, R5),
+        Mode(1024, 768, X8, 60), Mode(1024, 768, X8, 85), Mode(800, 600, X8),  Mode(640, 480, X8),
+        Mode(639, 480, X8),      Mode(1920, 1080, X8),    Mode(1024, 600, X8),
     };
 
     const AdapterModeList list = BuildAdapterModeList(X8, offered);
 
     const std::vector<D3DDISPLAYMODE> expected = {
-        Mode(640, 480, R5, 0), Mode(640, 480, X8, 0), Mode(800, 600, R5, 0), Mode(800, 600, X8, 0),
+        Mode(640, 480, R5, 0),  Mode(640, 480, X8, 0),  Mode(800, 600, R5, 0),   Mode(800, 600, X8, 0),
         Mode(1024, 600, X8, 0), Mode(1024, 768, X8, 0), Mode(1920, 1080, X8, 0),
     };
     ASSERT_EQ(list.Modes.size(), expected.size());

@@ -9,7 +9,7 @@
 namespace
 {
 WindowsVersionRecord MakeVersion(DWORD dwMajor, DWORD dwMinor, DWORD dwBuild, BYTE nProductType, WORD wSuite,
-    WORD wArch, DWORD dwEdition = 0, const char* pszServicePack = "")
+                                 WORD wArch, DWORD dwEdition = 0, const char* pszServicePack = "")
 {
     WindowsVersionRecord record;
     record.bValid = true;
@@ -48,38 +48,39 @@ TEST(WindowsVersionName, FollowsTheVersionRecord)
         const char* pszExpected;
     } rows[] = {
         {"Windows 11 Pro", MakeVersion(10, 0, 22621, kWorkstation, 0, kX64, 48),
-            "Microsoft Windows 11 Pro (build 22621), 64-bit"},
+         "Microsoft Windows 11 Pro (build 22621), 64-bit"},
         {"Windows 10 Pro", MakeVersion(10, 0, 19045, kWorkstation, 0, kX64, 48),
-            "Microsoft Windows 10 Pro (build 19045), 64-bit"},
+         "Microsoft Windows 10 Pro (build 19045), 64-bit"},
         {"edition 130 keeps its first letter", MakeVersion(10, 0, 10240, kWorkstation, 0, kX64, 130),
-            "Microsoft Windows 10 Enterprise 2015 LTSB N Evaluation (build 10240), 64-bit"},
+         "Microsoft Windows 10 Enterprise 2015 LTSB N Evaluation (build 10240), 64-bit"},
         {"unknown edition adds no word", MakeVersion(10, 0, 19045, kWorkstation, 0, kX86, 0x1234),
-            "Microsoft Windows 10  (build 19045), 32-bit"},
+         "Microsoft Windows 10  (build 19045), 32-bit"},
         {"server 2016", MakeVersion(10, 0, 14393, kServer, 0, kX64, 7),
-            "Microsoft Windows Server 2016  (build 14393), 64-bit"},
+         "Microsoft Windows Server 2016  (build 14393), 64-bit"},
         {"Windows 7 with a service pack", MakeVersion(6, 1, 7601, kWorkstation, 0, kX86, 1, "Service Pack 1"),
-            "Microsoft Windows 7 Ultimate Edition Service Pack 1 (build 7601), 32-bit"},
+         "Microsoft Windows 7 Ultimate Edition Service Pack 1 (build 7601), 32-bit"},
         {"Windows 8 on another processor", MakeVersion(6, 2, 9200, kWorkstation, 0, PROCESSOR_ARCHITECTURE_ARM, 48),
-            "Microsoft Windows 8 Professional (build 9200)"},
+         "Microsoft Windows 8 Professional (build 9200)"},
         {"server 2008 R2", MakeVersion(6, 1, 7600, kServer, 0, kX64, 8),
-            "Microsoft Windows Server 2008 R2 Datacenter Edition (build 7600), 64-bit"},
+         "Microsoft Windows Server 2008 R2 Datacenter Edition (build 7600), 64-bit"},
         {"2003 R2", r2, "Microsoft Windows Server 2003 R2, Enterprise Edition (build 3790)"},
         {"XP x64", MakeVersion(5, 2, 3790, kWorkstation, 0, kX64, 0, "Service Pack 2"),
-            "Microsoft Windows XP Professional x64 Edition Service Pack 2 (build 3790)"},
+         "Microsoft Windows XP Professional x64 Edition Service Pack 2 (build 3790)"},
         {"2003 Itanium datacenter", MakeVersion(5, 2, 3790, kServer, VER_SUITE_DATACENTER, kItanium),
-            "Microsoft Windows Server 2003, Datacenter Edition for Itanium-based Systems (build 3790)"},
+         "Microsoft Windows Server 2003, Datacenter Edition for Itanium-based Systems (build 3790)"},
         {"2003 x64 standard", MakeVersion(5, 2, 3790, kServer, 0, kX64),
-            "Microsoft Windows Server 2003, Standard x64 Edition (build 3790)"},
-        {"2003 compute cluster", MakeVersion(5, 2, 3790, kServer, VER_SUITE_COMPUTE_SERVER | VER_SUITE_ENTERPRISE, kX86),
-            "Microsoft Windows Server 2003, Compute Cluster Edition (build 3790)"},
+         "Microsoft Windows Server 2003, Standard x64 Edition (build 3790)"},
+        {"2003 compute cluster",
+         MakeVersion(5, 2, 3790, kServer, VER_SUITE_COMPUTE_SERVER | VER_SUITE_ENTERPRISE, kX86),
+         "Microsoft Windows Server 2003, Compute Cluster Edition (build 3790)"},
         {"2003 web", MakeVersion(5, 2, 3790, kServer, VER_SUITE_BLADE, kX86),
-            "Microsoft Windows Server 2003, Web Edition (build 3790)"},
+         "Microsoft Windows Server 2003, Web Edition (build 3790)"},
         {"home server", MakeVersion(5, 2, 3790, kServer, VER_SUITE_WH_SERVER, kX86),
-            "Microsoft Windows Home ServerStandard Edition (build 3790)"},
+         "Microsoft Windows Home ServerStandard Edition (build 3790)"},
         {"XP home", MakeVersion(5, 1, 2600, kWorkstation, VER_SUITE_PERSONAL, kX86, 0, "Service Pack 3"),
-            "Microsoft Windows XP Home Edition Service Pack 3 (build 2600)"},
+         "Microsoft Windows XP Home Edition Service Pack 3 (build 2600)"},
         {"2000 advanced server", MakeVersion(5, 0, 2195, kServer, VER_SUITE_ENTERPRISE, kX86),
-            "Microsoft Windows 2000 Advanced Server (build 2195)"},
+         "Microsoft Windows 2000 Advanced Server (build 2195)"},
         {"NT 4", MakeVersion(4, 0, 1381, kWorkstation, 0, kX86), "Unsupported Windows version"},
         {"Windows 98", windows98, "Unsupported Windows version"},
         {"GetVersionExA failed", invalid, "Unsupported Windows version"},
@@ -137,7 +138,8 @@ public:
 
     CpuidQuery Query() const
     {
-        return [this](uint32_t nLeaf) {
+        return [this](uint32_t nLeaf)
+        {
             const auto found = m_Leaves.find(nLeaf);
             return found == m_Leaves.end() ? CpuidRegisters{} : found->second;
         };
@@ -177,11 +179,11 @@ TEST(ProcessorDescription, NamesBrandVendorAndFeatures)
         const char* pszExpected;
     } rows[] = {
         {"Intel", intel,
-            "CPU: Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz (GenuineIntel)\n"
-            " features: FPU MMX SSE SSE2 SSE3 SSSE3 EST HTT \n"},
+         "CPU: Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz (GenuineIntel)\n"
+         " features: FPU MMX SSE SSE2 SSE3 SSSE3 EST HTT \n"},
         {"AMD", amd,
-            "CPU: AMD Athlon(tm) 64 X2 Dual Core Processor 4800+ (AuthenticAMD)\n"
-            " features: FPU MMX SSE SSE2 SSE3 HTT 3DNow! Ex3DNow! MmxExt \n"},
+         "CPU: AMD Athlon(tm) 64 X2 Dual Core Processor 4800+ (AuthenticAMD)\n"
+         " features: FPU MMX SSE SSE2 SSE3 HTT 3DNow! Ex3DNow! MmxExt \n"},
         {"no brand leaves", oldIntel, "CPU: GenuineIntel\n features: FPU MMX \n"},
         {"no feature leaf", noLeaves, "CPU: CyrixInstead\n"},
     };
@@ -233,13 +235,13 @@ TEST(FatalErrorMessage, ChoosesByCodeAndTranslatesInterfaceTexts)
         const char* pszExpected;
     } rows[] = {
         {"code outside the table", static_cast<HRESULT>(0x82000002),
-            "Generic application error. Enable\ndebug output for detailed information.\n\n"
-            "<This screensaver will now exit.>"},
+         "Generic application error. Enable\ndebug output for detailed information.\n\n"
+         "<This screensaver will now exit.>"},
         {"untranslated", D3DAppError::ErrResetFailed,
-            "Could not reset the Direct3D device.\n\n<This screensaver will now exit.>"},
+         "Could not reset the Direct3D device.\n\n<This screensaver will now exit.>"},
         {"translated", E_OUTOFMEMORY, "<Not enough memory.>\n\n<This screensaver will now exit.>"},
         {"video memory", D3DERR_OUTOFVIDEOMEMORY,
-            "<Not enough video memory for selected mode.>\n\n<This screensaver will now exit.>"},
+         "<Not enough video memory for selected mode.>\n\n<This screensaver will now exit.>"},
     };
     for (const auto& row : rows)
     {

@@ -19,13 +19,14 @@ namespace
 std::string Describe(const FakeDirect3D9::CreateAttempt& attempt)
 {
     const D3DPRESENT_PARAMETERS& pp = attempt.Parameters.at(0);
-    const std::string multisample =
-        pp.MultiSampleType == D3DMULTISAMPLE_NONE ? "no-ms" : FormatString("%ux", static_cast<unsigned>(pp.MultiSampleType));
+    const std::string multisample = pp.MultiSampleType == D3DMULTISAMPLE_NONE
+                                        ? "no-ms"
+                                        : FormatString("%ux", static_cast<unsigned>(pp.MultiSampleType));
     return FormatString("%s %ux%u %s %s %s%s%s", pp.Windowed ? "windowed" : "full", pp.BackBufferWidth,
-        pp.BackBufferHeight, pp.PresentationInterval == D3DPRESENT_INTERVAL_ONE ? "one" : "immediate",
-        multisample.c_str(), pp.SwapEffect == D3DSWAPEFFECT_COPY ? "copy" : "discard",
-        (attempt.dwBehavior & D3DCREATE_MULTITHREADED) ? " mt" : "",
-        (attempt.dwBehavior & D3DCREATE_ADAPTERGROUP_DEVICE) ? " group" : "");
+                        pp.BackBufferHeight, pp.PresentationInterval == D3DPRESENT_INTERVAL_ONE ? "one" : "immediate",
+                        multisample.c_str(), pp.SwapEffect == D3DSWAPEFFECT_COPY ? "copy" : "discard",
+                        (attempt.dwBehavior & D3DCREATE_MULTITHREADED) ? " mt" : "",
+                        (attempt.dwBehavior & D3DCREATE_ADAPTERGROUP_DEVICE) ? " group" : "");
 }
 
 std::vector<std::string> DescribeAll(const FakeDirect3D9& d3d)
@@ -170,11 +171,13 @@ TEST_F(DeviceCreation, PresentationParametersFollowTheSettings)
         SCOPED_TRACE(row.pszName);
         m_D3D.Attempts.clear();
         ProbeApp app;
-        app.PrepareOn(m_D3D, [&](ProbeApp& target) {
-            target.SetWindowed(row.bWindowed);
-            target.SetVSync(row.bVSync);
-            target.SetMultisampling(2, row.nMultisampleLevel);
-        });
+        app.PrepareOn(m_D3D,
+                      [&](ProbeApp& target)
+                      {
+                          target.SetWindowed(row.bWindowed);
+                          target.SetVSync(row.bVSync);
+                          target.SetMultisampling(2, row.nMultisampleLevel);
+                      });
         ASSERT_EQ(app.InitializeDevice(), S_OK);
 
         ASSERT_EQ(m_D3D.Attempts.size(), 1u);
@@ -199,10 +202,8 @@ TEST_F(DeviceCreation, FallbacksInOrderUntilOneWorks)
 {
     m_D3D.Adapters[0].Multisampling = {{D3DMULTISAMPLE_4_SAMPLES, 1}};
     const std::vector<std::string> everyFallback = {
-        "full 1024x768 immediate 4x discard mt",
-        "full 1024x768 immediate no-ms discard mt",
-        "full 1024x768 one no-ms discard mt",
-        "windowed 1024x768 one no-ms discard mt",
+        "full 1024x768 immediate 4x discard mt", "full 1024x768 immediate no-ms discard mt",
+        "full 1024x768 one no-ms discard mt",    "windowed 1024x768 one no-ms discard mt",
         "windowed 640x480 one no-ms copy",
     };
     const struct
@@ -214,12 +215,21 @@ TEST_F(DeviceCreation, FallbacksInOrderUntilOneWorks)
         const char* pszLogged;
     } rows[] = {
         {"every attempt fails", {E_FAIL, E_FAIL, E_FAIL, E_FAIL, E_FAIL}, E_FAIL, 5, "Can't CreateDevice: E_FAIL!\n"},
-        {"the third works", {E_FAIL, E_FAIL, D3D_OK}, S_OK, 3,
-            "       Trying to create device with D3DPRESENT_INTERVAL_ONE\n"},
-        {"the last works", {E_FAIL, E_FAIL, E_FAIL, E_FAIL, D3D_OK}, S_OK, 5,
-            "       Trying to create device in 640x480x16 mode\n"},
-        {"a lost device stops the chain", {E_FAIL, D3DERR_DEVICELOST}, D3DERR_DEVICELOST, 2,
-            "Can't CreateDevice: D3DERR_DEVICELOST!\n"},
+        {"the third works",
+         {E_FAIL, E_FAIL, D3D_OK},
+         S_OK,
+         3,
+         "       Trying to create device with D3DPRESENT_INTERVAL_ONE\n"},
+        {"the last works",
+         {E_FAIL, E_FAIL, E_FAIL, E_FAIL, D3D_OK},
+         S_OK,
+         5,
+         "       Trying to create device in 640x480x16 mode\n"},
+        {"a lost device stops the chain",
+         {E_FAIL, D3DERR_DEVICELOST},
+         D3DERR_DEVICELOST,
+         2,
+         "Can't CreateDevice: D3DERR_DEVICELOST!\n"},
     };
     for (const auto& row : rows)
     {
@@ -227,17 +237,19 @@ TEST_F(DeviceCreation, FallbacksInOrderUntilOneWorks)
         m_D3D.Attempts.clear();
         m_D3D.CreateResults = row.Results;
         ProbeApp app;
-        app.PrepareOn(m_D3D, [](ProbeApp& target) {
-            target.SetWindowed(false);
-            target.SetVSync(false);
-            target.SetMultisampling(2, 2);
-        });
+        app.PrepareOn(m_D3D,
+                      [](ProbeApp& target)
+                      {
+                          target.SetWindowed(false);
+                          target.SetVSync(false);
+                          target.SetMultisampling(2, 2);
+                      });
         LogCapture log;
 
         EXPECT_EQ(app.InitializeDevice(), row.hrExpected);
 
         EXPECT_EQ(DescribeAll(m_D3D),
-            std::vector<std::string>(everyFallback.begin(), everyFallback.begin() + row.nAttempts));
+                  std::vector<std::string>(everyFallback.begin(), everyFallback.begin() + row.nAttempts));
         EXPECT_NE(log.Text().find(row.pszLogged), std::string::npos) << log.Text();
         EXPECT_EQ(app.Device() != nullptr, SUCCEEDED(row.hrExpected));
         if (SUCCEEDED(row.hrExpected))
@@ -276,11 +288,13 @@ protected:
 
     void Prepare(ProbeApp& app)
     {
-        app.PrepareOn(m_D3D, [](ProbeApp& target) {
-            target.SetWindowed(false);
-            target.SetMultihead(true);
-            target.AddSecondMonitor();
-        });
+        app.PrepareOn(m_D3D,
+                      [](ProbeApp& target)
+                      {
+                          target.SetWindowed(false);
+                          target.SetMultihead(true);
+                          target.AddSecondMonitor();
+                      });
     }
 };
 
@@ -327,8 +341,8 @@ TEST_F(MultiheadCreation, WithoutSwapChainsMultiheadIsSwitchedOff)
     ASSERT_EQ(app.InitializeDevice(), S_OK);
 
     EXPECT_EQ(DescribeAll(m_D3D), (std::vector<std::string>{"full 1024x768 immediate no-ms discard mt group",
-                                      "windowed 1024x768 one no-ms discard mt",
-                                      "full 1024x768 immediate no-ms discard mt"}));
+                                                            "windowed 1024x768 one no-ms discard mt",
+                                                            "full 1024x768 immediate no-ms discard mt"}));
     EXPECT_TRUE(m_D3D.Attempts[2].Parameters[0].EnableAutoDepthStencil);
     EXPECT_NE(log.Text().find("ERROR: Failed to create additional swap chain\n"), std::string::npos);
     EXPECT_NE(log.Text().find("       Trying to create device when multi head mode is disabled\n"), std::string::npos);
@@ -347,7 +361,7 @@ TEST_F(DeviceCreation, NoMonitorOfTheAdapterIsExplained)
 
     EXPECT_EQ(app.MainWindow(), nullptr);
     EXPECT_NE(log.Text().find("No monitor on the desktop belongs to adapter 0 (display device \"\\\\.\\DISPLAY7\")\n"),
-        std::string::npos)
+              std::string::npos)
         << log.Text();
     EXPECT_NE(log.Text().find("Monitor 0: display device \"\\\\.\\DISPLAY1\", adapter record -1\n"), std::string::npos);
 }

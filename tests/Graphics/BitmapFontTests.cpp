@@ -225,7 +225,8 @@ TEST_F(BitmapFontTables, DamagedDataIsRefusedAndLeavesTheFontUntouched)
     changed.Glyphs[0].XAdvance = 99;
     changed.Image.assign(16, 0xAB);
     const std::vector<uint8_t> good = changed.Bytes();
-    auto patched = [&good](size_t nOffset, uint32_t nValue) {
+    auto patched = [&good](size_t nOffset, uint32_t nValue)
+    {
         std::vector<uint8_t> bytes = good;
         std::memcpy(&bytes[nOffset], &nValue, sizeof(nValue));
         return bytes;
@@ -304,16 +305,15 @@ TEST_F(BitmapFontTables, TenThousandDamagedFontsLoadOrAreRefused)
         std::vector<uint8_t> bytes = original;
         switch (nRun % 4)
         {
-        case 0:
-            bytes.resize(below(nTables + 64));
-            break;
+        case 0: bytes.resize(below(nTables + 64)); break;
         case 1:
             for (size_t n = 1 + below(16); n > 0; --n)
                 bytes[below(nTables)] = static_cast<uint8_t>(random());
             break;
         case 2:
         {
-            const uint32_t nValue = below(4) == 0 ? static_cast<uint32_t>(random()) : static_cast<uint32_t>(below(2000));
+            const uint32_t nValue =
+                below(4) == 0 ? static_cast<uint32_t>(random()) : static_cast<uint32_t>(below(2000));
             std::memcpy(&bytes[8 + 4 * below(6)], &nValue, sizeof(nValue));
             break;
         }

@@ -25,8 +25,8 @@ double Measure(DWORD nUsage, int nPieces, int nChanged, UINT nBytes, int nRounds
     CVertexBufferManager manager;
     std::vector<std::shared_ptr<CManagedVertexBuffer>> pieces;
     for (int i = 0; i < nPieces; ++i)
-        pieces.push_back(manager.CreateBuffer(nBytes, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, nUsage, D3DPOOL_DEFAULT, false,
-                                              "Benchmark"));
+        pieces.push_back(
+            manager.CreateBuffer(nBytes, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, nUsage, D3DPOOL_DEFAULT, false, "Benchmark"));
     pieces[0]->Update();
     const double fStart = BenchmarkSeconds();
     for (int nRound = 0; nRound < nRounds; ++nRound)

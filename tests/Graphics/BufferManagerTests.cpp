@@ -202,12 +202,14 @@ TEST_F(BufferManagerTest, StaticBufferLocksOnlyTheChangedSpan)
     EXPECT_EQ(b->GetBuffer(), pBuffer);
     EXPECT_THAT(m_Device.CallTexts(), ElementsAre("IndexBuffer::Lock(100, 60, 0)", "IndexBuffer::Unlock()"));
     EXPECT_EQ(c->GetOffset(), 160u);
-    EXPECT_EQ(Contents(pBuffer, 0, 200), [] {
-        std::vector<uint8_t> expected(100, 0xAA);
-        expected.insert(expected.end(), 60, 0xB2);
-        expected.insert(expected.end(), 40, 0xCC);
-        return expected;
-    }());
+    EXPECT_EQ(Contents(pBuffer, 0, 200),
+              []
+              {
+                  std::vector<uint8_t> expected(100, 0xAA);
+                  expected.insert(expected.end(), 60, 0xB2);
+                  expected.insert(expected.end(), 40, 0xCC);
+                  return expected;
+              }());
 
     // A and C changed: the span runs from A to C, B included.
     m_Device.ClearCalls();
@@ -340,10 +342,10 @@ TEST_F(BufferManagerTest, FailedCreationIsLoggedAndTriedAgain)
                     testing::HasSubstr(
                         " - FAILED to create buffer: CBufferManager<struct IDirect3DIndexBuffer9 *,enum _D3DFORMAT,"
                         "1000000,40000>::TBufferInfo::UpdateManagedBuffers (D3DERR_OUTOFVIDEOMEMORY)\n"));
-        EXPECT_THAT(log.Text(), testing::HasSubstr(
-                                    " - FAILED to create buffer: CBufferManager<struct IDirect3DVertexBuffer9 *,"
-                                    "unsigned long,4294967295,5000>::TBufferInfo::UpdateManagedBuffers "
-                                    "(E_OUTOFMEMORY)\n"));
+        EXPECT_THAT(log.Text(),
+                    testing::HasSubstr(" - FAILED to create buffer: CBufferManager<struct IDirect3DVertexBuffer9 *,"
+                                       "unsigned long,4294967295,5000>::TBufferInfo::UpdateManagedBuffers "
+                                       "(E_OUTOFMEMORY)\n"));
     }
     EXPECT_FALSE(a->IsUploaded());
     EXPECT_EQ(m_Indices.GetBuffers()[0]->m_nCapacity, 0u);
@@ -424,16 +426,16 @@ TEST(BufferManagerDrawing, TwoSharedPiecesDrawFromOneBuffer)
         std::shared_ptr<CManagedIndexBuffer> lists[2];
         for (int i = 0; i < 2; ++i)
         {
-            quads[i] = vertices.CreateBuffer(4 * sizeof(ColourVertex), kColourFVF, kStatic, D3DPOOL_DEFAULT, false,
-                                             "Quad");
+            quads[i] =
+                vertices.CreateBuffer(4 * sizeof(ColourVertex), kColourFVF, kStatic, D3DPOOL_DEFAULT, false, "Quad");
             const float x0 = i * 32.0f, x1 = x0 + 32.0f;
             const ColourVertex corners[] = {{x0, 0, 0, 1, colours[i]},
                                             {x1, 0, 0, 1, colours[i]},
                                             {x0, 64, 0, 1, colours[i]},
                                             {x1, 64, 0, 1, colours[i]}};
             std::memcpy(quads[i]->Lock(true), corners, sizeof(corners));
-            lists[i] = indices.CreateBuffer(6 * sizeof(uint16_t), D3DFMT_INDEX16, kStatic, D3DPOOL_DEFAULT, false,
-                                            "Quad");
+            lists[i] =
+                indices.CreateBuffer(6 * sizeof(uint16_t), D3DFMT_INDEX16, kStatic, D3DPOOL_DEFAULT, false, "Quad");
             const uint16_t order[] = {0, 1, 2, 1, 3, 2};
             std::memcpy(lists[i]->Lock(true), order, sizeof(order));
         }
@@ -459,8 +461,10 @@ TEST(BufferManagerDrawing, TwoSharedPiecesDrawFromOneBuffer)
         EXPECT_EQ(lists[1]->GetOffset(), 12u);
         const std::vector<uint32_t> pixels = device.ReadPixels();
         ASSERT_FALSE(pixels.empty());
-        EXPECT_TRUE(ColoursNear(device.PixelAt(pixels, 10, 30), 0xFF0000)) << std::hex << device.PixelAt(pixels, 10, 30);
-        EXPECT_TRUE(ColoursNear(device.PixelAt(pixels, 50, 30), 0x00FF00)) << std::hex << device.PixelAt(pixels, 50, 30);
+        EXPECT_TRUE(ColoursNear(device.PixelAt(pixels, 10, 30), 0xFF0000))
+            << std::hex << device.PixelAt(pixels, 10, 30);
+        EXPECT_TRUE(ColoursNear(device.PixelAt(pixels, 50, 30), 0x00FF00))
+            << std::hex << device.PixelAt(pixels, 50, 30);
         cache.ReleaseDeviceObjects();
     }
     cache.SetDevice(nullptr);

@@ -119,8 +119,7 @@ TEST_F(CachedTextLayout, KerningPullsTheSecondGlyphAndShortensTheWidth)
     ASSERT_EQ(quads.size(), 8u);
     EXPECT_EQ(quads[4].x, 0.5f + (12 - 2) * 2);
     EXPECT_EQ(m_Batch.MeasureText("AV", 2.0f), (12 + 11 - 2) * 2.0f);
-    EXPECT_EQ(m_Batch.MeasureText("AV", 1.0f),
-              m_Batch.MeasureText("A", 1.0f) + m_Batch.MeasureText("V", 1.0f) - 2);
+    EXPECT_EQ(m_Batch.MeasureText("AV", 1.0f), m_Batch.MeasureText("A", 1.0f) + m_Batch.MeasureText("V", 1.0f) - 2);
     EXPECT_EQ(m_Batch.MeasureText("VA", 1.0f), 23.0f);
     m_Batch.Clear();
     EXPECT_EQ(m_Batch.AddText("AV", 0, 0, 1, 1, 1, 1, 0.75f), 15); // 15.75 truncated
@@ -260,7 +259,8 @@ TEST_F(CachedTextLayout, AlignmentMovesByWidthAndLineHeight)
     {
         float ax, ay, fX, fY;
     };
-    const TRow rows[] = {{0, 0, 100.5f, 50.5f}, {0.5f, 0.5f, 89.5f, 40.5f}, {1, 1, 79.5f, 30.5f}, {0, 1, 100.5f, 30.5f}};
+    const TRow rows[] = {
+        {0, 0, 100.5f, 50.5f}, {0.5f, 0.5f, 89.5f, 40.5f}, {1, 1, 79.5f, 30.5f}, {0, 1, 100.5f, 30.5f}};
     for (const TRow& row : rows)
     {
         SCOPED_TRACE(testing::Message() << row.ax << ", " << row.ay);
@@ -314,8 +314,8 @@ protected:
         CDeviceStateCache& cache = CDeviceStateCache::Instance();
         IDirect3DDevice9* pDevice = m_Device.Device();
         const std::pair<D3DRENDERSTATETYPE, DWORD> renderStates[] = {
-            {D3DRS_LIGHTING, TRUE},          {D3DRS_ALPHABLENDENABLE, FALSE}, {D3DRS_ALPHATESTENABLE, FALSE},
-            {D3DRS_SRCBLEND, D3DBLEND_ONE},  {D3DRS_DESTBLEND, D3DBLEND_ZERO}, {D3DRS_FOGENABLE, TRUE},
+            {D3DRS_LIGHTING, TRUE},         {D3DRS_ALPHABLENDENABLE, FALSE},  {D3DRS_ALPHATESTENABLE, FALSE},
+            {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ZERO}, {D3DRS_FOGENABLE, TRUE},
         };
         for (const auto& [state, nValue] : renderStates)
         {
@@ -404,8 +404,10 @@ TEST_F(TextDrawing, RectangleIsBlendedAndStatesComeBack)
 
     const std::vector<uint32_t> pixels = m_Device.ReadPixels();
     ASSERT_FALSE(pixels.empty());
-    EXPECT_TRUE(ColoursNear(m_Device.PixelAt(pixels, 20, 20), 0x800000)) << std::hex << m_Device.PixelAt(pixels, 20, 20);
-    EXPECT_TRUE(ColoursNear(m_Device.PixelAt(pixels, 65, 20), 0x00FF00)) << std::hex << m_Device.PixelAt(pixels, 65, 20);
+    EXPECT_TRUE(ColoursNear(m_Device.PixelAt(pixels, 20, 20), 0x800000))
+        << std::hex << m_Device.PixelAt(pixels, 20, 20);
+    EXPECT_TRUE(ColoursNear(m_Device.PixelAt(pixels, 65, 20), 0x00FF00))
+        << std::hex << m_Device.PixelAt(pixels, 65, 20);
     EXPECT_TRUE(ColoursNear(m_Device.PixelAt(pixels, 55, 20), 0x000000));
     EXPECT_TRUE(ColoursNear(m_Device.PixelAt(pixels, 20, 35), 0x000000));
 }

@@ -61,7 +61,10 @@ TEST_F(DXUtilRecording, FogSettingsSetTheirStates)
         bool bLinear;
     };
     const Row rows[] = {
-        {"vertex fog off still sets colour and density", {0xFF102030, D3DFOG_NONE, FALSE, 0.25f, 5, 50}, false, 0,
+        {"vertex fog off still sets colour and density",
+         {0xFF102030, D3DFOG_NONE, FALSE, 0.25f, 5, 50},
+         false,
+         0,
          false},
         {"exponential vertex fog", {0xFF405060, D3DFOG_EXP, FALSE, 0.5f, 5, 50}, false, 1, false},
         {"linear vertex fog with range", {0xFF708090, D3DFOG_LINEAR, TRUE, 0.75f, 10, 90}, false, 1, true},
@@ -248,7 +251,7 @@ void WriteCubeDds(const std::string& path)
     header[24] = 0x0000FF00;
     header[25] = 0x000000FF;
     header[26] = 0xFF000000;
-    header[27] = 0x1000 | 0x8;  // texture, complex
+    header[27] = 0x1000 | 0x8;   // texture, complex
     header[28] = 0x200 | 0xFC00; // cube map, all faces
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(header), sizeof(header));
@@ -342,8 +345,8 @@ TEST_F(DXUtilDevice, TexturesLoadFromTheMainStorage)
 {
     // Files written beside the test's output, mounted for this test only.
     const ComPtr<IDirect3DTexture9> pPicture = SolidTexture(0xFF336699);
-    ASSERT_TRUE(SUCCEEDED(D3DXSaveTextureToFileA(TestPaths::Output("picture.png").c_str(), D3DXIFF_PNG,
-                                                 pPicture.Get(), nullptr)));
+    ASSERT_TRUE(SUCCEEDED(
+        D3DXSaveTextureToFileA(TestPaths::Output("picture.png").c_str(), D3DXIFF_PNG, pPicture.Get(), nullptr)));
     WriteCubeDds(TestPaths::Output("cube.dds"));
     std::ofstream(TestPaths::Output("broken.png"), std::ios::binary) << "not a picture";
 

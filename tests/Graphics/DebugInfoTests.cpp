@@ -273,7 +273,8 @@ TEST_F(DebugInfoQueue, GraphsShowTheNewestValues)
 
 TEST_F(DebugInfoQueue, NothingGrowsWithoutBound)
 {
-    const auto queueFrame = [this](int nFrame) {
+    const auto queueFrame = [this](int nFrame)
+    {
         m_pInfo->AddBox(D3DXVECTOR3(0, 0, 0), 1, 1, 1, kRed);
         m_pInfo->AddArrow(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 0, 0), kRed);
         m_pInfo->AddLine2D(D3DXVECTOR2(0, 0), D3DXVECTOR2(5, 5), kRed);

@@ -10,16 +10,14 @@
 
 namespace
 {
-constexpr const char* kVertexShader =
-    "vs_2_0\n"
-    "dcl_position v0\n"
-    "mov oPos, v0\n";
+constexpr const char* kVertexShader = "vs_2_0\n"
+                                      "dcl_position v0\n"
+                                      "mov oPos, v0\n";
 
 // Constant orange, so the check does not depend on interpolation.
-constexpr const char* kPixelShader =
-    "ps_2_0\n"
-    "def c0, 1.0, 0.5, 0.0, 1.0\n"
-    "mov oC0, c0\n";
+constexpr const char* kPixelShader = "ps_2_0\n"
+                                     "def c0, 1.0, 0.5, 0.0, 1.0\n"
+                                     "mov oC0, c0\n";
 
 constexpr uint32_t kClearColour = 0x00203040;
 constexpr uint32_t kTriangleColour = 0x00FF8000;
@@ -52,21 +50,21 @@ TEST(DeviceFixture, AssembledShadersDrawATriangle)
     ASSERT_TRUE(pVsCode && pPsCode);
     ComPtr<IDirect3DVertexShader9> pVs;
     ComPtr<IDirect3DPixelShader9> pPs;
-    ASSERT_TRUE(SUCCEEDED(pDevice->CreateVertexShader(static_cast<const DWORD*>(pVsCode->GetBufferPointer()),
-                                                      pVs.GetAddressOf())));
-    ASSERT_TRUE(SUCCEEDED(pDevice->CreatePixelShader(static_cast<const DWORD*>(pPsCode->GetBufferPointer()),
-                                                     pPs.GetAddressOf())));
+    ASSERT_TRUE(SUCCEEDED(
+        pDevice->CreateVertexShader(static_cast<const DWORD*>(pVsCode->GetBufferPointer()), pVs.GetAddressOf())));
+    ASSERT_TRUE(SUCCEEDED(
+        pDevice->CreatePixelShader(static_cast<const DWORD*>(pPsCode->GetBufferPointer()), pPs.GetAddressOf())));
 
-    const D3DVERTEXELEMENT9 elements[] = {
-        {0, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+                                          D3DDECL_END()};
     ComPtr<IDirect3DVertexDeclaration9> pDecl;
     ASSERT_TRUE(SUCCEEDED(pDevice->CreateVertexDeclaration(elements, pDecl.GetAddressOf())));
 
     // Clip space: the lower-left half of the screen, below the diagonal.
     const Vertex triangle[] = {{-1, 1, 0.5f, 1}, {1, -1, 0.5f, 1}, {-1, -1, 0.5f, 1}};
 
-    ASSERT_TRUE(SUCCEEDED(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER,
-                                         D3DCOLOR_XRGB(0x20, 0x30, 0x40), 1.0f, 0)));
+    ASSERT_TRUE(SUCCEEDED(
+        pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0x20, 0x30, 0x40), 1.0f, 0)));
     ASSERT_TRUE(SUCCEEDED(pDevice->BeginScene()));
     pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     pDevice->SetVertexDeclaration(pDecl.Get());

@@ -20,11 +20,15 @@ constexpr UINT kSize = 256;
 // The texture-stage types the device answers for; it leaves the others
 // unread.
 constexpr D3DTEXTURESTAGESTATETYPE kStageTypes[] = {
-    D3DTSS_COLOROP,      D3DTSS_COLORARG1,     D3DTSS_COLORARG2,      D3DTSS_ALPHAOP,
-    D3DTSS_ALPHAARG1,    D3DTSS_ALPHAARG2,     D3DTSS_BUMPENVMAT00,   D3DTSS_BUMPENVMAT01,
-    D3DTSS_BUMPENVMAT10, D3DTSS_BUMPENVMAT11,  D3DTSS_TEXCOORDINDEX,  D3DTSS_BUMPENVLSCALE,
-    D3DTSS_BUMPENVLOFFSET, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTSS_COLORARG0, D3DTSS_ALPHAARG0,
-    D3DTSS_RESULTARG,    D3DTSS_CONSTANT,
+    D3DTSS_COLOROP,        D3DTSS_COLORARG1,
+    D3DTSS_COLORARG2,      D3DTSS_ALPHAOP,
+    D3DTSS_ALPHAARG1,      D3DTSS_ALPHAARG2,
+    D3DTSS_BUMPENVMAT00,   D3DTSS_BUMPENVMAT01,
+    D3DTSS_BUMPENVMAT10,   D3DTSS_BUMPENVMAT11,
+    D3DTSS_TEXCOORDINDEX,  D3DTSS_BUMPENVLSCALE,
+    D3DTSS_BUMPENVLOFFSET, D3DTSS_TEXTURETRANSFORMFLAGS,
+    D3DTSS_COLORARG0,      D3DTSS_ALPHAARG0,
+    D3DTSS_RESULTARG,      D3DTSS_CONSTANT,
 };
 
 void ExpectCacheMatchesDevice(CDeviceStateCache& cache, IDirect3DDevice9* pDevice)
@@ -92,7 +96,6 @@ protected:
         m_pCache->SetDevice(m_Device.Device());
     }
 
-
     static TestDevice* s_pDevice;
     TestDevice& m_Device = *s_pDevice;
     std::unique_ptr<CDeviceStateCache> m_pCache;
@@ -112,56 +115,65 @@ TEST_F(RealDeviceCacheTest, CountsTheBytesOfWhatItCreates)
     };
     const Case cases[] = {
         {"256² A8R8G8B8, full chain",
-         [&] {
+         [&]
+         {
              ComPtr<IDirect3DTexture9> p;
              return cache.CreateTexture(256, 256, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, p.GetAddressOf());
          },
          D3D_OK, 349524},
         {"256² DXT1, one level",
-         [&] {
+         [&]
+         {
              ComPtr<IDirect3DTexture9> p;
              return cache.CreateTexture(256, 256, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, p.GetAddressOf());
          },
          D3D_OK, 32768},
         {"A16B16G16R16F counts nothing",
-         [&] {
+         [&]
+         {
              ComPtr<IDirect3DTexture9> p;
              return cache.CreateTexture(64, 64, 1, 0, D3DFMT_A16B16G16R16F, D3DPOOL_MANAGED, p.GetAddressOf());
          },
          D3D_OK, 0},
         {"extension library, 256² A8R8G8B8, full chain",
-         [&] {
+         [&]
+         {
              ComPtr<IDirect3DTexture9> p;
              return cache.CreateTextureD3DX(256, 256, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, p.GetAddressOf());
          },
          D3D_OK, 349524},
         {"cube 64 A8R8G8B8, one level",
-         [&] {
+         [&]
+         {
              ComPtr<IDirect3DCubeTexture9> p;
              return cache.CreateCubeTexture(64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, p.GetAddressOf());
          },
          D3D_OK, 6 * 64 * 64 * 4},
         {"extension library cube 32 R5G6B5",
-         [&] {
+         [&]
+         {
              ComPtr<IDirect3DCubeTexture9> p;
              return cache.CreateCubeTextureD3DX(32, D3DFMT_R5G6B5, p.GetAddressOf());
          },
          D3D_OK, 6 * 32 * 32 * 2},
         {"depth surface 256² D24X8",
-         [&] {
+         [&]
+         {
              ComPtr<IDirect3DSurface9> p;
              return cache.CreateDepthStencilSurface(256, 256, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, 0, TRUE,
                                                     p.GetAddressOf());
          },
          D3D_OK, 256 * 256 * 4},
         {"too large to create",
-         [&] {
+         [&]
+         {
              ComPtr<IDirect3DTexture9> p;
              return cache.CreateTexture(100000, 100000, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, p.GetAddressOf());
          },
          D3DERR_NOTAVAILABLE, 0},
         {"empty",
-         [&] {
+         [&]
+         {
              ComPtr<IDirect3DTexture9> p;
              return cache.CreateTexture(0, 0, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, p.GetAddressOf());
          },
@@ -187,14 +199,14 @@ TEST_F(RealDeviceCacheTest, CountsLoadedTexturesAsLoaded)
     ComPtr<IDirect3DSurface9> pLevel;
     ASSERT_TRUE(SUCCEEDED(pSource->GetSurfaceLevel(0, pLevel.GetAddressOf())));
     ComPtr<ID3DXBuffer> pFile;
-    ASSERT_TRUE(SUCCEEDED(
-        D3DXSaveSurfaceToFileInMemory(pFile.GetAddressOf(), D3DXIFF_BMP, pLevel.Get(), nullptr, nullptr)));
+    ASSERT_TRUE(
+        SUCCEEDED(D3DXSaveSurfaceToFileInMemory(pFile.GetAddressOf(), D3DXIFF_BMP, pLevel.Get(), nullptr, nullptr)));
     const int32_t nCreated = cache.GetCreatedTextureMemory();
 
     ComPtr<IDirect3DTexture9> pLoaded;
     ASSERT_EQ(cache.CreateTextureFromFileInMemoryEx(pFile->GetBufferPointer(), pFile->GetBufferSize(), D3DX_DEFAULT,
-                                                    D3DX_DEFAULT, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                                    D3DX_DEFAULT, D3DX_DEFAULT, nullptr, pLoaded.GetAddressOf()),
+                                                    D3DX_DEFAULT, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                    D3DX_DEFAULT, nullptr, pLoaded.GetAddressOf()),
               D3D_OK);
     EXPECT_EQ(cache.GetLoadedTextureMemory(), 64 * 32 * 4);
 

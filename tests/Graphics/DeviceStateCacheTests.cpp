@@ -30,7 +30,6 @@ protected:
 
     CDeviceStateCache& Cache() { return *m_pCache; }
 
-
     RecordingDevice m_Device;
     std::unique_ptr<CDeviceStateCache> m_pCache;
 };
@@ -103,8 +102,8 @@ TEST_F(StateCacheTest, ClosingAScopeRestoresRenderThenStageThenSamplerStates)
     Cache().SetRenderState(D3DRS_LIGHTING, FALSE);
     m_Device.ClearCalls();
     Cache().PopStates();
-    EXPECT_THAT(m_Device.CallTexts(), ElementsAre("SetRenderState(137, 1)", "SetTextureStageState(0, 1, 4)",
-                                                  "SetSamplerState(0, 1, 1)"));
+    EXPECT_THAT(m_Device.CallTexts(),
+                ElementsAre("SetRenderState(137, 1)", "SetTextureStageState(0, 1, 4)", "SetSamplerState(0, 1, 1)"));
 }
 
 TEST_F(StateCacheTest, AfterAResetTheCacheHoldsTheDeviceDefaults)

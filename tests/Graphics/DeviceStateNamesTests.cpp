@@ -64,7 +64,9 @@ TEST(DeviceStateNames, RandomValuesAreValidForTheirState)
         {"VertexBlend", [] { return MakeRandomRenderStateValue(D3DRS_VERTEXBLEND); }, {0, 1, 2, 3, 255, 256}},
         {"Wrap0", [] { return MakeRandomRenderStateValue(D3DRS_WRAP0); }, {0}},
         {"BlendOp", [] { return MakeRandomRenderStateValue(D3DRS_BLENDOP); }, {1, 2, 3, 4, 5}},
-        {"TexCoordIndex", [] { return MakeRandomTextureStageStateValue(D3DTSS_TEXCOORDINDEX); }, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"TexCoordIndex",
+         [] { return MakeRandomTextureStageStateValue(D3DTSS_TEXCOORDINDEX); },
+         {0, 1, 2, 3, 4, 5, 6, 7}},
         {"Constant", [] { return MakeRandomTextureStageStateValue(D3DTSS_CONSTANT); }, {0}},
     };
     for (const Range& range : ranges)

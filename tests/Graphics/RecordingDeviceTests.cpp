@@ -51,9 +51,9 @@ TEST(RecordingDevice, ResourcesRecordTheirLocksAndHoldMemory)
 {
     RecordingDevice device;
     ComPtr<IDirect3DVertexBuffer9> pBuffer;
-    ASSERT_EQ(device.CreateVertexBuffer(64, D3DUSAGE_WRITEONLY, D3DFVF_XYZ, D3DPOOL_DEFAULT, pBuffer.GetAddressOf(),
-                                        nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        device.CreateVertexBuffer(64, D3DUSAGE_WRITEONLY, D3DFVF_XYZ, D3DPOOL_DEFAULT, pBuffer.GetAddressOf(), nullptr),
+        D3D_OK);
     void* pData = nullptr;
     ASSERT_EQ(pBuffer->Lock(16, 32, &pData, D3DLOCK_DISCARD), D3D_OK);
     std::memset(pData, 0xAB, 32);
@@ -72,11 +72,10 @@ TEST(RecordingDevice, ResourcesRecordTheirLocksAndHoldMemory)
     EXPECT_EQ(locked.Pitch, 64 * 8);
     pTexture->UnlockRect(0);
 
-    EXPECT_THAT(device.CallTexts(),
-                ElementsAre("CreateVertexBuffer(64, 8, 2, 0)", "VertexBuffer::Lock(16, 32, 8192)",
-                            "VertexBuffer::Unlock()", "VertexBuffer::Lock(60, 8, 0)",
-                            "CreateTexture(256, 64, 0, 0, 0x31545844, 1)", "Texture::LockRect(0, 0)",
-                            "Texture::UnlockRect(0)"));
+    EXPECT_THAT(device.CallTexts(), ElementsAre("CreateVertexBuffer(64, 8, 2, 0)", "VertexBuffer::Lock(16, 32, 8192)",
+                                                "VertexBuffer::Unlock()", "VertexBuffer::Lock(60, 8, 0)",
+                                                "CreateTexture(256, 64, 0, 0, 0x31545844, 1)",
+                                                "Texture::LockRect(0, 0)", "Texture::UnlockRect(0)"));
 }
 
 TEST(RecordingDevice, ResetForgetsStateAndRemakesTheSwapChain)

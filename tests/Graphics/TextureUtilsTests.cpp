@@ -60,8 +60,7 @@ uint32_t Put(uint32_t nPixel, const Field& f, uint32_t nValue)
 
 uint32_t ColourMask(const FormatRow& row)
 {
-    return (Max(row.red) << row.red.nShift) | (Max(row.green) << row.green.nShift) |
-           (Max(row.blue) << row.blue.nShift);
+    return (Max(row.red) << row.red.nShift) | (Max(row.green) << row.green.nShift) | (Max(row.blue) << row.blue.nShift);
 }
 
 // A pixel of `bytes` bytes at index 1 of a three-pixel row, neighbours set.
@@ -110,9 +109,8 @@ TEST(PixelCodec, EveryFieldValueRoundTripsAndAlphaIsKept)
             const float values[] = {colour.r, colour.g, colour.b, colour.a};
             for (int c = 0; c < 4; ++c)
             {
-                const float fExpected = channels[c].nBits
-                                            ? static_cast<float>(Get(nSourcePixel, channels[c])) / Max(channels[c])
-                                            : 0.0f;
+                const float fExpected =
+                    channels[c].nBits ? static_cast<float>(Get(nSourcePixel, channels[c])) / Max(channels[c]) : 0.0f;
                 ASSERT_EQ(values[c], fExpected) << "channel " << c << " value " << v;
             }
 
@@ -183,7 +181,7 @@ protected:
     {
         ComPtr<IDirect3DTexture9> pTexture;
         EXPECT_TRUE(SUCCEEDED(s_pDevice->Device()->CreateTexture(nSize, nSize, nLevels, 0, format, D3DPOOL_MANAGED,
-                                                               pTexture.GetAddressOf(), nullptr)));
+                                                                 pTexture.GetAddressOf(), nullptr)));
         return pTexture;
     }
 
@@ -236,7 +234,8 @@ TEST_F(TextureCopy, ColourReplacedDestinationAlphaKept)
     EXPECT_TRUE(CopyTexture(pDest.Get(), pSource.Get()));
     for (DWORD nLevel = 0; nLevel < 2; ++nLevel)
         for (UINT xy : {0u, 3u})
-            EXPECT_EQ(PixelAt(pDest.Get(), nLevel, xy, xy), (0x10u + xy) << 24 | (SourcePixel(nLevel, xy, xy) & 0xFFFFFF))
+            EXPECT_EQ(PixelAt(pDest.Get(), nLevel, xy, xy),
+                      (0x10u + xy) << 24 | (SourcePixel(nLevel, xy, xy) & 0xFFFFFF))
                 << "level " << nLevel << " at " << xy;
 }
 

@@ -62,14 +62,10 @@ TEST_F(TwoAdapters, VideoMemoryIsThatOfTheChosenMonitorsAdapter)
         const char* curMonitor;
         uint32_t nExpected;
     } rows[] = {
-        {"no setting", "", 512 * kMiB},
-        {"second monitor", "2: 1", 1024 * kMiB},
-        {"first monitor", "2: 0", 512 * kMiB},
-        {"past the last adapter", "2: 5", 512 * kMiB},
-        {"negative", "2: -1", 512 * kMiB},
-        {"one character", "1", 512 * kMiB},
-        {"no number", "2: x", 512 * kMiB},
-        {"beyond 32 bits", "2: 99999999999999999999", 512 * kMiB},
+        {"no setting", "", 512 * kMiB},        {"second monitor", "2: 1", 1024 * kMiB},
+        {"first monitor", "2: 0", 512 * kMiB}, {"past the last adapter", "2: 5", 512 * kMiB},
+        {"negative", "2: -1", 512 * kMiB},     {"one character", "1", 512 * kMiB},
+        {"no number", "2: x", 512 * kMiB},     {"beyond 32 bits", "2: 99999999999999999999", 512 * kMiB},
     };
     for (const auto& row : rows)
     {
@@ -232,24 +228,30 @@ TEST(LiveSystemInfo, VideoControllerQueryBalancesCom)
 {
     const HMONITOR hPrimary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
     HRESULT hAfter = E_UNEXPECTED;
-    std::thread([&] {
-        uint32_t nBytes = 0;
-        QueryVideoControllers(hPrimary, nBytes);
-        hAfter = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        if (SUCCEEDED(hAfter))
-            CoUninitialize();
-    }).join();
+    std::thread(
+        [&]
+        {
+            uint32_t nBytes = 0;
+            QueryVideoControllers(hPrimary, nBytes);
+            hAfter = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            if (SUCCEEDED(hAfter))
+                CoUninitialize();
+        })
+        .join();
     EXPECT_EQ(S_OK, hAfter) << "the query left COM initialised";
 
-    std::thread([&] {
-        ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-        uint32_t nBytes = 0;
-        QueryVideoControllers(hPrimary, nBytes);
-        hAfter = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        if (SUCCEEDED(hAfter))
+    std::thread(
+        [&]
+        {
+            ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+            uint32_t nBytes = 0;
+            QueryVideoControllers(hPrimary, nBytes);
+            hAfter = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            if (SUCCEEDED(hAfter))
+                CoUninitialize();
             CoUninitialize();
-        CoUninitialize();
-    }).join();
+        })
+        .join();
     EXPECT_EQ(S_FALSE, hAfter) << "the query ended the thread's own COM";
 }
 } // namespace

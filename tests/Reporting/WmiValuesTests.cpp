@@ -21,7 +21,8 @@ struct Variant
     VARIANT value;
 };
 
-template <typename T> void SetArray(Variant& variant, VARTYPE nType, const std::vector<T>& items)
+template <typename T>
+void SetArray(Variant& variant, VARTYPE nType, const std::vector<T>& items)
 {
     SAFEARRAY* pArray = SafeArrayCreateVector(nType, 0, static_cast<ULONG>(items.size()));
     void* pData = nullptr;

@@ -23,7 +23,8 @@ TEST(TestTriangleUnitCube, Cases)
     const float e = 0.001f, k = 3.0f, centre = (1.5f - e) / 3;
     // A small triangle in the plane x + y + z = 1.5 - e that covers the
     // corner the plane cuts off, its corners and edges all outside.
-    auto corner = [&](int axis) {
+    auto corner = [&](int axis)
+    {
         V p(0.5f, 0.5f, 0.5f);
         (&p.x)[axis] -= e;
         return V(centre + k * (p.x - centre), centre + k * (p.y - centre), centre + k * (p.z - centre));
@@ -56,9 +57,12 @@ TEST(PointInTriangle, Cases)
 {
     const V a(0, 0, 0), b(4, 0, 0), c(0, 4, 0);
     const TriangleRow rows[] = {
-        {"inside", {1, 1, 0}, {}, {}, 0},        {"on an edge", {2, 0, 0}, {}, {}, 0},
-        {"on the long edge", {2, 2, 0}, {}, {}, 0}, {"at a corner", {4, 0, 0}, {}, {}, 0},
-        {"beyond the long edge", {2.1f, 2.1f, 0}, {}, {}, 1}, {"beyond a short edge", {1, -0.1f, 0}, {}, {}, 1},
+        {"inside", {1, 1, 0}, {}, {}, 0},
+        {"on an edge", {2, 0, 0}, {}, {}, 0},
+        {"on the long edge", {2, 2, 0}, {}, {}, 0},
+        {"at a corner", {4, 0, 0}, {}, {}, 0},
+        {"beyond the long edge", {2.1f, 2.1f, 0}, {}, {}, 1},
+        {"beyond a short edge", {1, -0.1f, 0}, {}, {}, 1},
     };
     for (const TriangleRow& row : rows)
     {
@@ -105,7 +109,8 @@ bool OverlapsBySeparatingAxes(const V& a, const V& b, const V& c, double half)
     for (int i = 0; i < 3; ++i)
         for (int k = 0; k < 3; ++k)
             edges[i][k] = p[(i + 1) % 3][k] - p[i][k];
-    auto separates = [&](const double axis[3]) {
+    auto separates = [&](const double axis[3])
+    {
         double lo = INFINITY, hi = -INFINITY;
         for (const auto& q : p)
         {
@@ -148,7 +153,8 @@ TEST(TestTriangleUnitCube, AgreesWithSeparatingAxes)
     {
         const float scale = exp2f(logScale(rng));
         const V centre(1.2f * unit(rng), 1.2f * unit(rng), 1.2f * unit(rng));
-        auto corner = [&] { return V(centre.x + scale * unit(rng), centre.y + scale * unit(rng), centre.z + scale * unit(rng)); };
+        auto corner = [&]
+        { return V(centre.x + scale * unit(rng), centre.y + scale * unit(rng), centre.z + scale * unit(rng)); };
         const V a = corner(), b = corner(), c = corner();
         const int32_t result = TestTriangleUnitCube(a, b, c);
         const double margin = 1e-3 * (1.0 + scale);

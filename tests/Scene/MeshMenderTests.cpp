@@ -78,8 +78,9 @@ TEST(MeshMender, OneTriangleGetsItsFaceFrame)
 TEST(MeshMender, FlatQuadWithSharedTextureMakesNoCopies)
 {
     // The second face's tangent leans towards +y: (1, 1/3).
-    const Mended m = Mend({Vertex(0, 0, 0, 0, 0), Vertex(1, 0, 0, 1, 0), Vertex(1, 1, 0, 1, 1), Vertex(0, 1, 0, 0, 1.5f)},
-                          {0, 1, 2, 0, 2, 3});
+    const Mended m =
+        Mend({Vertex(0, 0, 0, 0, 0), Vertex(1, 0, 0, 1, 0), Vertex(1, 1, 0, 1, 1), Vertex(0, 1, 0, 0, 1.5f)},
+             {0, 1, 2, 0, 2, 3});
     EXPECT_EQ(m.vertices.size(), 4u);
     EXPECT_EQ(m.mapping, Identity(4));
     EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
@@ -204,7 +205,7 @@ TEST(MeshMender, SignedZeroPositionsAreOnePosition)
     // -0. Their tangents differ by 60 degrees, so merged corners average.
     const float c = 0.5f, s = 0.8660254f;
     std::vector<TangentVertex> vertices{
-        Vertex(0, 0, 0, 0, 0),  Vertex(0, 1, 0, 0, 1),  Vertex(-1, 0, 0, -1, 0),
+        Vertex(0, 0, 0, 0, 0),     Vertex(0, 1, 0, 0, 1),     Vertex(-1, 0, 0, -1, 0),
         Vertex(-0.0f, 0, 0, 0, 0), Vertex(-0.0f, 1, 0, 0, 1), Vertex(1, 0, 0, c, s),
     };
     const Mended m = Mend(vertices, {0, 1, 2, 3, 5, 4});
@@ -218,9 +219,9 @@ TEST(MeshMender, ZeroTextureAreaStaysFinite)
 {
     // Triangles 1 and 2 have no texture area; triangle 3 is non-finite.
     const float inf = INFINITY;
-    std::vector<TangentVertex> vertices{Vertex(0, 0, 0, 0, 0), Vertex(1, 0, 0, 1, 0), Vertex(0, 1, 0, 0, 1),
-                                        Vertex(1, 1, 0, 0.5f, 0.5f), Vertex(2, 2, 0, 0.5f, 0.5f),
-                                        Vertex(3, 3, 0, inf, 0), Vertex(4, 4, 0, 0, inf)};
+    std::vector<TangentVertex> vertices{
+        Vertex(0, 0, 0, 0, 0),       Vertex(1, 0, 0, 1, 0),   Vertex(0, 1, 0, 0, 1),  Vertex(1, 1, 0, 0.5f, 0.5f),
+        Vertex(2, 2, 0, 0.5f, 0.5f), Vertex(3, 3, 0, inf, 0), Vertex(4, 4, 0, 0, inf)};
     const Mended m = Mend(vertices, {0, 1, 2, 2, 1, 3, 3, 1, 4, 3, 5, 6});
     for (const TangentVertex& v : m.vertices)
     {
@@ -316,7 +317,8 @@ Mended ModelMend(std::vector<TangentVertex> vertices, std::vector<uint32_t> indi
             it->second.push_back(k);
         }
     auto pos = [&](const ModelTriangle& t, int c) { return vertices[t.corners[c]].position; };
-    auto shareEdge = [&](const ModelTriangle& a, const ModelTriangle& b) {
+    auto shareEdge = [&](const ModelTriangle& a, const ModelTriangle& b)
+    {
         const int ends[3][2] = {{1, 0}, {0, 2}, {2, 1}};
         for (const auto& ea : ends)
             for (const auto& eb : ends)
@@ -334,11 +336,13 @@ Mended ModelMend(std::vector<TangentVertex> vertices, std::vector<uint32_t> indi
             for (const uint32_t k : L)
                 tris[k].visited = false, tris[k].group = -1;
             std::vector<std::vector<uint32_t>> groups;
-            auto canSmooth = [&](uint32_t a, uint32_t b) {
+            auto canSmooth = [&](uint32_t a, uint32_t b)
+            {
                 const D3DXVECTOR3 u = ModelNormalize(tris[a].face[kind]), v = ModelNormalize(tris[b].face[kind]);
                 return Dot(u, v) >= 0.0f || (u == D3DXVECTOR3(0, 0, 0) && v == D3DXVECTOR3(0, 0, 0));
             };
-            std::function<void(int)> grow = [&](int t) {
+            std::function<void(int)> grow = [&](int t)
+            {
                 if (t < 0 || tris[t].visited)
                     return;
                 int found[2] = {-1, -1}, count = 0;
@@ -449,8 +453,8 @@ std::pair<std::vector<TangentVertex>, std::vector<uint32_t>> RandomSmallMesh(std
             x = -0.0f;
         if (percent(rng) < 3)
             y = NAN;
-        vertices.push_back(Vertex(x, y, z, float(uv(rng)), float(uv(rng)),
-                                  D3DXVECTOR3(float(coord(rng)), float(coord(rng)), 1)));
+        vertices.push_back(
+            Vertex(x, y, z, float(uv(rng)), float(uv(rng)), D3DXVECTOR3(float(coord(rng)), float(coord(rng)), 1)));
     }
     std::vector<uint32_t> indices;
     const int triangles = 1 + int(rng() % 24);
@@ -490,7 +494,8 @@ std::pair<std::vector<TangentVertex>, std::vector<uint32_t>> RandomSphere(std::m
 {
     std::uniform_real_distribution<float> uv(0.0f, 4.0f);
     std::vector<TangentVertex> vertices;
-    auto add = [&](float theta, float phi) {
+    auto add = [&](float theta, float phi)
+    {
         const D3DXVECTOR3 p(sinf(theta) * cosf(phi), sinf(theta) * sinf(phi), cosf(theta));
         vertices.push_back(Vertex(p.x, p.y, p.z, uv(rng), uv(rng), p));
     };
@@ -506,8 +511,8 @@ std::pair<std::vector<TangentVertex>, std::vector<uint32_t>> RandomSphere(std::m
     {
         indices.insert(indices.end(), {0, ring(1, s), ring(1, s + 1)});
         for (int r = 1; r + 1 < rings; ++r)
-            indices.insert(indices.end(),
-                           {ring(r, s), ring(r + 1, s), ring(r + 1, s + 1), ring(r, s), ring(r + 1, s + 1), ring(r, s + 1)});
+            indices.insert(indices.end(), {ring(r, s), ring(r + 1, s), ring(r + 1, s + 1), ring(r, s),
+                                           ring(r + 1, s + 1), ring(r, s + 1)});
         indices.insert(indices.end(), {ring(rings - 1, s), last, ring(rings - 1, s + 1)});
     }
     return {vertices, indices};
@@ -530,8 +535,8 @@ TEST(MeshMender, RandomClosedMeshesKeepTheirShapeAndGetUnitFrames)
             const TangentVertex& v = m.vertices[i];
             const TangentVertex& source = input[m.mapping[i]];
             ASSERT_TRUE(i >= input.size() || m.mapping[i] == i);
-            ASSERT_TRUE(SameBits(v.position, source.position) && SameBits(v.normal, source.normal) &&
-                        v.s == source.s && v.t == source.t);
+            ASSERT_TRUE(SameBits(v.position, source.position) && SameBits(v.normal, source.normal) && v.s == source.s &&
+                        v.t == source.t);
             EXPECT_NEAR(Dot(v.tangent, v.tangent), 1.0f, 1e-4f);
             EXPECT_NEAR(Dot(v.tangent, v.normal), 0.0f, 1e-4f);
             EXPECT_NEAR(Dot(v.binormal, v.binormal), 1.0f, 1e-4f);

@@ -113,7 +113,8 @@ TEST(OctreeNode, NearestHitMatchesBruteForce)
 TEST(OctreeNode, ChildrenFollowTheCellOrder)
 {
     // Two triangles in opposite corners make the root split once.
-    const std::vector<V> positions{{1, 1, 1}, {1.5f, 1, 1}, {1, 1.5f, 1}, {-1, -1, -1}, {-1.5f, -1, -1}, {-1, -1.5f, -1}};
+    const std::vector<V> positions{{1, 1, 1},    {1.5f, 1, 1},    {1, 1.5f, 1},
+                                   {-1, -1, -1}, {-1.5f, -1, -1}, {-1, -1.5f, -1}};
     const OctreeNode root = OctreeNode::Build(V(0, 0, 0), 4, {{0, 1, 2}, {3, 4, 5}}, positions);
     ASSERT_EQ(root.GetChildren().size(), 8u);
     EXPECT_TRUE(root.GetTriangles().empty());

@@ -38,8 +38,8 @@ Mesh Grid(int side, bool mirrored)
         for (int x = 0; x + 1 < side; ++x)
         {
             const uint32_t v = uint32_t(y * side + x);
-            mesh.indices.insert(mesh.indices.end(), {v, v + 1, v + uint32_t(side) + 1, v, v + uint32_t(side) + 1,
-                                                     v + uint32_t(side)});
+            mesh.indices.insert(mesh.indices.end(),
+                                {v, v + 1, v + uint32_t(side) + 1, v, v + uint32_t(side) + 1, v + uint32_t(side)});
         }
     return mesh;
 }
@@ -82,7 +82,8 @@ double Time(const std::function<void()>& run, int repeats)
 double MendSeconds(const Mesh& mesh, size_t& duplicates)
 {
     return Time(
-        [&] {
+        [&]
+        {
             std::vector<TangentVertex> vertices = mesh.vertices;
             std::vector<uint32_t> indices = mesh.indices;
             std::vector<uint32_t> mapping;
@@ -141,7 +142,8 @@ TEST(SceneBenchmarks, EvaluateNoise)
         p = coordinate(rng);
     volatile float sink = 0;
     const double seconds = Time(
-        [&] {
+        [&]
+        {
             float sum = 0;
             for (int i = 0; i < count; ++i)
                 sum += EvaluateNoise(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
@@ -176,7 +178,8 @@ TEST(SceneBenchmarks, TriangleOctree)
     }
     int hits = 0;
     const double query = Time(
-        [&] {
+        [&]
+        {
             hits = 0;
             for (int i = 0; i < rays; ++i)
             {
@@ -186,7 +189,8 @@ TEST(SceneBenchmarks, TriangleOctree)
         },
         1);
     const double brute = Time(
-        [&] {
+        [&]
+        {
             for (int i = 0; i < rays / 10; ++i)
                 for (const TriangleCorners& t : triangles)
                 {

@@ -50,9 +50,9 @@ D3DCAPS9 MakeDefaultCaps()
     caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_DRAWPRIMITIVES2EX | D3DDEVCAPS_HWRASTERIZATION |
                    D3DDEVCAPS_TEXTUREVIDEOMEMORY;
     caps.PrimitiveMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW |
-                             D3DPMISCCAPS_COLORWRITEENABLE | D3DPMISCCAPS_CLIPPLANESCALEDPOINTS |
-                             D3DPMISCCAPS_BLENDOP | D3DPMISCCAPS_SEPARATEALPHABLEND |
-                             D3DPMISCCAPS_INDEPENDENTWRITEMASKS | D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING;
+                             D3DPMISCCAPS_COLORWRITEENABLE | D3DPMISCCAPS_CLIPPLANESCALEDPOINTS | D3DPMISCCAPS_BLENDOP |
+                             D3DPMISCCAPS_SEPARATEALPHABLEND | D3DPMISCCAPS_INDEPENDENTWRITEMASKS |
+                             D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING;
     caps.RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE |
                       D3DPRASTERCAPS_FOGRANGE | D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_SCISSORTEST |
                       D3DPRASTERCAPS_DEPTHBIAS | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_ANISOTROPY;
@@ -65,13 +65,12 @@ D3DCAPS9 MakeDefaultCaps()
                        D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPVOLUMEMAP;
     caps.TextureFilterCaps = caps.CubeTextureFilterCaps = caps.VolumeTextureFilterCaps =
         D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MINFANISOTROPIC |
-        D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT |
-        D3DPTFILTERCAPS_MAGFLINEAR;
+        D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
     caps.TextureAddressCaps = caps.VolumeTextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR |
                                                               D3DPTADDRESSCAPS_CLAMP | D3DPTADDRESSCAPS_BORDER |
                                                               D3DPTADDRESSCAPS_INDEPENDENTUV;
-    caps.LineCaps = D3DLINECAPS_TEXTURE | D3DLINECAPS_ZTEST | D3DLINECAPS_BLEND | D3DLINECAPS_ALPHACMP |
-                    D3DLINECAPS_FOG;
+    caps.LineCaps =
+        D3DLINECAPS_TEXTURE | D3DLINECAPS_ZTEST | D3DLINECAPS_BLEND | D3DLINECAPS_ALPHACMP | D3DLINECAPS_FOG;
     caps.MaxTextureWidth = caps.MaxTextureHeight = kMaxTextureSize;
     caps.MaxVolumeExtent = 2048;
     caps.MaxTextureRepeat = caps.MaxTextureAspectRatio = kMaxTextureSize;
@@ -83,9 +82,8 @@ D3DCAPS9 MakeDefaultCaps()
     caps.FVFCaps = 8 | D3DFVFCAPS_PSIZE;
     caps.TextureOpCaps = 0x03FFFFFF;
     caps.MaxTextureBlendStages = caps.MaxSimultaneousTextures = RecordingDevice::kStages;
-    caps.VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 |
-                                D3DVTXPCAPS_DIRECTIONALLIGHTS | D3DVTXPCAPS_POSITIONALLIGHTS |
-                                D3DVTXPCAPS_LOCALVIEWER;
+    caps.VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
+                                D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
     caps.MaxActiveLights = 8;
     caps.MaxUserClipPlanes = 8;
     caps.MaxVertexBlendMatrices = 4;
@@ -101,8 +99,8 @@ D3DCAPS9 MakeDefaultCaps()
     caps.NumberOfAdaptersInGroup = 1;
     caps.DeclTypes = 0x3FF;
     caps.NumSimultaneousRTs = RecordingDevice::kRenderTargets;
-    caps.StretchRectFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR |
-                                 D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
+    caps.StretchRectFilterCaps =
+        D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
     caps.MaxVShaderInstructionsExecuted = caps.MaxPShaderInstructionsExecuted = 65535;
     caps.MaxVertexShader30InstructionSlots = caps.MaxPixelShader30InstructionSlots = 512;
     return caps;
@@ -242,10 +240,10 @@ void RecordingDevice::ClearState(const D3DPRESENT_PARAMETERS& parameters)
     m_pSwapChain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, m_pBackBuffer.GetAddressOf());
     m_pAutoDepthStencil.Reset();
     if (parameters.EnableAutoDepthStencil)
-        m_pAutoDepthStencil.Attach(new RecordingSurface(
-            this, MakeSurfaceDesc(parameters.BackBufferWidth, parameters.BackBufferHeight,
-                                  parameters.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT,
-                                  D3DRTYPE_SURFACE)));
+        m_pAutoDepthStencil.Attach(
+            new RecordingSurface(this, MakeSurfaceDesc(parameters.BackBufferWidth, parameters.BackBufferHeight,
+                                                       parameters.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL,
+                                                       D3DPOOL_DEFAULT, D3DRTYPE_SURFACE)));
     for (ComPtr<IDirect3DSurface9>& pTarget : m_RenderTargetSurfaces)
         pTarget.Reset();
     m_RenderTargetSurfaces[0] = m_pBackBuffer;
@@ -453,9 +451,8 @@ HRESULT RecordingDevice::Present(const RECT* src_rect, const RECT* dst_rect, HWN
                                  const RGNDATA* dirty_region)
 {
     HRESULT hr;
-    if (RecordCall("Present", {src_rect != nullptr, dst_rect != nullptr, Ptr(dst_window_override),
-                               dirty_region != nullptr},
-                   hr))
+    if (RecordCall("Present",
+                   {src_rect != nullptr, dst_rect != nullptr, Ptr(dst_window_override), dirty_region != nullptr}, hr))
         return hr;
     return D3D_OK;
 }
@@ -507,26 +504,25 @@ HRESULT RecordingDevice::CreateTexture(UINT Width, UINT Height, UINT Levels, DWO
                                        D3DPOOL Pool, IDirect3DTexture9** ppTexture, HANDLE*)
 {
     HRESULT hr;
-    if (Scripted("CreateTexture", {Width, Height, Levels, Usage, static_cast<uint64_t>(Format), Pool}, hr,
-                 ppTexture))
+    if (Scripted("CreateTexture", {Width, Height, Levels, Usage, static_cast<uint64_t>(Format), Pool}, hr, ppTexture))
         return hr;
     if (!ppTexture)
         return D3DERR_INVALIDCALL;
     *ppTexture = nullptr;
     if (SizeFails(Width, Height, hr))
         return hr;
-    return GiveNew(new RecordingTexture(this, MakeSurfaceDesc(Width, Height, Format, Usage, Pool, D3DRTYPE_SURFACE),
-                                        Levels),
-                   ppTexture);
+    return GiveNew(
+        new RecordingTexture(this, MakeSurfaceDesc(Width, Height, Format, Usage, Pool, D3DRTYPE_SURFACE), Levels),
+        ppTexture);
 }
 
 HRESULT RecordingDevice::CreateVolumeTexture(UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage,
-                                             D3DFORMAT Format, D3DPOOL Pool,
-                                             IDirect3DVolumeTexture9** ppVolumeTexture, HANDLE*)
+                                             D3DFORMAT Format, D3DPOOL Pool, IDirect3DVolumeTexture9** ppVolumeTexture,
+                                             HANDLE*)
 {
     HRESULT hr;
-    if (Scripted("CreateVolumeTexture",
-                 {Width, Height, Depth, Levels, Usage, static_cast<uint64_t>(Format), Pool}, hr, ppVolumeTexture))
+    if (Scripted("CreateVolumeTexture", {Width, Height, Depth, Levels, Usage, static_cast<uint64_t>(Format), Pool}, hr,
+                 ppVolumeTexture))
         return hr;
     if (!ppVolumeTexture)
         return D3DERR_INVALIDCALL;
@@ -537,8 +533,8 @@ HRESULT RecordingDevice::CreateVolumeTexture(UINT Width, UINT Height, UINT Depth
     return GiveNew(new RecordingVolumeTexture(this, desc, Levels), ppVolumeTexture);
 }
 
-HRESULT RecordingDevice::CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format,
-                                           D3DPOOL Pool, IDirect3DCubeTexture9** ppCubeTexture, HANDLE*)
+HRESULT RecordingDevice::CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                           IDirect3DCubeTexture9** ppCubeTexture, HANDLE*)
 {
     HRESULT hr;
     if (Scripted("CreateCubeTexture", {EdgeLength, Levels, Usage, static_cast<uint64_t>(Format), Pool}, hr,
@@ -566,8 +562,7 @@ HRESULT RecordingDevice::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF,
     if (Length == 0)
         return D3DERR_INVALIDCALL;
     const D3DVERTEXBUFFER_DESC desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, Usage, Pool, Length, FVF};
-    return GiveNew(new RecordingVertexBuffer(this, desc, "VertexBuffer::Lock", "VertexBuffer::Unlock"),
-                   ppVertexBuffer);
+    return GiveNew(new RecordingVertexBuffer(this, desc, "VertexBuffer::Lock", "VertexBuffer::Unlock"), ppVertexBuffer);
 }
 
 HRESULT RecordingDevice::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
@@ -585,9 +580,9 @@ HRESULT RecordingDevice::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT F
     return GiveNew(new RecordingIndexBuffer(this, desc, "IndexBuffer::Lock", "IndexBuffer::Unlock"), ppIndexBuffer);
 }
 
-HRESULT RecordingDevice::CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format,
-                                            D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
-                                            WINBOOL Lockable, IDirect3DSurface9** ppSurface, HANDLE*)
+HRESULT RecordingDevice::CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,
+                                            DWORD MultisampleQuality, WINBOOL Lockable, IDirect3DSurface9** ppSurface,
+                                            HANDLE*)
 {
     return CreateSurface("CreateRenderTarget", Width, Height, Format, MultiSample, MultisampleQuality, Lockable,
                          D3DUSAGE_RENDERTARGET, ppSurface);
@@ -597,16 +592,16 @@ HRESULT RecordingDevice::CreateDepthStencilSurface(UINT Width, UINT Height, D3DF
                                                    D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
                                                    WINBOOL Discard, IDirect3DSurface9** ppSurface, HANDLE*)
 {
-    return CreateSurface("CreateDepthStencilSurface", Width, Height, Format, MultiSample, MultisampleQuality,
-                         Discard, D3DUSAGE_DEPTHSTENCIL, ppSurface);
+    return CreateSurface("CreateDepthStencilSurface", Width, Height, Format, MultiSample, MultisampleQuality, Discard,
+                         D3DUSAGE_DEPTHSTENCIL, ppSurface);
 }
 
 HRESULT RecordingDevice::UpdateSurface(IDirect3DSurface9* src_surface, const RECT* src_rect,
                                        IDirect3DSurface9* dst_surface, const POINT* dst_point)
 {
     HRESULT hr;
-    if (RecordCall("UpdateSurface",
-                   {Ptr(src_surface), src_rect != nullptr, Ptr(dst_surface), dst_point != nullptr}, hr))
+    if (RecordCall("UpdateSurface", {Ptr(src_surface), src_rect != nullptr, Ptr(dst_surface), dst_point != nullptr},
+                   hr))
         return hr;
     return src_surface && dst_surface ? D3D_OK : D3DERR_INVALIDCALL;
 }
@@ -637,8 +632,7 @@ HRESULT RecordingDevice::GetFrontBufferData(UINT iSwapChain, IDirect3DSurface9* 
 }
 
 HRESULT RecordingDevice::StretchRect(IDirect3DSurface9* src_surface, const RECT* src_rect,
-                                     IDirect3DSurface9* dst_surface, const RECT* dst_rect,
-                                     D3DTEXTUREFILTERTYPE filter)
+                                     IDirect3DSurface9* dst_surface, const RECT* dst_rect, D3DTEXTUREFILTERTYPE filter)
 {
     HRESULT hr;
     if (RecordCall("StretchRect",
@@ -661,8 +655,7 @@ HRESULT RecordingDevice::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3
                                                      IDirect3DSurface9** ppSurface, HANDLE*)
 {
     HRESULT hr;
-    if (Scripted("CreateOffscreenPlainSurface", {Width, Height, static_cast<uint64_t>(Format), Pool}, hr,
-                 ppSurface))
+    if (Scripted("CreateOffscreenPlainSurface", {Width, Height, static_cast<uint64_t>(Format), Pool}, hr, ppSurface))
         return hr;
     if (!ppSurface)
         return D3DERR_INVALIDCALL;
@@ -801,9 +794,8 @@ HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT Star
     return D3D_OK;
 }
 
-HRESULT RecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex,
-                                              UINT MinVertexIndex, UINT NumVertices, UINT startIndex,
-                                              UINT primCount)
+HRESULT RecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
+                                              UINT NumVertices, UINT startIndex, UINT primCount)
 {
     HRESULT hr;
     if (RecordCall("DrawIndexedPrimitive",
@@ -823,9 +815,9 @@ HRESULT RecordingDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE primitive_type, UINT p
     return data ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT RecordingDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitive_type, UINT min_vertex_idx,
-                                                UINT vertex_count, UINT primitive_count, const void* index_data,
-                                                D3DFORMAT index_format, const void* data, UINT stride)
+HRESULT RecordingDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitive_type, UINT min_vertex_idx, UINT vertex_count,
+                                                UINT primitive_count, const void* index_data, D3DFORMAT index_format,
+                                                const void* data, UINT stride)
 {
     HRESULT hr;
     if (RecordCall("DrawIndexedPrimitiveUP",
@@ -837,8 +829,8 @@ HRESULT RecordingDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitive_type,
 }
 
 HRESULT RecordingDevice::ProcessVertices(UINT SrcStartIndex, UINT DestIndex, UINT VertexCount,
-                                         IDirect3DVertexBuffer9* pDestBuffer,
-                                         IDirect3DVertexDeclaration9* pVertexDecl, DWORD Flags)
+                                         IDirect3DVertexBuffer9* pDestBuffer, IDirect3DVertexDeclaration9* pVertexDecl,
+                                         DWORD Flags)
 {
     HRESULT hr;
     if (RecordCall("ProcessVertices",

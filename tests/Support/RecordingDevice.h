@@ -89,55 +89,62 @@ public:
     STDMETHOD(SetCursorProperties)(UINT XHotSpot, UINT YHotSpot, IDirect3DSurface9* pCursorBitmap) override;
     STDMETHOD_(void, SetCursorPosition)(int X, int Y, DWORD Flags) override;
     STDMETHOD_(WINBOOL, ShowCursor)(WINBOOL bShow) override;
-    STDMETHOD(CreateAdditionalSwapChain)(D3DPRESENT_PARAMETERS* pPresentationParameters,
-                                         IDirect3DSwapChain9** pSwapChain) override;
+    STDMETHOD(CreateAdditionalSwapChain)
+    (D3DPRESENT_PARAMETERS* pPresentationParameters, IDirect3DSwapChain9** pSwapChain) override;
     STDMETHOD(GetSwapChain)(UINT iSwapChain, IDirect3DSwapChain9** pSwapChain) override;
     STDMETHOD_(UINT, GetNumberOfSwapChains)() override;
     STDMETHOD(Reset)(D3DPRESENT_PARAMETERS* pPresentationParameters) override;
-    STDMETHOD(Present)(const RECT* src_rect, const RECT* dst_rect, HWND dst_window_override,
-                       const RGNDATA* dirty_region) override;
-    STDMETHOD(GetBackBuffer)(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
-                             IDirect3DSurface9** ppBackBuffer) override;
+    STDMETHOD(Present)
+    (const RECT* src_rect, const RECT* dst_rect, HWND dst_window_override, const RGNDATA* dirty_region) override;
+    STDMETHOD(GetBackBuffer)
+    (UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type, IDirect3DSurface9** ppBackBuffer) override;
     STDMETHOD(GetRasterStatus)(UINT iSwapChain, D3DRASTER_STATUS* pRasterStatus) override;
     STDMETHOD(SetDialogBoxMode)(WINBOOL bEnableDialogs) override;
     STDMETHOD_(void, SetGammaRamp)(UINT swapchain_idx, DWORD flags, const D3DGAMMARAMP* ramp) override;
     STDMETHOD_(void, GetGammaRamp)(UINT iSwapChain, D3DGAMMARAMP* pRamp) override;
-    STDMETHOD(CreateTexture)(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                             IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) override;
-    STDMETHOD(CreateVolumeTexture)(UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage, D3DFORMAT Format,
-                                   D3DPOOL Pool, IDirect3DVolumeTexture9** ppVolumeTexture,
-                                   HANDLE* pSharedHandle) override;
-    STDMETHOD(CreateCubeTexture)(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                 IDirect3DCubeTexture9** ppCubeTexture, HANDLE* pSharedHandle) override;
-    STDMETHOD(CreateVertexBuffer)(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
-                                  IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) override;
-    STDMETHOD(CreateIndexBuffer)(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                 IDirect3DIndexBuffer9** ppIndexBuffer, HANDLE* pSharedHandle) override;
-    STDMETHOD(CreateRenderTarget)(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,
-                                  DWORD MultisampleQuality, WINBOOL Lockable, IDirect3DSurface9** ppSurface,
-                                  HANDLE* pSharedHandle) override;
-    STDMETHOD(CreateDepthStencilSurface)(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,
-                                         DWORD MultisampleQuality, WINBOOL Discard, IDirect3DSurface9** ppSurface,
-                                         HANDLE* pSharedHandle) override;
-    STDMETHOD(UpdateSurface)(IDirect3DSurface9* src_surface, const RECT* src_rect, IDirect3DSurface9* dst_surface,
-                             const POINT* dst_point) override;
-    STDMETHOD(UpdateTexture)(IDirect3DBaseTexture9* pSourceTexture,
-                             IDirect3DBaseTexture9* pDestinationTexture) override;
+    STDMETHOD(CreateTexture)
+    (UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture9** ppTexture,
+     HANDLE* pSharedHandle) override;
+    STDMETHOD(CreateVolumeTexture)
+    (UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+     IDirect3DVolumeTexture9** ppVolumeTexture, HANDLE* pSharedHandle) override;
+    STDMETHOD(CreateCubeTexture)
+    (UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DCubeTexture9** ppCubeTexture,
+     HANDLE* pSharedHandle) override;
+    STDMETHOD(CreateVertexBuffer)
+    (UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool, IDirect3DVertexBuffer9** ppVertexBuffer,
+     HANDLE* pSharedHandle) override;
+    STDMETHOD(CreateIndexBuffer)
+    (UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DIndexBuffer9** ppIndexBuffer,
+     HANDLE* pSharedHandle) override;
+    STDMETHOD(CreateRenderTarget)
+    (UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
+     WINBOOL Lockable, IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) override;
+    STDMETHOD(CreateDepthStencilSurface)
+    (UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
+     WINBOOL Discard, IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) override;
+    STDMETHOD(UpdateSurface)
+    (IDirect3DSurface9* src_surface, const RECT* src_rect, IDirect3DSurface9* dst_surface,
+     const POINT* dst_point) override;
+    STDMETHOD(UpdateTexture)
+    (IDirect3DBaseTexture9* pSourceTexture, IDirect3DBaseTexture9* pDestinationTexture) override;
     STDMETHOD(GetRenderTargetData)(IDirect3DSurface9* pRenderTarget, IDirect3DSurface9* pDestSurface) override;
     STDMETHOD(GetFrontBufferData)(UINT iSwapChain, IDirect3DSurface9* pDestSurface) override;
-    STDMETHOD(StretchRect)(IDirect3DSurface9* src_surface, const RECT* src_rect, IDirect3DSurface9* dst_surface,
-                           const RECT* dst_rect, D3DTEXTUREFILTERTYPE filter) override;
+    STDMETHOD(StretchRect)
+    (IDirect3DSurface9* src_surface, const RECT* src_rect, IDirect3DSurface9* dst_surface, const RECT* dst_rect,
+     D3DTEXTUREFILTERTYPE filter) override;
     STDMETHOD(ColorFill)(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) override;
-    STDMETHOD(CreateOffscreenPlainSurface)(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
-                                           IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) override;
+    STDMETHOD(CreateOffscreenPlainSurface)
+    (UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool, IDirect3DSurface9** ppSurface,
+     HANDLE* pSharedHandle) override;
     STDMETHOD(SetRenderTarget)(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override;
     STDMETHOD(GetRenderTarget)(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) override;
     STDMETHOD(SetDepthStencilSurface)(IDirect3DSurface9* pNewZStencil) override;
     STDMETHOD(GetDepthStencilSurface)(IDirect3DSurface9** ppZStencilSurface) override;
     STDMETHOD(BeginScene)() override;
     STDMETHOD(EndScene)() override;
-    STDMETHOD(Clear)(DWORD rect_count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
-                     DWORD stencil) override;
+    STDMETHOD(Clear)
+    (DWORD rect_count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
     STDMETHOD(SetTransform)(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
     STDMETHOD(GetTransform)(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) override;
     STDMETHOD(MultiplyTransform)(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
@@ -176,18 +183,19 @@ public:
     STDMETHOD(SetNPatchMode)(float nSegments) override;
     STDMETHOD_(float, GetNPatchMode)() override;
     STDMETHOD(DrawPrimitive)(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override;
-    STDMETHOD(DrawIndexedPrimitive)(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
-                                    UINT NumVertices, UINT startIndex, UINT primCount) override;
-    STDMETHOD(DrawPrimitiveUP)(D3DPRIMITIVETYPE primitive_type, UINT primitive_count, const void* data,
-                               UINT stride) override;
-    STDMETHOD(DrawIndexedPrimitiveUP)(D3DPRIMITIVETYPE primitive_type, UINT min_vertex_idx, UINT vertex_count,
-                                      UINT primitive_count, const void* index_data, D3DFORMAT index_format,
-                                      const void* data, UINT stride) override;
-    STDMETHOD(ProcessVertices)(UINT SrcStartIndex, UINT DestIndex, UINT VertexCount,
-                               IDirect3DVertexBuffer9* pDestBuffer, IDirect3DVertexDeclaration9* pVertexDecl,
-                               DWORD Flags) override;
-    STDMETHOD(CreateVertexDeclaration)(const D3DVERTEXELEMENT9* elements,
-                                       IDirect3DVertexDeclaration9** declaration) override;
+    STDMETHOD(DrawIndexedPrimitive)
+    (D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex, UINT NumVertices, UINT startIndex,
+     UINT primCount) override;
+    STDMETHOD(DrawPrimitiveUP)
+    (D3DPRIMITIVETYPE primitive_type, UINT primitive_count, const void* data, UINT stride) override;
+    STDMETHOD(DrawIndexedPrimitiveUP)
+    (D3DPRIMITIVETYPE primitive_type, UINT min_vertex_idx, UINT vertex_count, UINT primitive_count,
+     const void* index_data, D3DFORMAT index_format, const void* data, UINT stride) override;
+    STDMETHOD(ProcessVertices)
+    (UINT SrcStartIndex, UINT DestIndex, UINT VertexCount, IDirect3DVertexBuffer9* pDestBuffer,
+     IDirect3DVertexDeclaration9* pVertexDecl, DWORD Flags) override;
+    STDMETHOD(CreateVertexDeclaration)
+    (const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** declaration) override;
     STDMETHOD(SetVertexDeclaration)(IDirect3DVertexDeclaration9* pDecl) override;
     STDMETHOD(GetVertexDeclaration)(IDirect3DVertexDeclaration9** ppDecl) override;
     STDMETHOD(SetFVF)(DWORD FVF) override;
@@ -201,10 +209,10 @@ public:
     STDMETHOD(GetVertexShaderConstantI)(UINT StartRegister, int* pConstantData, UINT Vector4iCount) override;
     STDMETHOD(SetVertexShaderConstantB)(UINT reg_idx, const WINBOOL* data, UINT count) override;
     STDMETHOD(GetVertexShaderConstantB)(UINT StartRegister, WINBOOL* pConstantData, UINT BoolCount) override;
-    STDMETHOD(SetStreamSource)(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
-                               UINT Stride) override;
-    STDMETHOD(GetStreamSource)(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* OffsetInBytes,
-                               UINT* pStride) override;
+    STDMETHOD(SetStreamSource)
+    (UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes, UINT Stride) override;
+    STDMETHOD(GetStreamSource)
+    (UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* OffsetInBytes, UINT* pStride) override;
     STDMETHOD(SetStreamSourceFreq)(UINT StreamNumber, UINT Divider) override;
     STDMETHOD(GetStreamSourceFreq)(UINT StreamNumber, UINT* Divider) override;
     STDMETHOD(SetIndices)(IDirect3DIndexBuffer9* pIndexData) override;

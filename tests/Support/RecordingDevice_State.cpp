@@ -37,8 +37,7 @@ template <class T, size_t Width, size_t Count>
 HRESULT SetConstants(RecordingDevice& device, const char* pszMethod, T (&store)[Count][Width], UINT nStart,
                      const T* pData, UINT nCount)
 {
-    const std::vector<float> numbers =
-        pData ? std::vector<float>(pData, pData + nCount * Width) : std::vector<float>();
+    const std::vector<float> numbers = pData ? std::vector<float>(pData, pData + nCount * Width) : std::vector<float>();
     HRESULT hr;
     if (device.RecordCall(pszMethod, {nStart, nCount}, hr, numbers.data(), numbers.size()))
         return hr;
@@ -500,8 +499,8 @@ HRESULT RecordingDevice::SetVertexShaderConstantF(UINT reg_idx, const float* dat
 
 HRESULT RecordingDevice::GetVertexShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount)
 {
-    return GetConstants(*this, "GetVertexShaderConstantF",
-                        m_VertexConstantsF, StartRegister, pConstantData, Vector4fCount);
+    return GetConstants(*this, "GetVertexShaderConstantF", m_VertexConstantsF, StartRegister, pConstantData,
+                        Vector4fCount);
 }
 
 HRESULT RecordingDevice::SetVertexShaderConstantI(UINT reg_idx, const int* data, UINT count)
@@ -511,8 +510,8 @@ HRESULT RecordingDevice::SetVertexShaderConstantI(UINT reg_idx, const int* data,
 
 HRESULT RecordingDevice::GetVertexShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount)
 {
-    return GetConstants(*this, "GetVertexShaderConstantI",
-                        m_VertexConstantsI, StartRegister, pConstantData, Vector4iCount);
+    return GetConstants(*this, "GetVertexShaderConstantI", m_VertexConstantsI, StartRegister, pConstantData,
+                        Vector4iCount);
 }
 
 HRESULT RecordingDevice::SetVertexShaderConstantB(UINT reg_idx, const WINBOOL* data, UINT count)
@@ -540,8 +539,8 @@ HRESULT RecordingDevice::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffe
     return D3D_OK;
 }
 
-HRESULT RecordingDevice::GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData,
-                                         UINT* OffsetInBytes, UINT* pStride)
+HRESULT RecordingDevice::GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* OffsetInBytes,
+                                         UINT* pStride)
 {
     HRESULT hr;
     if (Scripted("GetStreamSource", {StreamNumber}, hr, ppStreamData))
@@ -617,8 +616,8 @@ HRESULT RecordingDevice::SetPixelShaderConstantF(UINT reg_idx, const float* data
 
 HRESULT RecordingDevice::GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount)
 {
-    return GetConstants(*this, "GetPixelShaderConstantF",
-                        m_PixelConstantsF, StartRegister, pConstantData, Vector4fCount);
+    return GetConstants(*this, "GetPixelShaderConstantF", m_PixelConstantsF, StartRegister, pConstantData,
+                        Vector4fCount);
 }
 
 HRESULT RecordingDevice::SetPixelShaderConstantI(UINT reg_idx, const int* data, UINT count)
@@ -628,8 +627,8 @@ HRESULT RecordingDevice::SetPixelShaderConstantI(UINT reg_idx, const int* data, 
 
 HRESULT RecordingDevice::GetPixelShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount)
 {
-    return GetConstants(*this, "GetPixelShaderConstantI",
-                        m_PixelConstantsI, StartRegister, pConstantData, Vector4iCount);
+    return GetConstants(*this, "GetPixelShaderConstantI", m_PixelConstantsI, StartRegister, pConstantData,
+                        Vector4iCount);
 }
 
 HRESULT RecordingDevice::SetPixelShaderConstantB(UINT reg_idx, const WINBOOL* data, UINT count)
@@ -641,4 +640,3 @@ HRESULT RecordingDevice::GetPixelShaderConstantB(UINT StartRegister, WINBOOL* pC
 {
     return GetConstants(*this, "GetPixelShaderConstantB", m_PixelConstantsB, StartRegister, pConstantData, BoolCount);
 }
-

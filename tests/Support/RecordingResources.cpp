@@ -136,7 +136,8 @@ HRESULT PrivateDataStore::Get(REFGUID guid, void* pData, DWORD* pSize) const
 
 HRESULT PrivateDataStore::Free(REFGUID guid)
 {
-    const auto it = std::find_if(m_Entries.begin(), m_Entries.end(), [&guid](const auto& e) { return e.first == guid; });
+    const auto it =
+        std::find_if(m_Entries.begin(), m_Entries.end(), [&guid](const auto& e) { return e.first == guid; });
     if (it == m_Entries.end())
         return D3DERR_NOTFOUND;
     m_Entries.erase(it);
@@ -302,8 +303,8 @@ HRESULT RecordingVolume::LockMemory(D3DLOCKED_BOX* pLocked, const D3DBOX* pBox)
     const size_t nSlice = static_cast<size_t>(layout.nPitch) * layout.nRows;
     pLocked->RowPitch = static_cast<INT>(layout.nPitch);
     pLocked->SlicePitch = static_cast<INT>(nSlice);
-    pLocked->pBits = m_Bits.data() +
-                     (pBox ? pBox->Front * nSlice + OffsetOf(m_Desc.Format, layout, pBox->Left, pBox->Top) : 0);
+    pLocked->pBits =
+        m_Bits.data() + (pBox ? pBox->Front * nSlice + OffsetOf(m_Desc.Format, layout, pBox->Left, pBox->Top) : 0);
     m_bLocked = true;
     return D3D_OK;
 }
@@ -392,8 +393,8 @@ HRESULT RecordingCubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES FaceType, UINT 
     return m_Surfaces.Give(IndexOf(FaceType, Level), this, ppCubeMapSurface);
 }
 
-HRESULT RecordingCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked_rect,
-                                       const RECT* rect, DWORD flags)
+HRESULT RecordingCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked_rect, const RECT* rect,
+                                       DWORD flags)
 {
     HRESULT hr;
     if (Record("CubeTexture::LockRect", {static_cast<uint64_t>(face), level, flags}, hr))
@@ -503,9 +504,7 @@ HRESULT RecordingStateBlock::Apply()
     return D3D_OK;
 }
 
-RecordingQuery::RecordingQuery(RecordingDevice* pDevice, D3DQUERYTYPE type) : TRecordingObject(pDevice), m_Type(type)
-{
-}
+RecordingQuery::RecordingQuery(RecordingDevice* pDevice, D3DQUERYTYPE type) : TRecordingObject(pDevice), m_Type(type) {}
 
 D3DQUERYTYPE RecordingQuery::GetType()
 {
@@ -552,9 +551,9 @@ HRESULT RecordingQuery::GetData(void* pData, DWORD dwSize, DWORD dwGetDataFlags)
 RecordingSwapChain::RecordingSwapChain(RecordingDevice* pDevice, const D3DPRESENT_PARAMETERS& parameters)
     : TRecordingObject(pDevice), m_Parameters(parameters)
 {
-    const D3DSURFACE_DESC desc = MakeSurfaceDesc(parameters.BackBufferWidth, parameters.BackBufferHeight,
-                                                 parameters.BackBufferFormat, D3DUSAGE_RENDERTARGET,
-                                                 D3DPOOL_DEFAULT, D3DRTYPE_SURFACE);
+    const D3DSURFACE_DESC desc =
+        MakeSurfaceDesc(parameters.BackBufferWidth, parameters.BackBufferHeight, parameters.BackBufferFormat,
+                        D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, D3DRTYPE_SURFACE);
     m_pBackBuffer.Attach(new RecordingSurface(pDevice, desc));
 }
 

@@ -337,8 +337,8 @@ public:
 
     STDMETHOD(GetLevelDesc)(UINT Level, D3DSURFACE_DESC* pDesc) override;
     STDMETHOD(GetCubeMapSurface)(D3DCUBEMAP_FACES FaceType, UINT Level, IDirect3DSurface9** ppCubeMapSurface) override;
-    STDMETHOD(LockRect)(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked_rect, const RECT* rect,
-                        DWORD flags) override;
+    STDMETHOD(LockRect)
+    (D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags) override;
     STDMETHOD(UnlockRect)(D3DCUBEMAP_FACES FaceType, UINT Level) override;
     STDMETHOD(AddDirtyRect)(D3DCUBEMAP_FACES face, const RECT* dirty_rect) override;
 
@@ -438,8 +438,9 @@ class RecordingSwapChain : public TRecordingObject<IDirect3DSwapChain9>
 public:
     RecordingSwapChain(RecordingDevice* pDevice, const D3DPRESENT_PARAMETERS& parameters);
 
-    STDMETHOD(Present)(const RECT* src_rect, const RECT* dst_rect, HWND dst_window_override,
-                       const RGNDATA* dirty_region, DWORD flags) override;
+    STDMETHOD(Present)
+    (const RECT* src_rect, const RECT* dst_rect, HWND dst_window_override, const RGNDATA* dirty_region,
+     DWORD flags) override;
     STDMETHOD(GetFrontBufferData)(IDirect3DSurface9* pDestSurface) override;
     STDMETHOD(GetBackBuffer)(UINT iBackBuffer, D3DBACKBUFFER_TYPE Type, IDirect3DSurface9** ppBackBuffer) override;
     STDMETHOD(GetRasterStatus)(D3DRASTER_STATUS* pRasterStatus) override;

@@ -11,7 +11,8 @@ constexpr const char* kWindowClass = "Ashgrove Test Window";
 
 void RegisterWindowClass()
 {
-    static const bool s_bRegistered = [] {
+    static const bool s_bRegistered = []
+    {
         WNDCLASSA wc = {};
         wc.lpfnWndProc = DefWindowProcA;
         wc.hInstance = GetModuleHandleA(nullptr);

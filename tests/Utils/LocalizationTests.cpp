@@ -182,15 +182,15 @@ TEST(LocalizationTest, TranslateWindowCoversTheWindowAndItsDirectChildren)
 {
     CLocalization table("", kTable);
     ASSERT_TRUE(table.SetLanguage("de"));
-    const HWND hWnd = CreateWindowExA(0, "STATIC", "Antialiasing", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
-                                      nullptr, nullptr);
+    const HWND hWnd =
+        CreateWindowExA(0, "STATIC", "Antialiasing", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hWnd, nullptr);
-    const HWND hFirst = CreateWindowExA(0, "STATIC", "Say \"hello\"", WS_CHILD, 0, 0, 50, 20, hWnd, nullptr,
-                                        nullptr, nullptr);
-    const HWND hSecond = CreateWindowExA(0, "STATIC", "Not in the table", WS_CHILD, 0, 20, 50, 20, hWnd, nullptr,
-                                         nullptr, nullptr);
-    const HWND hGrandchild = CreateWindowExA(0, "STATIC", "Antialiasing", WS_CHILD, 0, 0, 20, 10, hFirst, nullptr,
-                                             nullptr, nullptr);
+    const HWND hFirst =
+        CreateWindowExA(0, "STATIC", "Say \"hello\"", WS_CHILD, 0, 0, 50, 20, hWnd, nullptr, nullptr, nullptr);
+    const HWND hSecond =
+        CreateWindowExA(0, "STATIC", "Not in the table", WS_CHILD, 0, 20, 50, 20, hWnd, nullptr, nullptr, nullptr);
+    const HWND hGrandchild =
+        CreateWindowExA(0, "STATIC", "Antialiasing", WS_CHILD, 0, 0, 20, 10, hFirst, nullptr, nullptr, nullptr);
     ASSERT_TRUE(hFirst && hSecond && hGrandchild);
 
     const CLogWatch log;
@@ -207,7 +207,8 @@ TEST(LocalizationTest, TranslationsMayRunOnTwoThreadsAtOnce)
 {
     CLocalization table("", kTable);
     ASSERT_TRUE(table.SetLanguage("ru"));
-    const auto translate = [&table](const char* pszText, const std::string& expected, int& nWrong) {
+    const auto translate = [&table](const char* pszText, const std::string& expected, int& nWrong)
+    {
         for (int i = 0; i < 3000; ++i)
             nWrong += table.Translate(pszText) != expected;
     };

@@ -76,11 +76,14 @@ TEST_F(LogTest, StampsLinesThatStartInAMessage)
         {"empty message leaves the line open", {{false, ""}, {false, "x\n"}}, std::string(S) + "x\n"},
         {"lone line break", {{false, "\n"}, {false, "y\n"}}, std::string(S) + "\n" + S + "y\n"},
         {"two lines", {{false, "a\nb\n"}}, std::string(S) + "a\n" + S + "b\n"},
-        {"empty inner line, open end", {{false, "a\n\nb"}, {false, "c\n"}},
+        {"empty inner line, open end",
+         {{false, "a\n\nb"}, {false, "c\n"}},
          std::string(S) + "a\n" + S + "\n" + S + "bc\n"},
-        {"raw write between lines", {{false, "one\n"}, {true, "raw"}, {false, "two\n"}},
+        {"raw write between lines",
+         {{false, "one\n"}, {true, "raw"}, {false, "two\n"}},
          std::string(S) + "one\nraw" + S + "two\n"},
-        {"raw line break keeps the line open", {{false, "a"}, {true, "raw\n"}, {false, "b\n"}},
+        {"raw line break keeps the line open",
+         {{false, "a"}, {true, "raw\n"}, {false, "b\n"}},
          std::string(S) + "araw\nb\n"},
     };
     for (const Case& c : cases)
@@ -179,7 +182,8 @@ TEST_F(LogTest, LinesFromTwoThreadsNeitherInterleaveNorVanish)
 {
     CLogFile log;
     constexpr int kLines = 10000;
-    auto writer = [&log](char id) {
+    auto writer = [&log](char id)
+    {
         for (int i = 0; i < kLines; ++i)
             log.Printf("thread %c line %d\n", id, i);
     };

@@ -58,8 +58,8 @@ TEST(OSUtilsTest, WrapAngleLandsInOneTurn)
         float fExpected;
     };
     const Case cases[] = {
-        {-kPi / 2, 3 * kPi / 2}, {7.0f, 7.0f - 2 * kPi}, {0.0f, 0.0f},
-        {1.0f, 1.0f},            {-7.0f, 4 * kPi - 7.0f}, {6 * kPi + 0.5f, 0.5f},
+        {-kPi / 2, 3 * kPi / 2}, {7.0f, 7.0f - 2 * kPi}, {0.0f, 0.0f}, {1.0f, 1.0f},
+        {-7.0f, 4 * kPi - 7.0f}, {6 * kPi + 0.5f, 0.5f},
     };
     for (const Case& c : cases)
     {

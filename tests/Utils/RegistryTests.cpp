@@ -29,16 +29,11 @@ TEST(RegistryTest, ReadStringAcceptsOnlyTextAndKeepsTheOutputOtherwise)
         std::string expected;
     };
     const Case cases[] = {
-        {"dword", key.Path(), E_FAIL, kUnchanged},
-        {"expand", key.Path(), E_FAIL, kUnchanged},
-        {"missing", key.Path(), E_FAIL, kUnchanged},
-        {"text", key.Path() + "\\missing", E_FAIL, kUnchanged},
-        {"empty", key.Path(), S_OK, kUnchanged},
-        {"zero only", key.Path(), S_OK, ""},
-        {"leading zero", key.Path(), S_OK, ""},
-        {"no terminator", key.Path(), S_OK, "abc"},
-        {"inner zero", key.Path(), S_OK, "ab"},
-        {"text", key.Path(), S_OK, "Brindlecot"},
+        {"dword", key.Path(), E_FAIL, kUnchanged},   {"expand", key.Path(), E_FAIL, kUnchanged},
+        {"missing", key.Path(), E_FAIL, kUnchanged}, {"text", key.Path() + "\\missing", E_FAIL, kUnchanged},
+        {"empty", key.Path(), S_OK, kUnchanged},     {"zero only", key.Path(), S_OK, ""},
+        {"leading zero", key.Path(), S_OK, ""},      {"no terminator", key.Path(), S_OK, "abc"},
+        {"inner zero", key.Path(), S_OK, "ab"},      {"text", key.Path(), S_OK, "Brindlecot"},
     };
     for (const Case& c : cases)
     {

@@ -154,10 +154,10 @@ TEST_F(SSSFileStorageTest, KnownTypeCodesExtendTheKey)
         const char* pszContent;
     };
     const Case cases[] = {
-        {"Tree01+object", "tree"}, {"Tree01", "<none>"},         {"Cam+camera", "camera"},
+        {"Tree01+object", "tree"}, {"Tree01", "<none>"},           {"Cam+camera", "camera"},
         {"Lamp+light", "light"},   {"Stone+material", "material"}, {"Night+environment", "environment"},
-        {"Bush", "lower case"},    {"Bush+object", "<none>"},     {"Rock", "unknown"},
-        {"Plain", "no type"},      {"tree01+object", "<none>"},   {nullptr, "<none>"},
+        {"Bush", "lower case"},    {"Bush+object", "<none>"},      {"Rock", "unknown"},
+        {"Plain", "no type"},      {"tree01+object", "<none>"},    {nullptr, "<none>"},
     };
     for (const Case& c : cases)
     {
@@ -235,8 +235,7 @@ TEST_F(SSSFileStorageTest, DamagedDirectoriesAreRefused)
         {"no bytes", "", "no directory size"},
         {"directory larger than the file", std::string("\xFF\xFF\xFF\xFF\x01\x00", 6), "does not fit"},
         {"directory without a count", std::string("\x01\x00\x00\x00\x00", 5), "does not fit"},
-        {"entry past the directory", std::string("\x09\x00\x00\x00", 4) + good.substr(4),
-         "runs past the directory"},
+        {"entry past the directory", std::string("\x09\x00\x00\x00", 4) + good.substr(4), "runs past the directory"},
         {"offset outside the file", farOffset, "points outside the file"},
         {"block past the end", hugeBlock, "runs past the end"},
         {"truncated pack", good.substr(0, good.size() - 1), "runs past the end"},
@@ -278,15 +277,9 @@ TEST_F(SSSFileStorageTest, MutatedPacksNeverCrashAndEveryRefusalIsLogged)
             const size_t nAt = random() % bytes.size();
             switch (random() % 4)
             {
-            case 0:
-                bytes[nAt] = static_cast<char>(random());
-                break;
-            case 1:
-                bytes[nAt] ^= static_cast<char>(1u << (random() % 8));
-                break;
-            case 2:
-                bytes.resize(nAt);
-                break;
+            case 0: bytes[nAt] = static_cast<char>(random()); break;
+            case 1: bytes[nAt] ^= static_cast<char>(1u << (random() % 8)); break;
+            case 2: bytes.resize(nAt); break;
             default:
                 for (size_t k = nAt; k < std::min(nAt + 4, bytes.size()); ++k)
                     bytes[k] = '\xFF';

@@ -54,8 +54,8 @@ public:
             return false;
         std::vector<char> buffer(4096);
         DWORD nSize = static_cast<DWORD>(buffer.size());
-        const bool bRead = RegQueryValueExA(hKey, name.c_str(), nullptr, &nType,
-                                            reinterpret_cast<BYTE*>(buffer.data()), &nSize) == ERROR_SUCCESS;
+        const bool bRead = RegQueryValueExA(hKey, name.c_str(), nullptr, &nType, reinterpret_cast<BYTE*>(buffer.data()),
+                                            &nSize) == ERROR_SUCCESS;
         RegCloseKey(hKey);
         if (bRead)
             data.assign(buffer.data(), nSize);
@@ -75,8 +75,8 @@ public:
         DWORD nCount = 0;
         if (RegOpenKeyExA(HKEY_CURRENT_USER, Join(subKey).c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS)
             return 0;
-        RegQueryInfoKeyA(hKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &nCount, nullptr, nullptr,
-                         nullptr, nullptr);
+        RegQueryInfoKeyA(hKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &nCount, nullptr, nullptr, nullptr,
+                         nullptr);
         RegCloseKey(hKey);
         return nCount;
     }

@@ -161,8 +161,7 @@ TEST(SettingsTreeTest, TextLoaderSkipsBadEntriesAndGoesOn)
     EXPECT_EQ(tree.GetOrCreate("kept").GetString(), "yes");
     EXPECT_EQ(tree.GetOrCreate("after").GetInt(), 4) << "an unknown type stores nothing and reads no value";
     EXPECT_FALSE(tree.IsNode("odd"));
-    EXPECT_NE(LogSince(nMark).find("Node::LoadFromTextFile: skipped \"Mode/x\""), std::string::npos)
-        << LogSince(nMark);
+    EXPECT_NE(LogSince(nMark).find("Node::LoadFromTextFile: skipped \"Mode/x\""), std::string::npos) << LogSince(nMark);
 
     WriteFile(path, "n\n2\nabc\nlater\n2\n1\n");
     Node broken;

@@ -157,8 +157,7 @@ TEST(TuningTree, TwoNameBindingIsCalledOncePerEvent)
     TuningControl tree;
     ASSERT_TRUE(Parse(tree, "a.x 1\na.y 2"));
     CRecorder recorder;
-    tree.Bind("a.x", "a.y",
-              boost::bind(&CRecorder::Two, &recorder, boost::placeholders::_1, boost::placeholders::_2));
+    tree.Bind("a.x", "a.y", boost::bind(&CRecorder::Two, &recorder, boost::placeholders::_1, boost::placeholders::_2));
     EXPECT_EQ(recorder.calls, (Calls{{1.0f, 2.0f}}));
 
     *tree.GetValuePointer("a.y") = 5.0f;
@@ -181,12 +180,12 @@ TEST(TuningTree, NotificationOrderAndValues)
     std::vector<std::string>& events = log.events;
     tree.Bind("n.a", [&](float a) { events.push_back("one " + std::to_string(a)); });
     tree.Bind("n.a", [&](float a) { events.push_back("one again " + std::to_string(a)); });
-    tree.Bind("n.b", "n.a", "n.c", [&](float b, float a, float c) {
-        events.push_back("three " + std::to_string(b) + " " + std::to_string(a) + " " + std::to_string(c));
-    });
-    tree.Bind("n.a", "n.b", "n.c", "n.d", "n.e", [&](float a, float, float, float, float e) {
-        events.push_back("five " + std::to_string(a) + " " + std::to_string(e));
-    });
+    tree.Bind("n.b", "n.a", "n.c",
+              [&](float b, float a, float c)
+              { events.push_back("three " + std::to_string(b) + " " + std::to_string(a) + " " + std::to_string(c)); });
+    tree.Bind("n.a", "n.b", "n.c", "n.d", "n.e",
+              [&](float a, float, float, float, float e)
+              { events.push_back("five " + std::to_string(a) + " " + std::to_string(e)); });
     *tree.GetValuePointer("n.e") = 4.0f;
     events.clear();
 
@@ -195,8 +194,8 @@ TEST(TuningTree, NotificationOrderAndValues)
     tree.NotifyChanged(3.5f, "n.a");
     tree.SetChangeHandler(&log);
     tree.NotifyChanged(3.5f, "n.a");
-    const std::vector<std::string> once = {
-        "one 3.500000", "one again 3.500000", "three 0.000000 0.000000 0.000000", "five 0.000000 4.000000"};
+    const std::vector<std::string> once = {"one 3.500000", "one again 3.500000", "three 0.000000 0.000000 0.000000",
+                                           "five 0.000000 4.000000"};
     std::vector<std::string> expected = once;
     expected.push_back("handler n.a 3.500000");
     expected.insert(expected.end(), once.begin(), once.end());
@@ -221,11 +220,13 @@ TEST(TuningTree, CallbacksMayBindAndRemoveBindings)
 {
     TuningControl tree;
     int nCalls = 0;
-    tree.Bind("r.a", [&](float) {
-        ++nCalls;
-        tree.RemoveBindings("r\\.");
-        tree.Bind("r.b", [&](float) { ++nCalls; });
-    });
+    tree.Bind("r.a",
+              [&](float)
+              {
+                  ++nCalls;
+                  tree.RemoveBindings("r\\.");
+                  tree.Bind("r.b", [&](float) { ++nCalls; });
+              });
     EXPECT_EQ(nCalls, 2);
     tree.NotifyAll();
     EXPECT_EQ(nCalls, 3);

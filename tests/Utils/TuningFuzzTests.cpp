@@ -15,30 +15,63 @@ namespace
 {
 constexpr int kTexts = 10000;
 
-const char* const kSeed =
-    "#Tuning.Colors.ActiveAdd.r 0.7900000215 0.0099999998 <0.0000000000, 1.0000000000> (-3)\r\n"
-    "Tuning.Pos.x 10.0000000000 10.0000000000 <0.0000000000, > (int)\r\n"
-    "ControlledCamera.AspectRatio 1.7799999714 {AR_4_3 = 1.330000} {AR_16_10 = 1.600000}\r\n"
-    "Fog.Controller.Points.45.Density[] 0.5; 0.25; inf 0.001 <, 2> (bool)\n"
-    "Water.Speed -1.5e3 (float)\n"
-    "; a comment\n"
-    "/ another\n"
-    "\\ and one more\n"
-    "Tuning.EnableDraw 1 (bool)\n"
-    "%Tuning\n"
-    "%Fog.Controller.Points.45.Density[]\n"
-    "(Water.Speed)\n";
+const char* const kSeed = "#Tuning.Colors.ActiveAdd.r 0.7900000215 0.0099999998 <0.0000000000, 1.0000000000> (-3)\r\n"
+                          "Tuning.Pos.x 10.0000000000 10.0000000000 <0.0000000000, > (int)\r\n"
+                          "ControlledCamera.AspectRatio 1.7799999714 {AR_4_3 = 1.330000} {AR_16_10 = 1.600000}\r\n"
+                          "Fog.Controller.Points.45.Density[] 0.5; 0.25; inf 0.001 <, 2> (bool)\n"
+                          "Water.Speed -1.5e3 (float)\n"
+                          "; a comment\n"
+                          "/ another\n"
+                          "\\ and one more\n"
+                          "Tuning.EnableDraw 1 (bool)\n"
+                          "%Tuning\n"
+                          "%Fog.Controller.Points.45.Density[]\n"
+                          "(Water.Speed)\n";
 
-const char* const kTokens[] = {"#", "%", "(", ")", "[]", "[", "]", "{", "}", "<", ">", ",", ";", ".", "e", "E",
-                               "-", "+", "=", " ", "\t", "\r", "\n", "inf", "1e39", "1e400", "-0", "0.", ".5",
-                               "(int)", "(bool)", "(-2147483648)", "(99999999999)", "{X = 1}", "A.B", "Fog", "_",
-                               "\xC3\xA9", "\x80"};
+const char* const kTokens[] = {"#",
+                               "%",
+                               "(",
+                               ")",
+                               "[]",
+                               "[",
+                               "]",
+                               "{",
+                               "}",
+                               "<",
+                               ">",
+                               ",",
+                               ";",
+                               ".",
+                               "e",
+                               "E",
+                               "-",
+                               "+",
+                               "=",
+                               " ",
+                               "\t",
+                               "\r",
+                               "\n",
+                               "inf",
+                               "1e39",
+                               "1e400",
+                               "-0",
+                               "0.",
+                               ".5",
+                               "(int)",
+                               "(bool)",
+                               "(-2147483648)",
+                               "(99999999999)",
+                               "{X = 1}",
+                               "A.B",
+                               "Fog",
+                               "_",
+                               "\xC3\xA9",
+                               "\x80"};
 
 std::string Mutate(std::string text, std::mt19937& random)
 {
-    const auto pick = [&random](size_t nLimit) {
-        return nLimit ? std::uniform_int_distribution<size_t>(0, nLimit - 1)(random) : 0;
-    };
+    const auto pick = [&random](size_t nLimit)
+    { return nLimit ? std::uniform_int_distribution<size_t>(0, nLimit - 1)(random) : 0; };
     const size_t nOperations = 1 + pick(6);
     for (size_t i = 0; i < nOperations; ++i)
     {
@@ -49,24 +82,12 @@ std::string Mutate(std::string text, std::mt19937& random)
             if (nAt < text.size())
                 text[nAt] = static_cast<char>(pick(256));
             break;
-        case 1:
-            text.insert(nAt, kTokens[pick(sizeof(kTokens) / sizeof(kTokens[0]))]);
-            break;
-        case 2:
-            text.insert(nAt, 1, '\0');
-            break;
-        case 3:
-            text.erase(nAt, pick(40));
-            break;
-        case 4:
-            text.insert(nAt, text.substr(pick(text.size() + 1), pick(80)));
-            break;
-        case 5:
-            text.insert(nAt, std::string(1 + pick(3000), "9;.A[{<"[pick(7)]));
-            break;
-        default:
-            text.resize(nAt);
-            break;
+        case 1: text.insert(nAt, kTokens[pick(sizeof(kTokens) / sizeof(kTokens[0]))]); break;
+        case 2: text.insert(nAt, 1, '\0'); break;
+        case 3: text.erase(nAt, pick(40)); break;
+        case 4: text.insert(nAt, text.substr(pick(text.size() + 1), pick(80))); break;
+        case 5: text.insert(nAt, std::string(1 + pick(3000), "9;.A[{<"[pick(7)])); break;
+        default: text.resize(nAt); break;
         }
     }
     return text;

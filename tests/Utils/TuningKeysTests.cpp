@@ -139,10 +139,8 @@ TEST_F(TuningKeys, StepsWrapThroughItems)
         const char* result;
     };
     const Case cases[] = {
-        {"last up", "Aspect", 1.6f, 'W', "AR_4_3"},
-        {"first down", "Aspect", 1.3333f, 'S', "AR_16_10"},
-        {"three items, first down", "Mode", 0.0f, 'S', "C"},
-        {"no match up", "Mode", 7.0f, 'W', "A"},
+        {"last up", "Aspect", 1.6f, 'W', "AR_4_3"},          {"first down", "Aspect", 1.3333f, 'S', "AR_16_10"},
+        {"three items, first down", "Mode", 0.0f, 'S', "C"}, {"no match up", "Mode", 7.0f, 'W', "A"},
         {"no match down", "Mode", 7.0f, 'S', "B"},
     };
     for (const Case& row : cases)

@@ -30,9 +30,9 @@ TEST(TuningRows, VisibleNodesInDisplayOrder)
     root.FindBranch("Water")->SetOpen(true);
     tree.FindNode("Water.Waves")->SetOpen(true);
     // The unused leaf has no row; the open vector lists its values.
-    EXPECT_EQ(Rows(tree), (Strings{" -1", "Fog -1", "Fog.Color -1", "Fog.Color.r 0", "Fog.Color.g 0",
-                                   "Fog.Density 0", "Water -1", "Water.Waves -1", "Water.Waves 0", "Water.Waves 1",
-                                   "Water.Waves 2", "Water.Speed 0", "Top 0"}));
+    EXPECT_EQ(Rows(tree),
+              (Strings{" -1", "Fog -1", "Fog.Color -1", "Fog.Color.r 0", "Fog.Color.g 0", "Fog.Density 0", "Water -1",
+                       "Water.Waves -1", "Water.Waves 0", "Water.Waves 1", "Water.Waves 2", "Water.Speed 0", "Top 0"}));
     EXPECT_EQ(root.GetRow(13, std::string()).pNode, nullptr);
     EXPECT_EQ(root.GetRow(-1, std::string()).pNode, nullptr);
 
@@ -45,14 +45,8 @@ TEST(TuningRows, VisibleNodesInDisplayOrder)
         int nRow;
     };
     const Case cases[] = {
-        {{}, -1, 0},
-        {{"Fog", "Color", "g"}, -1, 4},
-        {{"Water", "Waves"}, -1, 7},
-        {{"Water", "Waves"}, 1, 9},
-        {{"Top"}, -1, 12},
-        {{"Fog", "Old"}, -1, INT_MIN + 1},
-        {{"Nope", "X"}, -1, INT_MIN},
-        {{"Fog", "Nope"}, -1, 1},
+        {{}, -1, 0},       {{"Fog", "Color", "g"}, -1, 4},    {{"Water", "Waves"}, -1, 7},  {{"Water", "Waves"}, 1, 9},
+        {{"Top"}, -1, 12}, {{"Fog", "Old"}, -1, INT_MIN + 1}, {{"Nope", "X"}, -1, INT_MIN}, {{"Fog", "Nope"}, -1, 1},
     };
     for (const Case& row : cases)
     {
@@ -133,8 +127,8 @@ TEST(TuningRows, FilterShowsMatchingPathsAndOpensTheirBranches)
         EXPECT_TRUE(filter.AppendChar(c));
     EXPECT_EQ(filter.GetText(), "WATER.R");
     EXPECT_EQ(filter.GetWords(), (Strings{"WATER", "R"}));
-    EXPECT_EQ(Rows(tree), (Strings{" -1", "Water -1", "Water.Reflection 0", "Lake -1", "Lake.Water -1",
-                                   "Lake.Water.Rain 0"}));
+    EXPECT_EQ(Rows(tree),
+              (Strings{" -1", "Water -1", "Water.Reflection 0", "Lake -1", "Lake.Water -1", "Lake.Water.Rain 0"}));
     EXPECT_FALSE(tree.GetRoot().FindBranch("Lake")->GetOpenFlag());
 
     // A word matched by a branch shows its whole subtree under it.
@@ -154,8 +148,7 @@ TEST(TuningRows, FilterShowsMatchingPathsAndOpensTheirBranches)
         const char* rewritten;
         size_t nWords;
     };
-    const Case cases[] = {
-        {"..", "", 0}, {".WATER..R", "WATER.R", 2}, {"FOG-X.Y", "FOG", 1}, {"A_1.", "A_1.", 1}};
+    const Case cases[] = {{"..", "", 0}, {".WATER..R", "WATER.R", 2}, {"FOG-X.Y", "FOG", 1}, {"A_1.", "A_1.", 1}};
     for (const Case& row : cases)
     {
         SCOPED_TRACE(row.text);

@@ -16,8 +16,7 @@ using UtilsTestFiles::CLogWatch;
 
 namespace
 {
-constexpr const char* kNonVector =
-    "Ошибка файла настроек: невекторный параметр содержит более одного значения.\n";
+constexpr const char* kNonVector = "Ошибка файла настроек: невекторный параметр содержит более одного значения.\n";
 constexpr const char* kRedefined = "ошибка файла настроек: неуникальное имя параметра ...A.B\n";
 
 std::string ColumnError(unsigned nColumn)
@@ -66,12 +65,14 @@ TEST(TuningText, LinesDefineParametersAndWriteBack)
     const Case cases[] = {
         {"plain value", {"A.B 2"}, true, "A.B 2.0000000000\n", ""},
         {"two values on a scalar", {"A.B 2;3"}, true, "A.B 3.0000000000\n", kNonVector},
-        {"three values on a scalar", {"A.B 2;3;4"}, true, "A.B 4.0000000000\n",
-         std::string(kNonVector) + kNonVector},
+        {"three values on a scalar", {"A.B 2;3;4"}, true, "A.B 4.0000000000\n", std::string(kNonVector) + kNonVector},
         {"vector", {"A.B[] 2;3"}, true, "A.B[] 2.0000000000; 3.0000000000\n", ""},
         {"blank inside []", {"  A.B  [ ]  2 ; 3"}, false, "", ""},
-        {"tabs and spaces", {"\tA.B[]\t2 ;\t3  <  0 , 4 >  ( -3 )  { X = 1 }\r"}, true,
-         "A.B[] 2.0000000000; 3.0000000000 <0.0000000000, 4.0000000000> (-3) {X = 1.000000}\n", ""},
+        {"tabs and spaces",
+         {"\tA.B[]\t2 ;\t3  <  0 , 4 >  ( -3 )  { X = 1 }\r"},
+         true,
+         "A.B[] 2.0000000000; 3.0000000000 <0.0000000000, 4.0000000000> (-3) {X = 1.000000}\n",
+         ""},
         {"inf is zero", {"A.B inf"}, true, "A.B 0.0000000000\n", ""},
         {"step 0.5", {"A.B 1 0.5"}, true, "A.B 1.0000000000\n", ""},
         {"step -1", {"A.B 1 -1"}, true, "A.B 1.0000000000\n", ""},
@@ -86,13 +87,25 @@ TEST(TuningText, LinesDefineParametersAndWriteBack)
         {"bool", {"A.B 1 (bool)"}, true, "A.B 1.0000000000 (bool)\n", ""},
         {"float word", {"A.B 1 (float)"}, true, "A.B 1.0000000000\n", ""},
         {"precision", {"A.B 1 (+2)"}, true, "A.B 1.0000000000 (2)\n", ""},
-        {"unknown type word", {"A.B 1 (widget)"}, true, "A.B 1.0000000000\n",
+        {"unknown type word",
+         {"A.B 1 (widget)"},
+         true,
+         "A.B 1.0000000000\n",
          "Ошибка файла настроек: неизвестный тип параметра: widget \n"},
-        {"items", {"A.B 1 {One = 1} {_Two2 = 2.5e0}"}, true, "A.B 1.0000000000 {One = 1.000000} {_Two2 = 2.500000}\n",
+        {"items",
+         {"A.B 1 {One = 1} {_Two2 = 2.5e0}"},
+         true,
+         "A.B 1.0000000000 {One = 1.000000} {_Two2 = 2.500000}\n",
          ""},
-        {"number forms", {"A.B[] .5;5.;-1e2;+2E-1"}, true,
-         "A.B[] 0.5000000000; 5.0000000000; -100.0000000000; 0.2000000030\n", ""},
-        {"too large for a float", {"A.B 1e39;"}, true, "A.B 340282346638528859811704183484516925440.0000000000\n",
+        {"number forms",
+         {"A.B[] .5;5.;-1e2;+2E-1"},
+         true,
+         "A.B[] 0.5000000000; 5.0000000000; -100.0000000000; 0.2000000030\n",
+         ""},
+        {"too large for a float",
+         {"A.B 1e39;"},
+         true,
+         "A.B 340282346638528859811704183484516925440.0000000000\n",
          ColumnError(9)},
         {"beyond a double", {"A.B 1e999"}, true, "A.B 340282346638528859811704183484516925440.0000000000\n", ""},
         {"zero to a huge power", {"A.B 0e999"}, true, "A.B 0.0000000000\n", ""},

@@ -49,8 +49,8 @@ public:
         if (!hKey)
             return;
         char name[16384];
-        for (DWORD nNameSize = sizeof(name); RegEnumValueA(hKey, 0, name, &nNameSize, nullptr, nullptr, nullptr,
-                                                           nullptr) == ERROR_SUCCESS;
+        for (DWORD nNameSize = sizeof(name);
+             RegEnumValueA(hKey, 0, name, &nNameSize, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
              nNameSize = sizeof(name))
         {
             if (RegDeleteValueA(hKey, name) != ERROR_SUCCESS)
@@ -76,8 +76,8 @@ public:
     bool Set(const std::string& name, DWORD nType, const void* pData, DWORD nSize) const
     {
         HKEY hKey = nullptr;
-        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, m_Path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
-                            nullptr, &hKey, nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, m_Path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr,
+                            &hKey, nullptr) != ERROR_SUCCESS)
             return false;
         const bool bSet =
             RegSetValueExA(hKey, name.c_str(), 0, nType, static_cast<const BYTE*>(pData), nSize) == ERROR_SUCCESS;

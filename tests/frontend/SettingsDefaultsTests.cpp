@@ -43,11 +43,21 @@ TEST(SettingsDefaults, EveryOtherDefaultIsAnInteger)
         const char* name;
         int nValue;
     } rows[] = {
-        {"EnableMultiMonitorMode", 1}, {"ShowBlackScreens", 1},     {"ShowFPS", 0},
-        {"GammaControl", 50},          {"DisableOnMouseActivate", 1}, {"SoundsVolumePercentage", 50},
-        {"MusicVolumePercentage", 50}, {"DisableSound", 0},         {"DisableMusic", 0},
-        {"MonitorAspectRatio", 4},     {"WidescreenMode", 0},       {"UseDesktopRes", 1},
-        {"ModeFormat", 22},            {"CameraSpeed", 2},          {"LookAround", 1},
+        {"EnableMultiMonitorMode", 1},
+        {"ShowBlackScreens", 1},
+        {"ShowFPS", 0},
+        {"GammaControl", 50},
+        {"DisableOnMouseActivate", 1},
+        {"SoundsVolumePercentage", 50},
+        {"MusicVolumePercentage", 50},
+        {"DisableSound", 0},
+        {"DisableMusic", 0},
+        {"MonitorAspectRatio", 4},
+        {"WidescreenMode", 0},
+        {"UseDesktopRes", 1},
+        {"ModeFormat", 22},
+        {"CameraSpeed", 2},
+        {"LookAround", 1},
         {"FollowCursor", 1},
     };
     Node settings;

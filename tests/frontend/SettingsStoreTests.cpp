@@ -63,11 +63,21 @@ TEST_F(SettingsStoreTest, FirstStartWritesEveryDefault)
         const char* name;
         const char* text;
     } fixed[] = {
-        {"EnableMultiMonitorMode", "2: 1"}, {"ShowBlackScreens", "2: 1"},        {"ShowFPS", "2: 0"},
-        {"GammaControl", "2: 50"},          {"DisableOnMouseActivate", "2: 1"},  {"SoundsVolumePercentage", "2: 50"},
-        {"MusicVolumePercentage", "2: 50"}, {"DisableSound", "2: 0"},            {"DisableMusic", "2: 0"},
-        {"MonitorAspectRatio", "2: 4"},     {"WidescreenMode", "2: 0"},          {"UseDesktopRes", "2: 1"},
-        {"ModeFormat", "2: 22"},            {"CameraSpeed", "2: 2"},             {"LookAround", "2: 1"},
+        {"EnableMultiMonitorMode", "2: 1"},
+        {"ShowBlackScreens", "2: 1"},
+        {"ShowFPS", "2: 0"},
+        {"GammaControl", "2: 50"},
+        {"DisableOnMouseActivate", "2: 1"},
+        {"SoundsVolumePercentage", "2: 50"},
+        {"MusicVolumePercentage", "2: 50"},
+        {"DisableSound", "2: 0"},
+        {"DisableMusic", "2: 0"},
+        {"MonitorAspectRatio", "2: 4"},
+        {"WidescreenMode", "2: 0"},
+        {"UseDesktopRes", "2: 1"},
+        {"ModeFormat", "2: 22"},
+        {"CameraSpeed", "2: 2"},
+        {"LookAround", "2: 1"},
         {"FollowCursor", "2: 1"},
     };
     for (const auto& row : fixed)
@@ -87,7 +97,8 @@ TEST_F(SettingsStoreTest, FirstStartWritesEveryDefault)
 
 TEST_F(SettingsStoreTest, StoredValuesReplaceDefaultsAndOtherFormsStay)
 {
-    const std::string playList = [] {
+    const std::string playList = []
+    {
         std::string text;
         for (int i = 0; i < 400; ++i)
             text += "C:\\Users\\Music\\Ashgrove\\track" + std::to_string(i) + ".ogg\n";

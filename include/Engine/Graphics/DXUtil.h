@@ -67,8 +67,8 @@ bool IsPointInPlanes(const D3DXPLANE* pPlanes, const D3DXVECTOR3& point);
 void ComputeFrustumPlanes(const D3DXMATRIX& view, const D3DXMATRIX& projection, D3DXPLANE* pPlanes);
 // Computes the planes into pPlanes; true when a corner of the axis-aligned
 // cube lies inside all of them.
-bool IsCubeVisible(const D3DXMATRIX& view, const D3DXMATRIX& projection, D3DXPLANE* pPlanes,
-                   const D3DXVECTOR3& centre, float fHalfEdge);
+bool IsCubeVisible(const D3DXMATRIX& view, const D3DXMATRIX& projection, D3DXPLANE* pPlanes, const D3DXVECTOR3& centre,
+                   float fHalfEdge);
 
 // Description of render target 0; false when the device cannot give it.
 bool GetRenderTargetDesc(IDirect3DDevice9* pDevice, D3DSURFACE_DESC* pDesc);

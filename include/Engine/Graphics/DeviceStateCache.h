@@ -135,8 +135,7 @@ public:
 
     // Creation calls that add the new object's bytes to the counters on
     // success; they return the wrapped call's result.
-    HRESULT CreateVertexBuffer(UINT nLength, DWORD nUsage, DWORD nFVF, D3DPOOL pool,
-                               IDirect3DVertexBuffer9** ppBuffer);
+    HRESULT CreateVertexBuffer(UINT nLength, DWORD nUsage, DWORD nFVF, D3DPOOL pool, IDirect3DVertexBuffer9** ppBuffer);
     HRESULT CreateIndexBuffer(UINT nLength, DWORD nUsage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DIndexBuffer9** ppBuffer);
     HRESULT CreateTexture(UINT nWidth, UINT nHeight, UINT nLevels, DWORD nUsage, D3DFORMAT format, D3DPOOL pool,
@@ -157,9 +156,8 @@ public:
     HRESULT CreateTextureFromFileInMemory(LPCVOID pData, UINT nSize, IDirect3DTexture9** ppTexture);
     HRESULT CreateTextureFromFile(const char* pszFile, IDirect3DTexture9** ppTexture);
     HRESULT CreateTextureFromFileEx(const char* pszFile, UINT nWidth, UINT nHeight, UINT nLevels, DWORD nUsage,
-                                    D3DFORMAT format, D3DPOOL pool, DWORD nFilter, DWORD nMipFilter,
-                                    D3DCOLOR colourKey, D3DXIMAGE_INFO* pInfo, PALETTEENTRY* pPalette,
-                                    IDirect3DTexture9** ppTexture);
+                                    D3DFORMAT format, D3DPOOL pool, DWORD nFilter, DWORD nMipFilter, D3DCOLOR colourKey,
+                                    D3DXIMAGE_INFO* pInfo, PALETTEENTRY* pPalette, IDirect3DTexture9** ppTexture);
     HRESULT CreateTextureFromResource(HMODULE hModule, const char* pszResource, IDirect3DTexture9** ppTexture);
     HRESULT CreateTextureFromResourceEx(HMODULE hModule, const char* pszResource, UINT nWidth, UINT nHeight,
                                         UINT nLevels, DWORD nUsage, D3DFORMAT format, D3DPOOL pool, DWORD nFilter,

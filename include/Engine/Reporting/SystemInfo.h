@@ -22,7 +22,7 @@ struct VideoController
 struct MonitorId
 {
     std::wstring instanceName;
-    uint32_t nFriendlyNameLength = 0;  // 0 when WMI gives none
+    uint32_t nFriendlyNameLength = 0;   // 0 when WMI gives none
     std::vector<uint32_t> friendlyName; // one number per character
 };
 

@@ -13,8 +13,8 @@ REGSAM RegistryAccess(REGSAM access, bool bUse64BitView);
 // Reads a REG_SZ value: the text up to its first zero byte. A value with no
 // data at all succeeds and leaves the output as it was; on failure it is
 // unchanged too.
-HRESULT RegistryReadString(HKEY hRoot, const std::string& subKey, const std::string& valueName,
-                           std::string& value, bool bUse64BitView);
+HRESULT RegistryReadString(HKEY hRoot, const std::string& subKey, const std::string& valueName, std::string& value,
+                           bool bUse64BitView);
 // Reads a REG_DWORD value; on failure the output is unchanged.
 HRESULT RegistryReadDword(HKEY hRoot, const std::string& subKey, const std::string& valueName, DWORD* pValue,
                           bool bUse64BitView);
@@ -22,5 +22,4 @@ HRESULT RegistryReadDword(HKEY hRoot, const std::string& subKey, const std::stri
 // flushed to disk.
 HRESULT RegistryWriteString(HKEY hRoot, const std::string& subKey, const std::string& valueName,
                             const std::string& value, bool bUse64BitView);
-HRESULT RegistryDeleteValue(HKEY hRoot, const std::string& subKey, const std::string& valueName,
-                            bool bUse64BitView);
+HRESULT RegistryDeleteValue(HKEY hRoot, const std::string& subKey, const std::string& valueName, bool bUse64BitView);

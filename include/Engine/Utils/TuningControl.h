@@ -393,12 +393,11 @@ public:
     // callback at once with their first values, in the order given.
     void Bind(const std::string& name, const Callback1& callback);
     void Bind(const std::string& name1, const std::string& name2, const Callback2& callback);
-    void Bind(const std::string& name1, const std::string& name2, const std::string& name3,
-              const Callback3& callback);
-    void Bind(const std::string& name1, const std::string& name2, const std::string& name3,
-              const std::string& name4, const Callback4& callback);
-    void Bind(const std::string& name1, const std::string& name2, const std::string& name3,
-              const std::string& name4, const std::string& name5, const Callback5& callback);
+    void Bind(const std::string& name1, const std::string& name2, const std::string& name3, const Callback3& callback);
+    void Bind(const std::string& name1, const std::string& name2, const std::string& name3, const std::string& name4,
+              const Callback4& callback);
+    void Bind(const std::string& name1, const std::string& name2, const std::string& name3, const std::string& name4,
+              const std::string& name5, const Callback5& callback);
 
     // The change handler, then the bindings of the name: one-name bindings
     // get fValue, the others the current values.
@@ -492,7 +491,10 @@ private:
     using CBindingTable = std::multimap<std::string, CBinding<N>>;
 
     template <size_t N>
-    CBindingTable<N>& Table() { return std::get<N - 1>(m_Bindings); }
+    CBindingTable<N>& Table()
+    {
+        return std::get<N - 1>(m_Bindings);
+    }
     template <size_t N>
     void AddBinding(const CBinding<N>& binding);
     template <size_t N>
@@ -522,7 +524,6 @@ private:
     int32_t m_nCursorRow = 0;
     bool m_bShowDetails = true;
     KeyHeldQuery m_pfnKeyHeld = nullptr; // null: the system's key state
-    std::tuple<CBindingTable<1>, CBindingTable<2>, CBindingTable<3>, CBindingTable<4>, CBindingTable<5>>
-        m_Bindings;
+    std::tuple<CBindingTable<1>, CBindingTable<2>, CBindingTable<3>, CBindingTable<4>, CBindingTable<5>> m_Bindings;
     std::vector<CRenameRule> m_RenameRules;
 };

@@ -109,9 +109,8 @@ bool Pack(std::vector<TRendered>& glyphs)
     std::vector<TRendered*> order;
     for (TRendered& glyph : glyphs)
         order.push_back(&glyph);
-    std::stable_sort(order.begin(), order.end(), [](const TRendered* a, const TRendered* b) {
-        return a->Record.Height > b->Record.Height;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const TRendered* a, const TRendered* b) { return a->Record.Height > b->Record.Height; });
     int x = kPadding, y = kPadding, nShelf = 0;
     for (TRendered* pGlyph : order)
     {
