@@ -180,7 +180,9 @@ TEST_F(TuningDrawLayout, BranchesVectorsAndDetails)
     for (const CachedText::TextEntry& entry : m_Text.GetEntries())
     {
         if (entry.m_fY == pBool->m_fY)
+        {
             EXPECT_NE(entry.m_Text.rfind('(', 0), 0u) << entry.m_Text;
+        }
     }
     tree.SelectPath({"Fog", "Density"}, -1);
     tree.OnKey('X');
