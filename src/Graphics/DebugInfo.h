@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Utils/PrintfFormat.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/CachedText.h"
 #include "Graphics/SimpleMesh.h"
@@ -126,10 +127,10 @@ public:
     // The next console line, in white.
     void ConsolePrint(const std::string& text);
     // Collected for the frame; the overlay does not draw these.
-    void ConsolePrintf(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+    void ConsolePrintf(const char* pszFormat, ...) ENGINE_PRINTF_FORMAT(2, 3);
     bool HasConsoleLines() const { return !m_ConsoleLines.empty(); }
     // Printed as a console line at every Render until its time is up.
-    void AddTimedMessage(float fSeconds, const char* pszFormat, ...) __attribute__((format(printf, 3, 4)));
+    void AddTimedMessage(float fSeconds, const char* pszFormat, ...) ENGINE_PRINTF_FORMAT(3, 4);
 
     // --- Frame -------------------------------------------------------------
     // Draws everything queued, inside the frame's scene; every cached state

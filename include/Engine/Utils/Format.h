@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "Engine/Utils/Log.h"
+#include "Engine/Utils/PrintfFormat.h"
 
 // The formatted text, or "" when formatting fails or the text passes 4,090
 // characters.

@@ -8,12 +8,8 @@
 #include <mutex>
 #include <string>
 
-// The C99 printf of MinGW's ANSI stdio, which the build selects.
-#if defined(__MINGW32__)
-#define ENGINE_PRINTF_FORMAT(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
-#else
-#define ENGINE_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
-#endif
+#include "Engine/Utils/PrintfFormat.h"
+
 
 // Local time of day as the stamps show it.
 struct LogTime

@@ -1,0 +1,15 @@
+#pragma once
+// The checked call for Direct3D, D3DX and DirectX results: a failure is
+// logged with the place, the call, the result's symbolic name and its hex
+// code, in every build. Success codes (D3DOK_NOAUTOGEN, S_FALSE) pass.
+// Where a failure's message is a fixed text of the system, log that instead.
+
+#include <windows.h>
+
+// True when SUCCEEDED(hr); otherwise logs
+// "<where>: <call> failed: <name> (0x<hr>)" and returns false.
+bool CheckResult(HRESULT hr, const char* pszWhere, const char* pszCall);
+
+// D3D_CHECK("Material::Create", pDevice->CreateTexture(...)) is true on
+// success; after a failure the caller leaves its member empty and goes on.
+#define D3D_CHECK(where, call) CheckResult((call), (where), #call)
