@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "Engine/Graphics/CheckResult.h"
+
 namespace
 {
 constexpr uint32_t kMinModeWidth = 640;
@@ -104,7 +106,8 @@ HRESULT CD3DApplication::EnumerateAdapters()
         DeviceRecord device;
         device.DeviceType = D3DDEVTYPE_HAL;
         device.pszDescription = "HAL";
-        if (FAILED(m_pD3D->GetDeviceCaps(nOrdinal, device.DeviceType, &device.d3dCaps)))
+        if (!D3D_CHECK("CD3DApplication::EnumerateAdapters",
+                       m_pD3D->GetDeviceCaps(nOrdinal, device.DeviceType, &device.d3dCaps)))
             continue;
         const D3DCAPS9& caps = device.d3dCaps;
         const int32_t nPixelShader = static_cast<int32_t>(D3DSHADER_VERSION_MAJOR(caps.PixelShaderVersion) * 10 +

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "Engine/Utils/CheckHResult.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Reporting/SystemInfo.h"
 #include "Reporting/WmiValues.h"
@@ -109,12 +110,13 @@ private:
 ComPtr<IWbemServices> ConnectWmi(const wchar_t* pszNamespace)
 {
     ComPtr<IWbemLocator> pLocator;
-    if (FAILED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                reinterpret_cast<void**>(pLocator.GetAddressOf()))))
+    if (!HR_CHECK("ConnectWmi", CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
+                                                 reinterpret_cast<void**>(pLocator.GetAddressOf()))))
         return nullptr;
     ComPtr<IWbemServices> pServices;
     const CBstr name(pszNamespace);
-    if (FAILED(pLocator->ConnectServer(name, nullptr, nullptr, nullptr, 0, nullptr, nullptr, pServices.GetAddressOf())))
+    if (!HR_CHECK("ConnectWmi", pLocator->ConnectServer(name, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+                                                        pServices.GetAddressOf())))
         return nullptr;
     // An in-process service has no proxy to secure; its failure is harmless.
     CoSetProxyBlanket(pServices.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
