@@ -77,7 +77,7 @@ def target_of(include):
     """(library, public?) of an included name, or None for a name outside the libraries."""
     parts = include.split("/")
     if parts[0] == "Engine":
-        if len(parts) == 3 and parts[1] in ALLOWED:
+        if len(parts) >= 3 and parts[1] in ALLOWED:
             return parts[1], True
         return "?", True
     if len(parts) >= 2 and parts[0] in PRIVATE_ROOTS:
