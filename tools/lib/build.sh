@@ -15,7 +15,7 @@ ASHGROVE_RUNTIME_PACKAGES=(wine wine64 libgl1 libgl1-mesa-dri libxrandr2 libxren
 
 # Native compiler and libraries of the content tools (tools/host) and the
 # TrueType font the bitmap fonts are rendered from; Python for the source checks.
-ASHGROVE_HOST_TOOL_PACKAGES=(g++ libfreetype-dev libpng-dev fonts-dejavu-core python3)
+ASHGROVE_HOST_TOOL_PACKAGES=(g++ libfreetype-dev libpng-dev libjpeg-dev fonts-dejavu-core python3)
 
 ashgrove_build() {
     local prefix
