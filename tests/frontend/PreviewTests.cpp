@@ -1,6 +1,8 @@
 // The preview mode of the real front end inside a host window that the test
-// makes, read back from the screen. Screen reads need the screen to
-// themselves: this program runs alone.
+// makes, and its pictures read back from the screen. Wine draws a child
+// window of another process's window into no surface at all, so the
+// pictures come from the same preview run inside this process. Screen reads
+// need the screen to themselves: this program runs alone.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 
 #include "Engine/Utils/ComPtr.h"
 #include "FrontEndProcess.h"
+#include "PreviewWnd.h"
 #include "Support/TestPaths.h"
 
 using namespace FrontEndProcess;
@@ -273,6 +276,70 @@ private:
     HWND m_hWnd = nullptr;
 };
 
+// ShowPreview run in this process over a host of the size: the host's
+// pictures when first painted, while covered and once uncovered; the host
+// is destroyed at the end, which must end ShowPreview.
+struct TPreviewRun
+{
+    int nResult = -1;
+    bool bChildCoversHost = false;
+    TImage shown;
+    TImage covered;
+    TImage uncovered;
+};
+
+// What one preview run in this process steps through.
+struct TPreviewSteps
+{
+    TPreviewRun* pRun = nullptr;
+    CHost* pHost = nullptr;
+    int nStep = 0;
+    HWND hCover = nullptr;
+};
+TPreviewSteps s_Steps;
+
+// The steps run from the preview's own message loop.
+void CALLBACK NextPreviewStep(HWND, UINT, UINT_PTR, DWORD)
+{
+    TPreviewRun& run = *s_Steps.pRun;
+    const HWND hHost = s_Steps.pHost->Hwnd();
+    switch (s_Steps.nStep++)
+    {
+    case 0:
+    {
+        const HWND hChild = GetWindow(hHost, GW_CHILD);
+        RECT child = {}, client = {};
+        GetClientRect(hChild, &child);
+        GetClientRect(hHost, &client);
+        run.bChildCoversHost = hChild && EqualRect(&child, &client);
+        run.shown = CaptureClient(hHost);
+        s_Steps.hCover = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 80, 80, 120, 80, nullptr,
+                                         nullptr, nullptr, nullptr);
+        break;
+    }
+    case 1:
+        run.covered = CaptureClient(hHost);
+        DestroyWindow(s_Steps.hCover);
+        break;
+    case 2:
+        run.uncovered = CaptureClient(hHost);
+        s_Steps.pHost->Destroy();
+        break;
+    default: break;
+    }
+}
+
+TPreviewRun RunPreviewHere(int nWidth, int nHeight)
+{
+    TPreviewRun run;
+    CHost host(nWidth, nHeight);
+    s_Steps = {&run, &host, 0, nullptr};
+    const UINT_PTR nTimer = SetTimer(nullptr, 0, kPaintWait, NextPreviewStep);
+    run.nResult = ShowPreview(GetModuleHandleW(nullptr), host.Hwnd());
+    KillTimer(nullptr, nTimer);
+    return run;
+}
+
 class PreviewTest : public testing::Test
 {
 protected:
@@ -281,51 +348,48 @@ protected:
 };
 } // namespace
 
-TEST_F(PreviewTest, PictureFillsThePreviewAreaPixelForPixel)
+TEST_F(PreviewTest, FrontEndPutsItsPreviewOverTheHostAndEndsWithIt)
+{
+    const std::pair<int, int> sizes[] = {{kPictureWidth, kPictureHeight}, {300, 200}};
+    for (const auto& [nWidth, nHeight] : sizes)
+    {
+        SCOPED_TRACE(testing::Message() << nWidth << " x " << nHeight);
+        CHost host(nWidth, nHeight);
+        ASSERT_NE(host.Hwnd(), nullptr);
+        const CProcess frontEnd(FrontEndPath(), "/p " + host.Number(), "");
+        ASSERT_TRUE(host.WaitForChild()) << "the preview window is a child of the host";
+        const HWND hChild = GetWindow(host.Hwnd(), GW_CHILD);
+        DWORD nProcessId = 0;
+        GetWindowThreadProcessId(hChild, &nProcessId);
+        EXPECT_EQ(nProcessId, frontEnd.Id());
+        RECT child;
+        GetWindowRect(hChild, &child);
+        RECT hostRect;
+        GetWindowRect(host.Hwnd(), &hostRect);
+        EXPECT_TRUE(EqualRect(&child, &hostRect)) << "over the whole client area of a borderless host";
+        EXPECT_TRUE(IsWindowVisible(hChild));
+        EXPECT_FALSE(frontEnd.WaitForEnd(0)) << "it runs while the host lives";
+
+        host.Destroy();
+        ASSERT_TRUE(frontEnd.WaitForEnd(kWait));
+        EXPECT_EQ(frontEnd.ExitCode(), 0u);
+    }
+}
+
+TEST_F(PreviewTest, PictureFillsThePreviewAreaPixelForPixelAndPaintsAgainWhenUncovered)
 {
     const TImage expected = DecodedPicture();
     ASSERT_EQ(expected.nWidth, kPictureWidth) << "the preview JPEG decodes";
     SaveBitmap(expected, "decoded.bmp");
 
-    CHost host(kPictureWidth, kPictureHeight);
-    ASSERT_NE(host.Hwnd(), nullptr);
-    const CProcess frontEnd(FrontEndPath(), "/p " + host.Number(), "");
-    ASSERT_TRUE(host.WaitForChild()) << "the preview window is a child of the host";
-    const HWND hChild = GetWindow(host.Hwnd(), GW_CHILD);
-    RECT child;
-    GetClientRect(hChild, &child);
-    EXPECT_EQ(child.right, kPictureWidth);
-    EXPECT_EQ(child.bottom, kPictureHeight);
-    {
-        RECT w;
-        GetWindowRect(hChild, &w);
-        RECT hw;
-        GetWindowRect(host.Hwnd(), &hw);
-        printf("DIAG child visible %d style %lx rect %ld %ld %ld %ld host %ld %ld %ld %ld\n", IsWindowVisible(hChild),
-               GetWindowLongW(hChild, GWL_STYLE), w.left, w.top, w.right, w.bottom, hw.left, hw.top, hw.right,
-               hw.bottom);
-        Pump(3000);
-    }
-
-    const TImage shown = CaptureClient(host.Hwnd());
-    SaveBitmap(shown, "preview-152x112.bmp");
-    EXPECT_LE(LargestDifference(shown, expected), 2);
-
-    // Covered by another window and uncovered, it paints again.
-    const HWND hCover = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 80, 80, 120, 80, nullptr,
-                                        nullptr, nullptr, nullptr);
-    Pump(kPaintWait);
-    EXPECT_GT(LargestDifference(CaptureClient(host.Hwnd()), expected), 2) << "the cover is seen";
-    DestroyWindow(hCover);
-    Pump(kPaintWait);
-    const TImage uncovered = CaptureClient(host.Hwnd());
-    SaveBitmap(uncovered, "preview-uncovered.bmp");
-    EXPECT_LE(LargestDifference(uncovered, expected), 2);
-
-    // Destroying the host ends the front end.
-    host.Destroy();
-    ASSERT_TRUE(frontEnd.WaitForEnd(kWait));
-    EXPECT_EQ(frontEnd.ExitCode(), 0u);
+    const TPreviewRun run = RunPreviewHere(kPictureWidth, kPictureHeight);
+    EXPECT_EQ(run.nResult, 0);
+    EXPECT_TRUE(run.bChildCoversHost);
+    SaveBitmap(run.shown, "preview-152x112.bmp");
+    SaveBitmap(run.uncovered, "preview-uncovered.bmp");
+    EXPECT_LE(LargestDifference(run.shown, expected), 2);
+    EXPECT_GT(LargestDifference(run.covered, expected), 2) << "the cover is seen";
+    EXPECT_LE(LargestDifference(run.uncovered, expected), 2);
 }
 
 TEST_F(PreviewTest, PictureIsStretchedUprightOverALargerArea)
@@ -334,20 +398,20 @@ TEST_F(PreviewTest, PictureIsStretchedUprightOverALargerArea)
     ASSERT_EQ(picture.nWidth, kPictureWidth);
     constexpr int kWidth = 300;
     constexpr int kHeight = 200;
-    CHost host(kWidth, kHeight);
-    const CProcess frontEnd(FrontEndPath(), "/p:" + host.Number(), "");
-    ASSERT_TRUE(host.WaitForChild());
-    const TImage shown = CaptureClient(host.Hwnd());
-    SaveBitmap(shown, "preview-300x200.bmp");
+    const TPreviewRun run = RunPreviewHere(kWidth, kHeight);
+    EXPECT_EQ(run.nResult, 0);
+    SaveBitmap(run.shown, "preview-300x200.bmp");
 
     const TImage expected = Stretched(picture, kWidth, kHeight);
-    EXPECT_LT(LargestBlockDifference(shown, expected), 12.0);
+    EXPECT_LT(LargestBlockDifference(run.shown, expected), 12.0);
     TImage flipped = expected;
     for (int y = 0; y < kHeight; ++y)
         std::copy_n(&expected.pixels[(kHeight - 1 - y) * kWidth], kWidth, &flipped.pixels[y * kWidth]);
-    EXPECT_GT(LargestBlockDifference(shown, flipped), 24.0) << "upside down would differ: the test can tell";
+    EXPECT_GT(LargestBlockDifference(run.shown, flipped), 24.0) << "upside down would differ: the test can tell";
+}
 
-    host.Destroy();
-    ASSERT_TRUE(frontEnd.WaitForEnd(kWait));
-    EXPECT_EQ(frontEnd.ExitCode(), 0u);
+TEST_F(PreviewTest, NoHostEndsAtOnce)
+{
+    EXPECT_EQ(ShowPreview(GetModuleHandleW(nullptr), nullptr), 0);
+    EXPECT_EQ(ShowPreview(GetModuleHandleW(nullptr), reinterpret_cast<HWND>(static_cast<INT_PTR>(0x7654321))), 0);
 }
