@@ -35,6 +35,30 @@ public:
     std::vector<std::string> m_Texts;
     std::vector<std::string> m_Captions;
 };
+
+// Makes Wine load a DLL from a file before its own for one program, until
+// the end.
+class CWineDllOverride
+{
+public:
+    CWineDllOverride(const std::string& program, const char* pszDll)
+        : m_Key("Software\\Wine\\AppDefaults\\" + program + "\\DllOverrides")
+    {
+        HKEY hKey = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, m_Key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &hKey, nullptr) !=
+            ERROR_SUCCESS)
+            return;
+        const char szOrder[] = "native,builtin";
+        RegSetValueExA(hKey, pszDll, 0, REG_SZ, reinterpret_cast<const BYTE*>(szOrder), sizeof(szOrder));
+        RegCloseKey(hKey);
+    }
+    ~CWineDllOverride() { RegDeleteTreeA(HKEY_CURRENT_USER, m_Key.substr(0, m_Key.rfind('\\')).c_str()); }
+    CWineDllOverride(const CWineDllOverride&) = delete;
+    CWineDllOverride& operator=(const CWineDllOverride&) = delete;
+
+private:
+    std::string m_Key;
+};
 } // namespace
 
 CLocalization& GetLocalization()
@@ -54,6 +78,54 @@ TEST(FrontEndModesTest, ModesWithNothingToWaitForEndAtOnceWithZero)
         ASSERT_TRUE(frontEnd.WaitForEnd(kAtOnce));
         EXPECT_EQ(frontEnd.ExitCode(), 0u);
     }
+}
+
+TEST(FrontEndModesTest, ChangePasswordTakesMprFromTheSystemFolder)
+{
+    const std::string folder = WindowsPath(TestPaths::Output("PlantedMpr"));
+    MakeEmptyFolder(folder);
+    const std::string frontEnd = folder + "\\saver.scr";
+    const std::string probe = folder + "\\probe.exe";
+    ASSERT_TRUE(CopyFileA(FrontEndPath().c_str(), frontEnd.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(StubRendererPath().c_str(), probe.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(FakeMprPath().c_str(), (folder + "\\MPR.DLL").c_str(), FALSE));
+    const std::string mark = folder + "\\planted-dll-loaded";
+    const CEnvironmentVariable markVariable("ASHGROVE_FAKE_MPR_MARK", mark);
+    // Wine prefers its own MPR to any file; these make it behave as Windows
+    // does with a DLL beside the program.
+    const CWineDllOverride probeOverride("probe.exe", "mpr");
+    const CWineDllOverride frontEndOverride("saver.scr", "mpr");
+    {
+        // The planted DLL is what a load by bare name would take there.
+        const CEnvironmentVariable load("ASHGROVE_STUB_LOAD", "MPR.DLL");
+        const CProcess control(probe, "", folder);
+        ASSERT_TRUE(control.WaitForEnd(kAtOnce));
+        ASSERT_TRUE(FileExists(mark)) << "the planted DLL loads by bare name";
+        DeleteFileA(mark.c_str());
+    }
+    const CProcess changePassword(frontEnd, "/a", folder);
+    ASSERT_TRUE(changePassword.WaitForEnd(kAtOnce));
+    EXPECT_EQ(changePassword.ExitCode(), 0u);
+    EXPECT_FALSE(FileExists(mark)) << "the front end took the planted MPR.DLL";
+}
+
+TEST(FrontEndModesTest, ProgramCarriesItsResources)
+{
+    const HMODULE hProgram =
+        LoadLibraryExA(FrontEndPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(hProgram, nullptr);
+    EXPECT_NE(FindResourceA(hProgram, MAKEINTRESOURCEA(100), RT_GROUP_ICON), nullptr) << "icon 100";
+    EXPECT_NE(FindResourceA(hProgram, MAKEINTRESOURCEA(150), "JPEGFILE"), nullptr) << "the preview picture";
+    EXPECT_NE(FindResourceA(hProgram, MAKEINTRESOURCEA(200), RT_RCDATA), nullptr) << "the interface texts";
+    EXPECT_NE(FindResourceA(hProgram, MAKEINTRESOURCEA(1), RT_VERSION), nullptr);
+    const HRSRC hManifest = FindResourceA(hProgram, MAKEINTRESOURCEA(1), RT_MANIFEST);
+    ASSERT_NE(hManifest, nullptr);
+    const char* pManifest = static_cast<const char*>(LockResource(LoadResource(hProgram, hManifest)));
+    const std::string manifest(pManifest, SizeofResource(hProgram, hManifest));
+    EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos)
+        << manifest;
+    EXPECT_NE(manifest.find("supportedOS"), std::string::npos) << "the shared manifest's entries stay";
+    FreeLibrary(hProgram);
 }
 
 TEST(FrontEndModesTest, GetFolderOfPathKeepsTheLastBackslash)

@@ -59,6 +59,30 @@ std::string StubRendererPath()
     return WindowsPath(ASHGROVE_STUB_RENDERER);
 }
 
+std::string FakeMprPath()
+{
+    return WindowsPath(ASHGROVE_FAKE_MPR);
+}
+
+CEnvironmentVariable::CEnvironmentVariable(const char* pszName, const std::string& value) : m_Name(pszName)
+{
+    char szPrevious[4096] = {};
+    const DWORD nLength = GetEnvironmentVariableA(pszName, szPrevious, sizeof(szPrevious));
+    m_bHadValue = nLength > 0 && nLength < sizeof(szPrevious);
+    m_Previous.assign(szPrevious, m_bHadValue ? nLength : 0);
+    SetEnvironmentVariableA(pszName, value.c_str());
+}
+
+CEnvironmentVariable::~CEnvironmentVariable()
+{
+    SetEnvironmentVariableA(m_Name.c_str(), m_bHadValue ? m_Previous.c_str() : nullptr);
+}
+
+bool FileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::string WindowsPath(std::string path)
 {
     for (char& c : path)

@@ -11,6 +11,25 @@ namespace FrontEndProcess
 // The built programs, as Windows paths.
 std::string FrontEndPath();
 std::string StubRendererPath();
+std::string FakeMprPath();
+
+// Sets an environment variable of this process, which its children
+// inherit, and puts the old value back at the end.
+class CEnvironmentVariable
+{
+public:
+    CEnvironmentVariable(const char* pszName, const std::string& value);
+    ~CEnvironmentVariable();
+    CEnvironmentVariable(const CEnvironmentVariable&) = delete;
+    CEnvironmentVariable& operator=(const CEnvironmentVariable&) = delete;
+
+private:
+    std::string m_Name;
+    std::string m_Previous;
+    bool m_bHadValue = false;
+};
+
+bool FileExists(const std::string& path);
 
 // The path with backslashes.
 std::string WindowsPath(std::string path);

@@ -328,3 +328,22 @@ TEST_F(LauncherTest, FailuresAreToldInTheUsersLanguageAndEndWithZero)
         TearDown();
     }
 }
+
+TEST_F(LauncherTest, ATableOnDiskWithOtherConversionsGivesTheEnglishText)
+{
+    // A start-failed text whose translation would read two strings for the
+    // one number passed.
+    WriteFileText(Folder("scr") + "\\Languages.xml",
+                  "<Root><Languages><Language Tag=\"de\" Codepage=\"1252\" Name=\"Deutsch\"/></Languages>"
+                  "<TextBlock Tag=\"Screensaver Settings Dialog\">"
+                  "<Var Tag=\"Error!\"><String Lang=\"de\" Text=\"Fehler!\"/></Var>"
+                  "<Var Tag=\"Can't start the screensaver! Error code: %u. Please try to restart your computer.\">"
+                  "<String Lang=\"de\" Text=\"Fehler %s in %s\"/></Var></TextBlock></Root>");
+    ASSERT_TRUE(m_pProduct->SetText("Language", "3: de"));
+    CreateDirectoryA(RendererIn(Folder("scr")).c_str(), nullptr);
+    DWORD nExit = STILL_ACTIVE;
+    bool bStarted = true;
+    const std::string text = LaunchExpectingError("Fehler!", nExit, bStarted);
+    EXPECT_EQ(text.rfind("Can't start the screensaver! Error code: ", 0), 0u) << text;
+    EXPECT_EQ(nExit, 0u);
+}

@@ -1,7 +1,9 @@
 // Stands in for the renderer in the launcher's tests. It writes its command
 // line and working folder to the file named by ASHGROVE_STUB_RECORD, sets
 // the event named by ASHGROVE_STUB_STARTED, waits for the one named by
-// ASHGROVE_STUB_RELEASE and exits with 7.
+// ASHGROVE_STUB_RELEASE and exits with 7. With ASHGROVE_STUB_LOAD it first
+// loads that library by its bare name, as a program open to a planted DLL
+// does.
 
 #include <windows.h>
 
@@ -23,6 +25,12 @@ std::string Environment(const char* pszName)
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    const std::string library = Environment("ASHGROVE_STUB_LOAD");
+    if (!library.empty())
+    {
+        if (const HMODULE hLibrary = LoadLibraryA(library.c_str()))
+            FreeLibrary(hLibrary);
+    }
     char szFolder[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, szFolder);
     if (FILE* pFile = std::fopen(Environment("ASHGROVE_STUB_RECORD").c_str(), "wb"))
