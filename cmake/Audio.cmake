@@ -8,10 +8,15 @@
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-foreach(tool sox fluidsynth oggenc)
-    find_program(ASHGROVE_${tool} ${tool})
-    if(NOT ASHGROVE_${tool})
-        message(FATAL_ERROR "${tool} is missing (Debian packages sox, fluidsynth, vorbis-tools)")
+# The scripts run these by name; each entry is a program and its Debian package.
+foreach(entry sox:sox fluidsynth:fluidsynth oggenc:vorbis-tools)
+    string(REPLACE ":" ";" entry ${entry})
+    list(GET entry 0 tool)
+    list(GET entry 1 package)
+    string(TOUPPER ASHGROVE_${tool} variable)
+    find_program(${variable} ${tool})
+    if(NOT ${variable})
+        message(FATAL_ERROR "${tool} is missing (Debian package ${package})")
     endif()
 endforeach()
 
