@@ -105,8 +105,9 @@ class Layers:
         return self.mix("water", waves)
 
     def cricket(self, name, pitch, pulses, chirps, duty, pan):
-        """A field cricket: a pure tone in pulses, grouped in chirps, with
-        pauses now and then; placed left or right by pan (0 to 1)."""
+        """A field cricket: a pure tone in pulses, grouped in chirps, growing
+        fainter and louder again a few times a loop; placed left or right by
+        pan (0 to 1)."""
         mono = self.path(name + "_mono")
         audiotools.sox("-n", *audiotools.raw(mono, 1), "synth", RENDER, "sine", pitch,
                        "synth", "trapezium", "amod", pulses, "0", "0", "15", "40", "70",

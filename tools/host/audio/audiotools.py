@@ -15,10 +15,12 @@ RATE = 44100
 
 
 def run(*command):
-    """Runs a tool quietly; its messages are shown only when it fails."""
+    """Runs a tool quietly and returns its messages, which are shown only
+    when it fails."""
     result = subprocess.run([str(part) for part in command], capture_output=True, text=True)
     if result.returncode != 0:
         raise RuntimeError(f"{command[0]} failed ({result.returncode}):\n{result.stderr}")
+    return result.stderr
 
 
 def raw(path, channels):
@@ -86,15 +88,9 @@ def cut_loop(source, target, loop_frames, channels, blend_frames, equal_power):
 
 def peak_and_rms_db(path, channels):
     """The peak and RMS level of a raw float file in dBFS, measured by sox."""
-    result = subprocess.run(
-        ["sox", "-V1", *raw(path, channels), "-n", "stats"],
-        check=True,
-        capture_output=True,
-        text=True,
-    )
     # Lines such as "Pk lev dB  -9.82  -9.82  -9.82": the whole, then each channel.
     figures = {}
-    for line in result.stderr.splitlines():
+    for line in run("sox", "-V1", *raw(path, channels), "-n", "stats").splitlines():
         match = re.match(r"(\D+?)\s+(-?inf|-?[0-9.]+)", line)
         if match:
             figures[match.group(1)] = float(match.group(2))

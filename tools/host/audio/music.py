@@ -3,8 +3,8 @@
 D minor for strings, harp, piano, flute, cello and celesta, forty bars at
 60 beats a minute (2 min 40 s), that loops without a seam.
 
-The score below is written into a MIDI file holding the piece twice and the
-first bars a third time. FluidSynth renders it with the General MIDI sound
+The score below is written into a MIDI file holding the piece twice and its
+first beats a third time. FluidSynth renders it with the General MIDI sound
 font; the second pass is kept, so the reverb of the last bars rings on over
 the start as it does when the player loops, and its first 50 ms blend from
 the start of the third pass, the exact continuation of its last sample.
@@ -116,11 +116,9 @@ class Piece:
         def touched(beat, velocity):
             return beat + jitter.uniform(-0.008, 0.008), velocity + jitter.randint(-4, 4)
 
-        self.parts = {}
-        # name: (channel, program, volume, pan, notes as (beat, beats, pitch, velocity))
         strings = [(bar_start(b), 4.0, pitch(n), 60)
                    for b, c in enumerate(CHORDS, 1) for n in STRINGS[c].split()]
-        cello = [(bar_start(b), 4.0, 36 + (TRIADS[c][0] - 0) % 12, 48)
+        cello = [(bar_start(b), 4.0, 36 + TRIADS[c][0], 48)
                  for b, c in enumerate(CHORDS, 1) if 9 <= b <= 36]
 
         harp = []
@@ -150,6 +148,7 @@ class Piece:
         flute = played(tune(FLUTE, 17), 60, legato=0.95)
         celesta = played(tune(CELESTA, 33), 44)
 
+        # name: (channel, program, volume, pan, notes as (beat, beats, pitch, velocity))
         self.parts = {
             "strings": (0, 49, 76, 64, strings),
             "harp": (1, 46, 84, 46, harp),
@@ -171,8 +170,9 @@ class Piece:
         return 90
 
     def write(self, path, passes):
-        """Writes the pass at each start in passes (beats), then ends the file
-        four beats after the last one's notes that begin before its end."""
+        """Writes the piece once for each (start, beats) in passes: from that
+        start (in beats), the notes of its first beats. The file ends four
+        beats after the last pass."""
         length = BARS * BEATS_PER_BAR
         tracks = []
         for channel, program, volume, pan, notes in self.parts.values():
@@ -199,7 +199,6 @@ class Piece:
             tracks.append(track)
         end = passes[-1][0] + passes[-1][1] + 4
         midi.write(path, BPM, tracks, end)
-        return length
 
 
 def main():
