@@ -1,5 +1,8 @@
 #include "D3DApplication/SystemInformation.h"
 
+#include "Engine/Utils/OSUtils.h"
+#include "Engine/Utils/TextConversion.h"
+
 #include <cpuid.h>
 
 #include <cstring>
@@ -241,8 +244,8 @@ WindowsVersionRecord ReadWindowsVersion()
 
     SYSTEM_INFO info = {};
     using GetNativeSystemInfoFn = void(WINAPI*)(SYSTEM_INFO*);
-    const auto pfnNative = reinterpret_cast<GetNativeSystemInfoFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetNativeSystemInfo")));
+    const auto pfnNative =
+        FindSystemFunction<GetNativeSystemInfoFn>(GetModuleHandleA("kernel32.dll"), "GetNativeSystemInfo");
     if (pfnNative)
         pfnNative(&info);
     else
@@ -293,12 +296,9 @@ std::string GetWindowsVersionName(const WindowsVersionRecord& record)
         }
     }
 
-    const size_t nServicePack = strnlen(version.szCSDVersion, sizeof(version.szCSDVersion));
-    if (nServicePack > 0)
-    {
-        name += ' ';
-        name.append(version.szCSDVersion, nServicePack);
-    }
+    const std::string servicePack = BoundedText(version.szCSDVersion);
+    if (!servicePack.empty())
+        name += ' ' + servicePack;
     name += " (build " + std::to_string(version.dwBuildNumber) + ")";
     if (version.dwMajorVersion > 5)
     {
@@ -343,7 +343,7 @@ std::string DescribeProcessor(const CpuidQuery& query)
             const CpuidRegisters part = query(0x80000002u + i);
             std::memcpy(brand + i * 16, &part, sizeof(part));
         }
-        std::string text(brand, strnlen(brand, sizeof(brand)));
+        std::string text = BoundedText(brand);
         text.erase(text.find_last_not_of(' ') + 1);
         lines = "CPU: " + text + " (" + vendor + ")\n";
     }

@@ -13,8 +13,6 @@
 #include "D3DApplication/Screenshot.h"
 #include "Engine/Utils/Timer.h"
 
-#include <mmsystem.h>
-
 #include <exception>
 
 namespace
@@ -29,27 +27,6 @@ constexpr float kPageViewInterval = 1800.0f;
 // Seconds of scene time per testing frame.
 constexpr float kTestingStep = 0.01f;
 constexpr int32_t kFramesPerTestingUnit = 25;
-
-// The finest timer resolution while it lives; nothing when it is unknown.
-class CTimerPeriod
-{
-public:
-    explicit CTimerPeriod(UINT nPeriod) : m_nPeriod(nPeriod)
-    {
-        if (m_nPeriod)
-            timeBeginPeriod(m_nPeriod);
-    }
-    ~CTimerPeriod()
-    {
-        if (m_nPeriod)
-            timeEndPeriod(m_nPeriod);
-    }
-    CTimerPeriod(const CTimerPeriod&) = delete;
-    CTimerPeriod& operator=(const CTimerPeriod&) = delete;
-
-private:
-    UINT m_nPeriod;
-};
 
 struct FadeVertex
 {

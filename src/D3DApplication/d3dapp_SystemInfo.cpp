@@ -6,6 +6,7 @@
 #include "D3DApplication/D3DAppServices.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/OSUtils.h"
+#include "Engine/Utils/TextConversion.h"
 #include "Engine/Reporting/SystemInfo.h"
 #include "D3DApplication/SystemInformation.h"
 #include "Engine/Utils/Timer.h"
@@ -70,13 +71,6 @@ void LogProcessorClocks(DWORD dwProcessors)
     g_Log.Printf("CPU ~ %i Mhz.\n", static_cast<int>(GetCpuClockMHz()));
 }
 
-// An identifier comes by value from the driver: its texts are read within
-// their arrays.
-template <size_t N>
-int TextLength(const char (&text)[N])
-{
-    return static_cast<int>(strnlen(text, N));
-}
 } // namespace
 
 HRESULT CD3DApplication::ReportFatalError(HRESULT hrCode)
@@ -119,7 +113,7 @@ void CD3DApplication::LogAdapterIdentifier(const D3DADAPTER_IDENTIFIER9& identif
 {
     const DWORD dwHigh = static_cast<DWORD>(identifier.DriverVersion.HighPart);
     const DWORD dwLow = identifier.DriverVersion.LowPart;
-    g_Log.Printf("Adapter description: %.*s\n", TextLength(identifier.Description), identifier.Description);
+    g_Log.Printf("Adapter description: %s\n", BoundedText(identifier.Description).c_str());
     g_Log.Printf("Free video memory: %uMB\n", static_cast<unsigned>(GetVideoMemorySize() / 1048576u));
     g_Log.Printf("Chipset VendorId: %u(%x)\n", static_cast<unsigned>(identifier.VendorId),
                  static_cast<unsigned>(identifier.VendorId));
@@ -129,7 +123,7 @@ void CD3DApplication::LogAdapterIdentifier(const D3DADAPTER_IDENTIFIER9& identif
                  static_cast<unsigned>(identifier.SubSysId));
     g_Log.Printf("Chipset Revision: %u(%x)\n", static_cast<unsigned>(identifier.Revision),
                  static_cast<unsigned>(identifier.Revision));
-    g_Log.Printf("Driver description: %.*s\n", TextLength(identifier.Driver), identifier.Driver);
+    g_Log.Printf("Driver description: %s\n", BoundedText(identifier.Driver).c_str());
     g_Log.Printf("Driver WHQLLevel: %u\n", static_cast<unsigned>(identifier.WHQLLevel));
     g_Log.Printf("Product ID: %u\n", static_cast<unsigned>(HIWORD(dwHigh)));
     g_Log.Printf("Version: %u.%u\n", static_cast<unsigned>(LOWORD(dwHigh)), static_cast<unsigned>(HIWORD(dwLow)));

@@ -10,6 +10,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/MouseInput.h"
+#include "Engine/Utils/TextConversion.h"
 #include "Engine/Reporting/SystemInfo.h"
 #include "Engine/Utils/Timer.h"
 
@@ -47,13 +48,6 @@ void RegisterFrameworkClass(HINSTANCE hInstance)
     wc.lpszClassName = kWindowClass;
     // A second application object in the process finds the class there.
     RegisterClassA(&wc);
-}
-
-// A text field of a structure the system or a driver filled.
-template <size_t N>
-std::string BoundedText(const char (&text)[N])
-{
-    return std::string(text, strnlen(text, N));
 }
 
 void LogTextureMemory(IDirect3DDevice9* pDevice)

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "Engine/Utils/Format.h"
+#include "Engine/Utils/OSUtils.h"
 #include "Engine/Utils/Registry.h"
 #include "Engine/Utils/RegistryKeys.h"
+#include "Engine/Utils/TextConversion.h"
 
 namespace SystemInfo
 {
@@ -15,17 +17,6 @@ namespace
 // Monitor names are kept to 63 characters, as the monitor list shows them.
 constexpr uint32_t kMaxFriendlyNameLength = 63;
 constexpr LANGID kCustomDefaultLanguage = 0x1400;
-
-std::wstring ToWide(const char* pszText)
-{
-    const int nLength = MultiByteToWideChar(CP_ACP, 0, pszText, -1, nullptr, 0);
-    if (nLength <= 1)
-        return std::wstring();
-    std::wstring text(static_cast<size_t>(nLength), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, pszText, -1, &text[0], nLength);
-    text.resize(static_cast<size_t>(nLength - 1));
-    return text;
-}
 
 // The low byte of each of the first min(length, 63) numbers, up to the first
 // zero.
@@ -78,8 +69,7 @@ HRESULT GetDisplayDeviceId(HMONITOR hMonitor, std::wstring& deviceId, ISystemQue
         device.DeviceName[sizeof(device.DeviceName) - 1] = '\0';
         if (lstrcmpiA(device.DeviceName, driverName.c_str()) != 0)
             continue;
-        device.DeviceID[sizeof(device.DeviceID) - 1] = '\0';
-        deviceId = ToWide(device.DeviceID);
+        deviceId = ToWide(BoundedText(device.DeviceID));
         return S_OK;
     }
     return E_FAIL;
@@ -143,9 +133,7 @@ uint32_t GetVideoMemorySize()
 
 std::string GetMonitorFriendlyName(const DISPLAY_DEVICEA& monitor, ISystemQueries& queries)
 {
-    char deviceId[sizeof(monitor.DeviceID) + 1] = {};
-    std::memcpy(deviceId, monitor.DeviceID, sizeof(monitor.DeviceID));
-    const std::wstring key = SecondPathSegment(ToWide(deviceId));
+    const std::wstring key = SecondPathSegment(ToWide(BoundedText(monitor.DeviceID)));
     std::vector<MonitorId> monitors;
     if (key.empty() || !queries.QueryMonitorIds(monitors))
         return std::string();
@@ -171,10 +159,7 @@ std::string GetOsVersionText()
 {
     // RtlGetVersion tells the truth where GetVersionEx follows the manifest.
     using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOEXW*);
-    const HMODULE hNtdll = GetModuleHandleA("ntdll.dll");
-    const auto pfnRtlGetVersion =
-        hNtdll ? reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(GetProcAddress(hNtdll, "RtlGetVersion")))
-               : nullptr;
+    const auto pfnRtlGetVersion = FindSystemFunction<RtlGetVersionFn>(GetModuleHandleA("ntdll.dll"), "RtlGetVersion");
     if (!pfnRtlGetVersion)
         return std::string();
     OSVERSIONINFOEXW info = {};

@@ -64,11 +64,8 @@ bool Is64BitWindows()
     using GetNativeSystemInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
     using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
     const HMODULE hKernel = GetModuleHandleA("kernel32");
-    if (!hKernel)
-        return false;
-    const auto pfnGetNativeSystemInfo =
-        reinterpret_cast<GetNativeSystemInfoFn>(GetProcAddress(hKernel, "GetNativeSystemInfo"));
-    const auto pfnIsWow64Process = reinterpret_cast<IsWow64ProcessFn>(GetProcAddress(hKernel, "IsWow64Process"));
+    const auto pfnGetNativeSystemInfo = FindSystemFunction<GetNativeSystemInfoFn>(hKernel, "GetNativeSystemInfo");
+    const auto pfnIsWow64Process = FindSystemFunction<IsWow64ProcessFn>(hKernel, "IsWow64Process");
     if (!pfnGetNativeSystemInfo || !pfnIsWow64Process)
         return false;
     SYSTEM_INFO info;

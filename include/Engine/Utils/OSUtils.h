@@ -2,7 +2,20 @@
 // Operating-system queries shared by both programs. Failures show only in
 // the result; nothing here logs.
 
+#include <windows.h>
+
 #include <cstdint>
+
+// The export of a loaded module as its own function type; null when the
+// module is null or lacks it (an older Windows, or Wine).
+template <class Fn>
+Fn FindSystemFunction(HMODULE hModule, const char* pszName)
+{
+    if (!hModule)
+        return nullptr;
+    // Through void*: a direct cast from FARPROC warns under -Wcast-function-type.
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(hModule, pszName)));
+}
 
 // True on 64-bit Windows. A 64-bit build knows it at compile time.
 bool Is64BitWindows();
