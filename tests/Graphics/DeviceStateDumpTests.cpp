@@ -47,23 +47,6 @@ Strings ReadLines(const std::string& path)
     return lines;
 }
 
-// A fresh, empty folder in the test's output.
-std::string EmptyFolder(const std::string& name)
-{
-    const std::string folder = TestPaths::Output(name);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    WIN32_FIND_DATAA found;
-    const HANDLE hFind = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (hFind != INVALID_HANDLE_VALUE)
-    {
-        do
-            DeleteFileA((folder + "\\" + found.cFileName).c_str());
-        while (FindNextFileA(hFind, &found));
-        FindClose(hFind);
-    }
-    return folder;
-}
-
 std::set<std::string> Bitmaps(const std::string& folder)
 {
     std::set<std::string> names;
@@ -141,7 +124,7 @@ TEST(DeviceStateDumpNames, FolderNamesStayInside)
 
 TEST_F(DeviceStateDumpDevice, FreshDeviceDump)
 {
-    const std::string folder = EmptyFolder("FreshDump");
+    const std::string folder = TestPaths::FreshFolder("FreshDump");
     DumpDeviceState(folder);
 
     const Strings states = ReadLines(folder + "\\RenderStates.txt");
@@ -195,12 +178,12 @@ TEST_F(DeviceStateDumpDevice, StageTexturesAsBitmaps)
 
     // Stage 0 has no texture, so nothing is looked at.
     pDevice->SetTexture(1, pTexture.Get());
-    std::string folder = EmptyFolder("StageOneOnly");
+    std::string folder = TestPaths::FreshFolder("StageOneOnly");
     SaveStageTextures(folder);
     EXPECT_TRUE(Bitmaps(folder).empty());
 
     pDevice->SetTexture(0, pCube.Get());
-    folder = EmptyFolder("CubeAndLevels");
+    folder = TestPaths::FreshFolder("CubeAndLevels");
     SaveStageTextures(folder);
     EXPECT_EQ(Bitmaps(folder),
               (std::set<std::string>{"Texture_0_PosX_0.bmp", "Texture_0_NegX_0.bmp", "Texture_0_PosY_0.bmp",

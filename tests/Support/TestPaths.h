@@ -9,4 +9,7 @@ namespace TestPaths
 std::string Output(const std::string& name);
 // A file under tests/data.
 std::string Data(const std::string& name);
+// A folder of that name in the output folder, made empty of files; its
+// Windows path, without a closing backslash.
+std::string FreshFolder(const std::string& name);
 } // namespace TestPaths
