@@ -71,14 +71,6 @@ bool IsCompositionEnabled()
     FreeLibrary(hDwm);
     return bResult;
 }
-
-bool IsWindows7OrLater()
-{
-    OSVERSIONINFOA version = {};
-    version.dwOSVersionInfoSize = sizeof(version);
-    return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT &&
-           version.dwMajorVersion * 100 + version.dwMinorVersion >= 601;
-}
 } // namespace
 
 TestingModeSwitch ParseTestingModeSwitch(const std::string& commandLine)

@@ -204,8 +204,9 @@ public:
     // The date, processor, Windows version, rights and screensaver state.
     void LogSystemInformation();
     void LogAdapterIdentifier(const D3DADAPTER_IDENTIFIER9& identifier);
-    // Bytes of video memory: the adapter's RAM when known, else what
-    // DirectDraw reports; 0 when it cannot be measured.
+    // Bytes of video memory: that of the main window's monitor (see
+    // SystemInfo::GetMonitorVideoMemory), DirectDraw's before the window;
+    // 0 when it cannot be measured.
     uint32_t GetVideoMemorySize() const;
     // Log the texture (or depth-stencil) formats adapter 0 supports on the
     // adapter format; return how many.

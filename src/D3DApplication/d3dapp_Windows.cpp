@@ -10,6 +10,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/MouseInput.h"
+#include "Engine/Utils/OSUtils.h"
 #include "Engine/Utils/TextConversion.h"
 #include "Engine/Reporting/SystemInfo.h"
 #include "Engine/Utils/Timer.h"
@@ -55,21 +56,6 @@ void LogTextureMemory(IDirect3DDevice9* pDevice)
     g_Log.Printf("Available texture memory: %.2f MB\n", pDevice->GetAvailableTextureMem() / 1048576.0);
 }
 
-bool IsWindows8OrLater()
-{
-    OSVERSIONINFOEXW version = {};
-    version.dwOSVersionInfoSize = sizeof(version);
-    version.dwMajorVersion = 6;
-    version.dwMinorVersion = 2;
-    version.wServicePackMajor = 0;
-    DWORDLONG dwlCondition = 0;
-    dwlCondition = VerSetConditionMask(dwlCondition, VER_MAJORVERSION, VER_GREATER_EQUAL);
-    dwlCondition = VerSetConditionMask(dwlCondition, VER_MINORVERSION, VER_GREATER_EQUAL);
-    dwlCondition = VerSetConditionMask(dwlCondition, VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
-    return VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR, dwlCondition) !=
-           FALSE;
-}
-
 HWND FindProgman()
 {
     return FindWindowA("Progman", "Program Manager");
@@ -87,18 +73,16 @@ void DispatchWaitingMessages()
     }
 }
 
-// The video memory of the monitor's adapter from the system's inventory; 0
-// (DirectDraw is asked then) when it has none. The inventory is a WMI query
-// of a noticeable fraction of a second and does not change while the
-// program runs.
+// The video memory of the monitor's adapter. The system's inventory is a
+// WMI query of a noticeable fraction of a second and does not change while
+// the program runs.
 uint32_t AdapterMemoryOfMonitor(const MonitorRecord& monitor)
 {
     static std::map<std::string, uint32_t> s_Answers;
     const auto known = s_Answers.find(monitor.DeviceName);
     if (known != s_Answers.end())
         return known->second;
-    uint32_t nBytes = 0;
-    SystemInfo::QueryVideoControllers(monitor.hMonitor, nBytes);
+    const uint32_t nBytes = SystemInfo::GetMonitorVideoMemory(monitor.hMonitor);
     s_Answers[monitor.DeviceName] = nBytes;
     return nBytes;
 }
@@ -836,89 +820,3 @@ HRESULT CD3DApplication::GetMainBackBuffer(ComPtr<IDirect3DSurface9>& pBackBuffe
         g_Log.Printf("%s%s\n", pszBufferFailure, DXGetErrorString(hr));
     return hr;
 }
-
-#define LOG_CAPS_U(member) g_Log.Printf(#member " = %u\n", static_cast<unsigned>(caps.member))
-#define LOG_CAPS_I(member) g_Log.Printf(#member " = %i\n", static_cast<int>(caps.member))
-#define LOG_CAPS_F(member) g_Log.Printf(#member " = %f\n", static_cast<double>(caps.member))
-#define LOG_CAPS_VERSION(member)                                                                                       \
-    g_Log.Printf(#member " = %u.%u\n", static_cast<unsigned>(D3DSHADER_VERSION_MAJOR(caps.member)),                    \
-                 static_cast<unsigned>(D3DSHADER_VERSION_MINOR(caps.member)))
-
-void CD3DApplication::LogDeviceCaps(const D3DCAPS9& caps)
-{
-    LOG_CAPS_U(Caps);
-    LOG_CAPS_U(Caps2);
-    LOG_CAPS_U(Caps3);
-    LOG_CAPS_U(CursorCaps);
-    LOG_CAPS_U(DevCaps);
-    LOG_CAPS_U(PrimitiveMiscCaps);
-    LOG_CAPS_U(RasterCaps);
-    LOG_CAPS_U(ZCmpCaps);
-    LOG_CAPS_U(SrcBlendCaps);
-    LOG_CAPS_U(DestBlendCaps);
-    LOG_CAPS_U(AlphaCmpCaps);
-    LOG_CAPS_U(ShadeCaps);
-    LOG_CAPS_U(TextureCaps);
-    LOG_CAPS_U(TextureFilterCaps);
-    LOG_CAPS_U(CubeTextureFilterCaps);
-    LOG_CAPS_U(VolumeTextureFilterCaps);
-    LOG_CAPS_U(TextureAddressCaps);
-    LOG_CAPS_U(VolumeTextureAddressCaps);
-    LOG_CAPS_U(LineCaps);
-    LOG_CAPS_U(MaxTextureWidth);
-    LOG_CAPS_U(MaxTextureHeight);
-    LOG_CAPS_U(MaxVolumeExtent);
-    LOG_CAPS_U(MaxTextureRepeat);
-    LOG_CAPS_U(MaxTextureAspectRatio);
-    LOG_CAPS_U(MaxAnisotropy);
-    LOG_CAPS_F(MaxVertexW);
-    g_Log.Printf("GuardBand Left,Top,Right,Botton = %f,%f,%f,%f\n", static_cast<double>(caps.GuardBandLeft),
-                 static_cast<double>(caps.GuardBandTop), static_cast<double>(caps.GuardBandRight),
-                 static_cast<double>(caps.GuardBandBottom));
-    LOG_CAPS_F(ExtentsAdjust);
-    LOG_CAPS_U(StencilCaps);
-    LOG_CAPS_U(FVFCaps);
-    LOG_CAPS_U(TextureOpCaps);
-    LOG_CAPS_U(MaxTextureBlendStages);
-    LOG_CAPS_U(MaxSimultaneousTextures);
-    LOG_CAPS_U(VertexProcessingCaps);
-    LOG_CAPS_U(MaxActiveLights);
-    LOG_CAPS_U(MaxUserClipPlanes);
-    LOG_CAPS_U(MaxVertexBlendMatrices);
-    LOG_CAPS_U(MaxVertexBlendMatrixIndex);
-    LOG_CAPS_F(MaxPointSize);
-    LOG_CAPS_U(MaxPrimitiveCount);
-    LOG_CAPS_U(MaxVertexIndex);
-    LOG_CAPS_U(MaxStreams);
-    LOG_CAPS_U(MaxStreamStride);
-    LOG_CAPS_VERSION(VertexShaderVersion);
-    LOG_CAPS_U(MaxVertexShaderConst);
-    LOG_CAPS_VERSION(PixelShaderVersion);
-    LOG_CAPS_F(PixelShader1xMaxValue);
-    LOG_CAPS_U(DevCaps2);
-    LOG_CAPS_U(MasterAdapterOrdinal);
-    LOG_CAPS_U(AdapterOrdinalInGroup);
-    LOG_CAPS_U(NumberOfAdaptersInGroup);
-    LOG_CAPS_U(DeclTypes);
-    LOG_CAPS_U(NumSimultaneousRTs);
-    LOG_CAPS_U(StretchRectFilterCaps);
-    LOG_CAPS_U(VS20Caps.Caps);
-    LOG_CAPS_I(VS20Caps.DynamicFlowControlDepth);
-    LOG_CAPS_I(VS20Caps.NumTemps);
-    LOG_CAPS_I(VS20Caps.StaticFlowControlDepth);
-    LOG_CAPS_U(PS20Caps.Caps);
-    LOG_CAPS_I(PS20Caps.DynamicFlowControlDepth);
-    LOG_CAPS_I(PS20Caps.NumTemps);
-    LOG_CAPS_I(PS20Caps.StaticFlowControlDepth);
-    LOG_CAPS_I(PS20Caps.NumInstructionSlots);
-    LOG_CAPS_U(VertexTextureFilterCaps);
-    LOG_CAPS_U(MaxVShaderInstructionsExecuted);
-    LOG_CAPS_U(MaxPShaderInstructionsExecuted);
-    LOG_CAPS_U(MaxVertexShader30InstructionSlots);
-    LOG_CAPS_U(MaxPixelShader30InstructionSlots);
-}
-
-#undef LOG_CAPS_U
-#undef LOG_CAPS_I
-#undef LOG_CAPS_F
-#undef LOG_CAPS_VERSION

@@ -109,17 +109,20 @@ unsigned ChosenAdapterIndex(const std::string& curMonitorSetting, size_t nAdapte
     return static_cast<unsigned>(nIndex);
 }
 
+uint32_t GetMonitorVideoMemory(HMONITOR hMonitor, ISystemQueries& queries)
+{
+    uint32_t nBytes = 0;
+    if (SUCCEEDED(QueryVideoControllers(hMonitor, nBytes, queries)) && nBytes != 0)
+        return nBytes;
+    return queries.GetDirectDrawVideoMemory();
+}
+
 uint32_t GetVideoMemorySize(const std::string& curMonitorSetting, ISystemQueries& queries)
 {
     std::vector<HMONITOR> monitors;
-    if (queries.GetAdapterMonitors(monitors) && !monitors.empty())
-    {
-        uint32_t nBytes = 0;
-        const HMONITOR hMonitor = monitors[ChosenAdapterIndex(curMonitorSetting, monitors.size())];
-        if (SUCCEEDED(QueryVideoControllers(hMonitor, nBytes, queries)) && nBytes != 0)
-            return nBytes;
-    }
-    return queries.GetDirectDrawVideoMemory();
+    if (!queries.GetAdapterMonitors(monitors) || monitors.empty())
+        return queries.GetDirectDrawVideoMemory();
+    return GetMonitorVideoMemory(monitors[ChosenAdapterIndex(curMonitorSetting, monitors.size())], queries);
 }
 
 uint32_t GetVideoMemorySize()
@@ -157,17 +160,11 @@ std::wstring SecondPathSegment(const std::wstring& path)
 
 std::string GetOsVersionText()
 {
-    // RtlGetVersion tells the truth where GetVersionEx follows the manifest.
-    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOEXW*);
-    const auto pfnRtlGetVersion = FindSystemFunction<RtlGetVersionFn>(GetModuleHandleA("ntdll.dll"), "RtlGetVersion");
-    if (!pfnRtlGetVersion)
+    OSVERSIONINFOEXA version;
+    if (!GetWindowsVersion(version))
         return std::string();
-    OSVERSIONINFOEXW info = {};
-    info.dwOSVersionInfoSize = sizeof(info);
-    if (pfnRtlGetVersion(&info) != 0)
-        return std::string();
-    return FormatString("%i.%i.%i", static_cast<int>(info.dwMajorVersion), static_cast<int>(info.dwMinorVersion),
-                        static_cast<int>(info.dwBuildNumber));
+    return FormatString("%i.%i.%i", static_cast<int>(version.dwMajorVersion), static_cast<int>(version.dwMinorVersion),
+                        static_cast<int>(version.dwBuildNumber));
 }
 
 std::string GetCountryCode()

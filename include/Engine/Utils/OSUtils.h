@@ -20,6 +20,14 @@ Fn FindSystemFunction(HMODULE hModule, const char* pszName)
 // True on 64-bit Windows. A 64-bit build knows it at compile time.
 bool Is64BitWindows();
 
+// The running Windows version as RtlGetVersion tells it, whatever the
+// program's manifest claims; false when it cannot be read.
+bool GetWindowsVersion(OSVERSIONINFOEXA& version);
+// Whether Windows NT of at least that version runs; false when unknown.
+bool IsWindowsVersionOrLater(DWORD dwMajor, DWORD dwMinor);
+bool IsWindows7OrLater();
+bool IsWindows8OrLater();
+
 // The file's length in bytes, or 0 when it cannot be opened; the flag, when
 // given, says which.
 int32_t GetFileLength(const char* pszPath, bool* pbSuccess = nullptr);

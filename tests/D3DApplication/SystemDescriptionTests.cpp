@@ -1,7 +1,9 @@
 #include "D3DApplication/D3DAppErrors.h"
-#include "D3DApplication/SystemInformation.h"
+#include "D3DApplication/SystemDescription.h"
 
 #include <gtest/gtest.h>
+
+#include <d3d9.h>
 
 #include <cstring>
 #include <map>
@@ -83,7 +85,7 @@ TEST(WindowsVersionName, FollowsTheVersionRecord)
          "Microsoft Windows 2000 Advanced Server (build 2195)"},
         {"NT 4", MakeVersion(4, 0, 1381, kWorkstation, 0, kX86), "Unsupported Windows version"},
         {"Windows 98", windows98, "Unsupported Windows version"},
-        {"GetVersionExA failed", invalid, "Unsupported Windows version"},
+        {"version unreadable", invalid, "Unsupported Windows version"},
     };
     for (const auto& row : rows)
     {
@@ -199,30 +201,6 @@ TEST(ProcessorDescription, ReadsThisMachine)
     const std::string lines = DescribeProcessor(ReadCpuid);
     EXPECT_EQ(lines.rfind("CPU: ", 0), 0u) << lines;
     EXPECT_NE(lines.find(" features: FPU "), std::string::npos) << lines;
-}
-
-TEST(FormatName, NamesTheTableAndNothingElse)
-{
-    const struct
-    {
-        D3DFORMAT Format;
-        const char* pszExpected;
-    } rows[] = {
-        {D3DFMT_UNKNOWN, "D3DFMT_UNKNOWN"},
-        {D3DFMT_X8R8G8B8, "D3DFMT_X8R8G8B8"},
-        {D3DFMT_R5G6B5, "D3DFMT_R5G6B5"},
-        {D3DFMT_DXT5, "D3DFMT_DXT5"},
-        {D3DFMT_D24X8, "D3DFMT_D24X8"},
-        {D3DFMT_CxV8U8, "D3DFMT_CxV8U8"},
-        {D3DFMT_A2R10G10B10, "UNKNOWN FORMAT"},
-        {D3DFMT_D32F_LOCKABLE, "UNKNOWN FORMAT"},
-        {static_cast<D3DFORMAT>(12345), "UNKNOWN FORMAT"},
-    };
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE(row.pszExpected);
-        EXPECT_STREQ(GetFormatName(row.Format), row.pszExpected);
-    }
 }
 
 TEST(FatalErrorMessage, ChoosesByCodeAndTranslatesInterfaceTexts)
