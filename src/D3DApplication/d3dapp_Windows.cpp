@@ -5,6 +5,7 @@
 
 #include "D3DApplication/D3DAppErrors.h"
 #include "Engine/Reporting/SystemInfo.h"
+#include "Engine/Utils/CheckHResult.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/TextConversion.h"
 
@@ -182,8 +183,10 @@ HRESULT CD3DApplication::CreateMainWindow()
                                  rect.right - rect.left, rect.bottom - rect.top, hParent, nullptr, hInstance, nullptr);
         if (!m_hWnd)
         {
-            g_Log.Printf("CreateWindowExA FAILED for monitor %s: error %u\n", monitor.DeviceName.c_str(),
-                         static_cast<unsigned>(GetLastError()));
+            // A window that refuses its WM_CREATE leaves no error code.
+            const DWORD dwError = GetLastError();
+            CheckHResult(dwError ? HRESULT_FROM_WIN32(dwError) : E_FAIL, "CD3DApplication::CreateMainWindow",
+                         ("CreateWindowExA for monitor " + monitor.DeviceName).c_str());
             return S_OK;
         }
         monitor.hWnd = m_hWnd;
