@@ -22,7 +22,6 @@ TEST(DeviceStateNames, NamesAndValueTexts)
     EXPECT_EQ(GetRenderStateName(D3DRS_CULLMODE), "CullMode");
     EXPECT_EQ(GetRenderStateName(D3DRS_DEPTHBIAS), "DepthBias");
     EXPECT_EQ(GetRenderStateName(21), "");
-    EXPECT_EQ(GetRenderStateName(21), "");
     EXPECT_EQ(GetTextureStageStateName(D3DTSS_COLOROP), "ColorOp");
     EXPECT_EQ(GetTextureStageStateName(D3DTSS_RESULTARG), "ResultArg");
     EXPECT_EQ(GetTextureStageStateName(D3DTSS_CONSTANT), "");
