@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,20 +29,6 @@ std::string WindowsPath(std::string path)
             c = '\\';
     }
     return path;
-}
-
-std::vector<std::string> JpegFiles(const std::string& folder)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    const HANDLE hFind = FindFirstFileA((folder + "\\*.jpg").c_str(), &found);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names.push_back(found.cFileName);
-    while (FindNextFileA(hFind, &found));
-    FindClose(hFind);
-    return names;
 }
 
 void DispatchWaitingMessages()
@@ -216,9 +202,8 @@ TEST(TestingRun, WritesTwoScreenshotsLikeTheReferences)
         const std::string folder = TestPaths::FreshFolder(row.pszFolder);
         ASSERT_EQ(RunProgram("MovingQuadRenderer.exe", row.pszArguments, folder), 0);
 
-        std::vector<std::string> files = JpegFiles(folder);
-        std::sort(files.begin(), files.end());
-        ASSERT_EQ(files, (std::vector<std::string>{"MovingQuad01.jpg", "MovingQuad02.jpg"}));
+        const std::set<std::string> files = TestPaths::FileNames(folder, "*.jpg");
+        ASSERT_EQ(files, (std::set<std::string>{"MovingQuad01.jpg", "MovingQuad02.jpg"}));
         for (const std::string& file : files)
         {
             SCOPED_TRACE(file);
