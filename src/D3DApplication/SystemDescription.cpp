@@ -6,7 +6,6 @@
 #include <cpuid.h>
 
 #include <cstring>
-#include <iterator>
 
 namespace
 {
@@ -165,7 +164,6 @@ constexpr bool Bit(uint32_t nValue, unsigned nBit)
 {
     return (nValue >> nBit) & 1u;
 }
-
 } // namespace
 
 WindowsVersionRecord ReadWindowsVersion()

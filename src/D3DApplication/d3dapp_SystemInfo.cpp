@@ -1,4 +1,5 @@
-// The error box of a failed start and what the log says about the computer.
+// The error box of a failed start and what the log says about the computer,
+// its adapter, its device caps and formats.
 
 #include "D3DApplication/d3dapp.h"
 
@@ -15,7 +16,6 @@
 #include <powrprof.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -60,7 +60,6 @@ void LogProcessorClocks(DWORD dwProcessors)
     g_Log.Printf("CallNtPowerInformation call failed (error: %x).\n", static_cast<unsigned>(status));
     g_Log.Printf("CPU ~ %i Mhz.\n", static_cast<int>(GetCpuClockMHz()));
 }
-
 } // namespace
 
 HRESULT CD3DApplication::ReportFatalError(HRESULT hrCode)

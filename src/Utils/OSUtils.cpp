@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cwchar>
 #include <string>
 
 namespace
@@ -96,7 +95,7 @@ bool GetWindowsVersion(OSVERSIONINFOEXA& version)
     version.dwMinorVersion = wide.dwMinorVersion;
     version.dwBuildNumber = wide.dwBuildNumber;
     version.dwPlatformId = wide.dwPlatformId;
-    const std::string servicePack = FromWide(std::wstring(wide.szCSDVersion, wcsnlen(wide.szCSDVersion, 128)));
+    const std::string servicePack = FromWide(BoundedText(wide.szCSDVersion));
     servicePack.copy(version.szCSDVersion, sizeof(version.szCSDVersion) - 1);
     version.wServicePackMajor = wide.wServicePackMajor;
     version.wServicePackMinor = wide.wServicePackMinor;

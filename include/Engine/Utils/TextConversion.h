@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 
 // The whole text converted; empty when it is empty or does not convert.
@@ -13,8 +13,8 @@ std::string FromWide(const std::wstring& text, UINT nCodePage = CP_ACP);
 
 // The characters of the array up to its first zero, or all of them when it
 // has none: a filled-in structure need not terminate its texts.
-template <size_t N>
-std::string BoundedText(const char (&text)[N])
+template <class Char, size_t N>
+std::basic_string<Char> BoundedText(const Char (&text)[N])
 {
-    return std::string(text, strnlen(text, N));
+    return std::basic_string<Char>(text, std::find(text, text + N, Char()));
 }
