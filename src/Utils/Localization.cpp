@@ -5,38 +5,13 @@
 #include <cstdlib>
 
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/TextConversion.h"
 #include "Utils/TextFiles.h"
 
 namespace
 {
 constexpr int kMaxWindowText = 1024;
 constexpr const wchar_t* kMissingText = L"translate me!";
-
-// Each conversion uses buffers of its own, so texts may be translated on
-// several threads at once.
-std::wstring ToWide(const std::string& text, UINT nCodePage)
-{
-    if (text.empty())
-        return std::wstring();
-    const int nLength = MultiByteToWideChar(nCodePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(nLength > 0 ? nLength : 0, L'\0');
-    if (nLength > 0)
-        MultiByteToWideChar(nCodePage, 0, text.data(), static_cast<int>(text.size()), &wide[0], nLength);
-    return wide;
-}
-
-std::string FromWide(const std::wstring& wide, UINT nCodePage)
-{
-    if (wide.empty())
-        return std::string();
-    const int nLength =
-        WideCharToMultiByte(nCodePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(nLength > 0 ? nLength : 0, '\0');
-    if (nLength > 0)
-        WideCharToMultiByte(nCodePage, 0, wide.data(), static_cast<int>(wide.size()), &text[0], nLength, nullptr,
-                            nullptr);
-    return text;
-}
 
 std::string AnsiToUtf8(const std::string& text)
 {
