@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -72,12 +73,15 @@ TEST_F(HttpClientTest, AClearedHostReachesLocalhost)
         CHttpClient client = MakeClient();
         client.SetHost("collector.invalid");
         client.SetHost(nullptr);
-        client.Post("/cleared");
+        // No body and no referrer.
+        client.SendRequest("POST", "/cleared", nullptr, nullptr);
         EXPECT_TRUE(client.WaitForRequests(kWaitMs));
     }
     const std::vector<LoopbackHttpServer::Request> requests = m_Server.WaitForRequests(1, kWaitMs);
     ASSERT_EQ(1u, requests.size());
     EXPECT_EQ("localhost:" + std::to_string(m_Server.GetPort()), requests[0].Header("Host"));
+    EXPECT_EQ("", requests[0].body);
+    EXPECT_EQ(0u, requests[0].Count("Referer"));
     EXPECT_TRUE(NoContextLeft());
 }
 
@@ -115,6 +119,25 @@ TEST(HttpClientClosedPort, FailsWithoutLeakOrHang)
         CHttpClient client("AshgroveTest/1.0", false, nPort);
         client.SetHost("127.0.0.1");
         EXPECT_FALSE(client.Post("/nobody"));
+        EXPECT_TRUE(client.WaitForRequests(kWaitMs));
+    }
+    EXPECT_TRUE(NoContextLeft());
+}
+} // namespace
+
+namespace
+{
+// Run by https-untrusted.sh, which starts the server and checks that it
+// received nothing.
+TEST(HttpsToUntrustedServer, SendsNothing)
+{
+    const char* pszPort = std::getenv("ASHGROVE_TLS_PORT");
+    if (!pszPort)
+        GTEST_SKIP() << "needs the HTTPS server of https-untrusted.sh";
+    {
+        CHttpClient client("AshgroveTest/1.0", true, static_cast<INTERNET_PORT>(std::atoi(pszPort)));
+        client.SetHost("127.0.0.1");
+        EXPECT_FALSE(client.Post("/g/collect?v=2&en=secret"));
         EXPECT_TRUE(client.WaitForRequests(kWaitMs));
     }
     EXPECT_TRUE(NoContextLeft());
