@@ -1,6 +1,7 @@
 #include "DisplayAdapters.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Utils/Log.h"

@@ -41,7 +41,7 @@ if grep -q 'POST\|collect' "$work/received"; then
     exit 1
 fi
 # The client did connect: the handshake was refused, not never tried.
-if ! grep -qi 'alert\|error\|shutdown\|reset\|CONNECTION CLOSED\|ERROR' "$work/received" "$work/errors"; then
+if ! grep -qi 'alert\|error' "$work/received" "$work/errors"; then
     echo "https-untrusted: the client never reached the server" >&2
     exit 1
 fi
