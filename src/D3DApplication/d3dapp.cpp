@@ -251,8 +251,7 @@ HRESULT CD3DApplication::Create(HINSTANCE hInstance)
 
     if (m_pUsageEvent && !m_pUsageEvent->IsDisabledByUser())
         m_pUsageEvent->SendStartupEvent(*this);
-    if (m_pPowerSetup)
-        m_pPowerSetup->SetUp(*this);
+    SetUpPower();
 
     DXUtil::IntervalTimer(DXUtil::TIMER_START);
     m_bReady = true;
@@ -265,10 +264,13 @@ CD3DApplication::~CD3DApplication()
     CloseIfOpen(m_hMonitorPowerTimerStartEvent);
     CloseIfOpen(m_hMonitorPowerTimerRestartEvent);
     CloseIfOpen(m_hMonitorPowerOffEvent);
-    if (m_hPowerNotify)
-        UnregisterPowerSettingNotification(m_hPowerNotify);
-    if (m_hMonitorDevice != INVALID_HANDLE_VALUE)
-        CloseHandle(m_hMonitorDevice);
+    if (m_pPowerSystem)
+    {
+        if (m_hPowerNotify)
+            m_pPowerSystem->UnregisterPowerNotification(m_hPowerNotify);
+        if (m_hMonitorDevice != INVALID_HANDLE_VALUE)
+            m_pPowerSystem->CloseMonitorDevice(m_hMonitorDevice);
+    }
     if (g_pApplication == this)
         g_pApplication = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "Engine/Graphics/Colour.h"
 #include "D3DApplication/D3DAppServices.h"
 #include "Engine/Graphics/DXErrorString.h"
+#include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/Log.h"
@@ -110,9 +111,11 @@ int CD3DApplication::Run()
                     PresentFrame();
                 else
                     SleepFor(kFrameWaitSleep);
+                AdvanceMonitorCountdown(DXUtil::IntervalTimer(DXUtil::TIMER_GETAPPTIME));
             }
             else
                 SleepFor(kInactiveSleep);
+            AdvanceIdleCountdown(timeGetTime());
         }
         if (m_bMonitorsBlanked)
             SleepFor(kBlankedSleep);

@@ -259,8 +259,8 @@ LRESULT CD3DApplication::HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
     {
         ReleaseDevice();
         // A closing wallpaper must not end the running screensaver's state.
-        if (!m_bWallpaperMode)
-            SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
+        if (!m_bWallpaperMode && m_pPowerSystem)
+            m_pPowerSystem->SetScreensaverRunning(false);
         DestroyWindow(hWnd);
         if (hWnd == m_hWnd)
             m_hWnd = nullptr;
@@ -291,6 +291,10 @@ LRESULT CD3DApplication::HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         default: return DefWindowProcA(hWnd, uMsg, wParam, lParam);
         }
     }
+
+    LRESULT powerResult = 0;
+    if (HandlePowerMessage(uMsg, wParam, lParam, powerResult))
+        return powerResult;
 
     switch (uMsg)
     {
