@@ -6,12 +6,11 @@
 
 #include <windows.h>
 
-#include <urlmon.h>
-
 #include <mutex>
 #include <random>
 
 #include "Reporting/HttpClient.h"
+#include "Reporting/SystemLibrary.h"
 
 namespace
 {
@@ -198,9 +197,12 @@ void GoogleAnalytics4::Send(const std::string& name, Parameters parameters)
 
 std::string GoogleAnalytics4::GetUserAgent() const
 {
+    using ObtainUserAgentStringFn = HRESULT(WINAPI*)(DWORD, LPSTR, DWORD*);
+    static const auto s_pfnObtain =
+        FindSystemFunction<ObtainUserAgentStringFn>(LoadSystemLibrary("urlmon.dll"), "ObtainUserAgentString");
     char userAgent[kMaxUserAgent] = {};
     DWORD nSize = sizeof(userAgent);
-    if (SUCCEEDED(ObtainUserAgentString(0, userAgent, &nSize)) && userAgent[0] != '\0')
+    if (s_pfnObtain && SUCCEEDED(s_pfnObtain(0, userAgent, &nSize)) && userAgent[0] != '\0')
         return std::string(userAgent, strnlen(userAgent, sizeof(userAgent)));
     return m_AppName + "/" + m_AppVersion;
 }

@@ -1,5 +1,7 @@
 #include "Reporting/HttpClient.h"
 
+#include "Reporting/SystemLibrary.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +15,40 @@ namespace
 constexpr const char* kReferrer = "Application";
 
 std::atomic<long> s_nLiveContexts{0};
+
+// The WinINet calls of the client, found on first use.
+struct WinInet
+{
+    decltype(&::InternetOpenA) pfnOpen = nullptr;
+    decltype(&::InternetSetStatusCallbackA) pfnSetStatusCallback = nullptr;
+    decltype(&::InternetConnectA) pfnConnect = nullptr;
+    decltype(&::HttpOpenRequestA) pfnOpenRequest = nullptr;
+    decltype(&::HttpSendRequestA) pfnSendRequest = nullptr;
+    decltype(&::InternetCloseHandle) pfnCloseHandle = nullptr;
+
+    bool IsComplete() const
+    {
+        return pfnOpen && pfnSetStatusCallback && pfnConnect && pfnOpenRequest && pfnSendRequest && pfnCloseHandle;
+    }
+};
+
+const WinInet& Api()
+{
+    static const WinInet s_Api = []
+    {
+        WinInet api;
+        const HMODULE hModule = LoadSystemLibrary("wininet.dll");
+        api.pfnOpen = FindSystemFunction<decltype(api.pfnOpen)>(hModule, "InternetOpenA");
+        api.pfnSetStatusCallback =
+            FindSystemFunction<decltype(api.pfnSetStatusCallback)>(hModule, "InternetSetStatusCallbackA");
+        api.pfnConnect = FindSystemFunction<decltype(api.pfnConnect)>(hModule, "InternetConnectA");
+        api.pfnOpenRequest = FindSystemFunction<decltype(api.pfnOpenRequest)>(hModule, "HttpOpenRequestA");
+        api.pfnSendRequest = FindSystemFunction<decltype(api.pfnSendRequest)>(hModule, "HttpSendRequestA");
+        api.pfnCloseHandle = FindSystemFunction<decltype(api.pfnCloseHandle)>(hModule, "InternetCloseHandle");
+        return api;
+    }();
+    return s_Api;
+}
 } // namespace
 
 // The requests of one client that WinINet has not yet closed.
@@ -39,7 +75,7 @@ struct CHttpClient::RequestContext
     void CloseHandle()
     {
         if (!bClosed.exchange(true))
-            InternetCloseHandle(hRequest);
+            Api().pfnCloseHandle(hRequest);
     }
 };
 
@@ -66,13 +102,18 @@ void CHttpClient::SetHeaders(const char* pszHeaders)
 
 bool CHttpClient::SendRequest(const char* pszVerb, const char* pszPath, const char* pszBody, const char* pszReferrer)
 {
+    if (!Api().IsComplete())
+    {
+        m_dwLastError = ERROR_PROC_NOT_FOUND;
+        return false;
+    }
     if (!m_hSession)
     {
         m_hSession =
-            InternetOpenA(m_UserAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_ASYNC);
+            Api().pfnOpen(m_UserAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_ASYNC);
         if (!m_hSession)
             return Fail();
-        if (InternetSetStatusCallbackA(m_hSession, &CHttpClient::StatusCallback) == INTERNET_INVALID_STATUS_CALLBACK)
+        if (Api().pfnSetStatusCallback(m_hSession, &CHttpClient::StatusCallback) == INTERNET_INVALID_STATUS_CALLBACK)
         {
             Fail();
             Close();
@@ -85,7 +126,7 @@ bool CHttpClient::SendRequest(const char* pszVerb, const char* pszPath, const ch
             m_nPort != 0 ? m_nPort : (m_bSecure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
         // No context: the connection's notifications have nothing to do, and
         // none may reach the client from WinINet's threads.
-        m_hConnection = InternetConnectA(m_hSession, m_Host.empty() ? kDefaultHost : m_Host.c_str(), nPort, nullptr,
+        m_hConnection = Api().pfnConnect(m_hSession, m_Host.empty() ? kDefaultHost : m_Host.c_str(), nPort, nullptr,
                                          nullptr, INTERNET_SERVICE_HTTP, 0, 0);
         if (!m_hConnection)
             return Fail();
@@ -98,8 +139,8 @@ bool CHttpClient::SendRequest(const char* pszVerb, const char* pszPath, const ch
     DWORD dwFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_COOKIES;
     if (m_bSecure)
         dwFlags |= INTERNET_FLAG_SECURE;
-    pContext->hRequest = HttpOpenRequestA(m_hConnection, pszVerb, pszPath, nullptr, pszReferrer, acceptTypes, dwFlags,
-                                          reinterpret_cast<DWORD_PTR>(pContext));
+    pContext->hRequest = Api().pfnOpenRequest(m_hConnection, pszVerb, pszPath, nullptr, pszReferrer, acceptTypes,
+                                              dwFlags, reinterpret_cast<DWORD_PTR>(pContext));
     if (!pContext->hRequest)
     {
         // No handle, so no closing notification will free it.
@@ -114,8 +155,8 @@ bool CHttpClient::SendRequest(const char* pszVerb, const char* pszPath, const ch
 
     const DWORD dwBodyLength = static_cast<DWORD>(pContext->body.size());
     const BOOL bSent =
-        HttpSendRequestA(pContext->hRequest, m_Headers.empty() ? nullptr : m_Headers.c_str(), static_cast<DWORD>(-1),
-                         dwBodyLength != 0 ? &pContext->body[0] : nullptr, dwBodyLength);
+        Api().pfnSendRequest(pContext->hRequest, m_Headers.empty() ? nullptr : m_Headers.c_str(),
+                             static_cast<DWORD>(-1), dwBodyLength != 0 ? &pContext->body[0] : nullptr, dwBodyLength);
     if (bSent)
     {
         // Completed at once: the completion may not be reported, so the
@@ -140,7 +181,7 @@ void CHttpClient::Close()
     CloseConnection();
     if (m_hSession)
     {
-        InternetCloseHandle(m_hSession);
+        Api().pfnCloseHandle(m_hSession);
         m_hSession = nullptr;
     }
 }
@@ -150,7 +191,7 @@ void CHttpClient::CloseConnection()
     CloseRequest();
     if (m_hConnection)
     {
-        InternetCloseHandle(m_hConnection);
+        Api().pfnCloseHandle(m_hConnection);
         m_hConnection = nullptr;
     }
 }
@@ -171,7 +212,7 @@ void CHttpClient::CloseRequest()
     // A claimed handle is closed by nobody else, so its context lives until
     // this call.
     for (RequestContext* pContext : claimed)
-        InternetCloseHandle(pContext->hRequest);
+        Api().pfnCloseHandle(pContext->hRequest);
 }
 
 bool CHttpClient::WaitForRequests(DWORD dwTimeoutMs) const
