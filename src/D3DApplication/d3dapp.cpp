@@ -242,7 +242,10 @@ HRESULT CD3DApplication::Create(HINSTANCE hInstance)
         return HandleDeviceFailure(hrDevice);
 
     if (m_pUsageEvent && !m_pUsageEvent->IsDisabledByUser())
+    {
         m_pUsageEvent->SendStartupEvent(*this);
+        m_fLastUsageEventTime = static_cast<float>(GetStartupSeconds());
+    }
     SetUpPower();
 
     DXUtil::IntervalTimer(DXUtil::TIMER_START);

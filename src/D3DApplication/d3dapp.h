@@ -243,6 +243,13 @@ public:
     // The application object of the process; null when none exists.
     static CD3DApplication* GetApplication();
 
+    // What the usage event tells of the running renderer.
+    const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return *m_pPresentParameters; }
+    bool IsWallpaperMode() const { return m_bWallpaperMode; }
+    const std::vector<MonitorRecord>& GetMonitors() const { return m_Monitors; }
+    // Seconds on the start-up clock.
+    double GetStartupSeconds();
+
 protected:
     HRESULT EnumerateAdapters();
     // The first depth-stencil format, deepest first, that meets the minimum
@@ -277,6 +284,9 @@ protected:
     // with the result, false when it goes on to the default handling.
     bool HandlePowerMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void BlankMonitors();
+    // A keep-alive when more than 300 seconds of the start-up clock passed
+    // since the last usage event: a screen view after more than 1800.
+    void SendUsageKeepAlive(float fNow);
     // The wallpaper's monitor went on or off.
     void SetMonitorOn(bool bOn, const char* pszLogLine);
 
@@ -413,7 +423,6 @@ private:
     HWND AdapterWindow(UINT nAdapter) const;
     // Device objects let go, then the swap chains and the device.
     void ForgetDevice();
-    void SendUsageKeepAlive();
     // Keys, clicks and cursor moves reset the countdowns and end a blanking.
     void OnUserActivity();
     // Sleeps with the finest timer resolution.

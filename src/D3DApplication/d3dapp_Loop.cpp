@@ -78,7 +78,7 @@ int CD3DApplication::Run()
         {
             OnIdle();
             CheckMonitorPower();
-            SendUsageKeepAlive();
+            SendUsageKeepAlive(static_cast<float>(GetStartupSeconds()));
             if (m_bActive && m_bReady)
             {
                 if (bPresented && FAILED(RenderFrame()))
@@ -321,11 +321,15 @@ HRESULT CD3DApplication::ReleaseDevice()
     return FinalCleanup();
 }
 
-void CD3DApplication::SendUsageKeepAlive()
+double CD3DApplication::GetStartupSeconds()
+{
+    return m_pStartupTimer->GetTime();
+}
+
+void CD3DApplication::SendUsageKeepAlive(float fNow)
 {
     if (!m_pUsageEvent)
         return;
-    const float fNow = static_cast<float>(m_pStartupTimer->GetTime());
     const float fSilence = fNow - m_fLastUsageEventTime;
     if (fSilence <= kUsageEventInterval || m_pUsageEvent->IsDisabledByUser())
         return;
