@@ -23,4 +23,9 @@ std::string Data(const std::string& name)
 {
     return FromEnvironment("ASHGROVE_TEST_DATA", name);
 }
+
+std::string Pack(const std::string& name)
+{
+    return FromEnvironment("ASHGROVE_TEST_PACKS", name);
+}
 } // namespace TestPaths

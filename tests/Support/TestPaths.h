@@ -9,4 +9,6 @@ namespace TestPaths
 std::string Output(const std::string& name);
 // A file under tests/data.
 std::string Data(const std::string& name);
+// A scene pack the build wrote from tests/data/Scene (cmake/ScenePacks.cmake).
+std::string Pack(const std::string& name);
 } // namespace TestPaths

@@ -15,7 +15,9 @@ ASHGROVE_RUNTIME_PACKAGES=(wine wine64 libgl1 libgl1-mesa-dri libxrandr2 libxren
 
 # Native compiler and libraries of the content tools (tools/host) and the
 # TrueType font the bitmap fonts are rendered from; Python for the source checks.
-ASHGROVE_HOST_TOOL_PACKAGES=(g++ libfreetype-dev libpng-dev fonts-dejavu-core python3)
+# The native protobuf must be the release of the cross-built one (checked).
+ASHGROVE_HOST_TOOL_PACKAGES=(g++ libfreetype-dev libpng-dev libprotobuf-dev nlohmann-json3-dev
+    fonts-dejavu-core python3)
 
 ashgrove_build() {
     local prefix
