@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectTestSupport.h"
+#include "Engine/Utils/Format.h"
 #include "SuiteDevice.h"
 #include "Support/TestPaths.h"
 
@@ -28,6 +29,30 @@ protected:
         return pTexture;
     }
 };
+
+// Each pass draws one full-screen quad of clip-space positions.
+std::vector<uint32_t> DrawQuad(TestDevice& device, Technique& technique, bool bScreenSpace)
+{
+    IDirect3DDevice9* pDevice = device.Device();
+    pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    pDevice->BeginScene();
+    technique.ApplyPass(0);
+    if (bScreenSpace)
+    {
+        const float quad[] = {-0.5f, -0.5f, 0.5f, 1.0f, 63.5f, -0.5f, 0.5f, 1.0f,
+                              -0.5f, 63.5f, 0.5f, 1.0f, 63.5f, 63.5f, 0.5f, 1.0f};
+        pDevice->SetVertexShader(nullptr);
+        pDevice->SetFVF(D3DFVF_XYZRHW);
+        pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 4 * sizeof(float));
+    }
+    else
+    {
+        const float quad[] = {-1, 1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f, 1, -1, 0.5f};
+        pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 3 * sizeof(float));
+    }
+    pDevice->EndScene();
+    return device.ReadPixels();
+}
 
 struct ScreenVertex
 {
@@ -75,5 +100,69 @@ TEST_F(EffectDraw, TwoFixedFunctionStagesFromAFile)
         << std::hex << s_pDevice->PixelAt(pixels, 16, 32);
     EXPECT_TRUE(ColoursNear(s_pDevice->PixelAt(pixels, 48, 32), 0x00FF60, 3))
         << std::hex << s_pDevice->PixelAt(pixels, 48, 32);
+}
+
+TEST_F(EffectDraw, TenPixelShadersByMatchAndALinkAcrossTechniques)
+{
+    std::string shaders;
+    for (int nValue = 3; nValue <= 12; ++nValue)
+        shaders +=
+            FormatString("<PixelShader%s><Match Value='Variable:SpecularPow' Equal='%d'%s/>"
+                         "<Code>ps_2_0\ndef c0, %.4f, 0, 1, 1\nmov oC0, c0\n</Code></PixelShader>",
+                         nValue == 3 ? " Name='Pow3'" : "", nValue, nValue == 3 ? " Default='3'" : "", nValue / 16.0);
+    const std::string text =
+        "<Effect><Name>Test.Match</Name><Technique><Pass>"
+        "<RenderState State='Lighting' Value='False'/><RenderState State='ZEnable' Value='False'/>"
+        "<RenderState State='CullMode' Value='None'/>"
+        "<VertexShader Name='Pass'><Declaration><Stream>"
+        "<Register Number='0' Type='Float3' Semantics='Position'/></Stream></Declaration>"
+        "<Code>vs_1_1\ndcl_position v0\nmov oPos, v0\n</Code></VertexShader>" +
+        shaders +
+        "</Pass></Technique><Technique><Pass><VertexShader Link='Pass'/><PixelShader Link='Pow3'/></Pass>"
+        "</Technique></Effect>";
+    LoadedEffect loaded = LoadEffectText(text);
+    ASSERT_TRUE(loaded.messages.empty()) << loaded.messages[0];
+    ASSERT_EQ(loaded.effect.GetTechniqueCount(), 2);
+    const Pass& first = loaded.effect.GetTechnique(0).GetPass(0);
+    const Pass& linked = loaded.effect.GetTechnique(1).GetPass(0);
+    ASSERT_EQ(first.GetPixelShaders().size(), 10u);
+    EXPECT_EQ(linked.GetPixelShaders()[0].pShader, first.GetPixelShaders()[0].pShader);
+    EXPECT_EQ(linked.GetVertexShaders()[0].pShader, first.GetVertexShaders()[0].pShader);
+    EXPECT_EQ(linked.GetVertexShaders()[0].pDeclaration, first.GetVertexShaders()[0].pDeclaration);
+
+    Technique technique = loaded.effect.FindValidTechnique();
+    // The default picks the first shader until a material sets the value.
+    std::vector<uint32_t> pixels = DrawQuad(*s_pDevice, technique, false);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_TRUE(ColoursNear(s_pDevice->PixelAt(pixels, 32, 32), 0x3000FF, 3))
+        << std::hex << s_pDevice->PixelAt(pixels, 32, 32);
+    for (uint32_t nValue = 4; nValue <= 12; ++nValue)
+    {
+        technique.SetDword("SpecularPow", nValue);
+        pixels = DrawQuad(*s_pDevice, technique, false);
+        const uint32_t nRed = nValue * 255 / 16;
+        EXPECT_TRUE(ColoursNear(s_pDevice->PixelAt(pixels, 32, 32), nRed << 16 | 0xFF, 3))
+            << nValue << ": " << std::hex << s_pDevice->PixelAt(pixels, 32, 32);
+    }
+    m_pDevice->SetVertexShader(nullptr);
+    m_pDevice->SetPixelShader(nullptr);
+}
+
+TEST_F(EffectDraw, AnHlslPixelShaderReadsItsConstantByName)
+{
+    LoadedEffect loaded =
+        LoadEffectText("<Effect><Technique><Pass><RenderState State='ZEnable' Value='False'/>"
+                       "<PixelShaderConstant Type='Float4' Value='Variable:Tint'/>"
+                       "<PixelShader><Code Type='hlsl'>float4 main() : COLOR { return Tint; }</Code></PixelShader>"
+                       "</Pass></Technique></Effect>");
+    ASSERT_TRUE(loaded.messages.empty()) << loaded.messages[0];
+    Technique technique = loaded.effect.FindValidTechnique();
+    const float tint[4] = {0.0f, 0.5f, 1.0f, 1.0f};
+    technique.SetVector("Tint", tint);
+    const std::vector<uint32_t> pixels = DrawQuad(*s_pDevice, technique, true);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_TRUE(ColoursNear(s_pDevice->PixelAt(pixels, 32, 32), 0x0080FF, 3))
+        << std::hex << s_pDevice->PixelAt(pixels, 32, 32);
+    m_pDevice->SetPixelShader(nullptr);
 }
 } // namespace

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "EffectTestSupport.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Support/RecordingDevice.h"
 
 namespace
 {
@@ -36,19 +38,27 @@ const char* const kCorpus[] = {
     "<renderstate State='ZEnable'/><renderstate Value='True'/></pass></technique></effect>",
 };
 
-const char* const kValues[] = {"Modulate",
-                               "0xFF808080",
-                               "-0.5",
-                               "Variable:",
-                               "vArIaBlE:Y",
-                               "",
-                               "True",
-                               "Count3|Projected",
-                               "99999999999999999999",
-                               "-",
-                               "0x",
-                               "Clamp",
-                               "Texture|Complement"};
+const char* const kShaderCorpus[] = {
+    "<Effect><Name>AH.Shaded</Name><Technique><Pass>"
+    "<VertexShaderConstant Type='Matrix' Value='Variable:WorldViewProjection'/>"
+    "<VertexShaderConstant Register='10' Type='MatrixArray4x3' ArraySize='70' Value='Variable:Bones'/>"
+    "<VertexShaderConstant Register='30' Type='Float4' Value='(1, 4000, 0.001, 0)'/>"
+    "<PixelShaderConstant Type='Float4' Value='Variable:Tint' Params='Water'/>"
+    "<VertexShader Name='V'><Declaration><Stream><Register Number='0' Type='Float3' Semantics='Position'/>"
+    "<Register Number='1' Type='Float2' Semantics='TexCoord'/></Stream></Declaration>"
+    "<Code>vs_1_1\ndcl_position v0\nmov oPos, v0\n</Code></VertexShader>"
+    "<PixelShader Name='P'><Match Value='Variable:Pow' Equal='3' Default='3'/>"
+    "<Code>ps_2_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0\n</Code></PixelShader>"
+    "</Pass></Technique><Technique><Pass><VertexShader Link='V'/><PixelShader Link='P'>"
+    "<Match Value='Variable:Pow' Equal='4'/></PixelShader>"
+    "<PixelShader><Code Type='hlsl' Profile='ps_2_0'>float4 main() : COLOR { return Tint; }</Code></PixelShader>"
+    "</Pass></Technique></Effect>",
+};
+
+const char* const kValues[] = {
+    "Modulate",  "Variable:Pow",      "300", "-1",   "(1, 2, 3)",        "Float4Array",          "0xFF808080", "-0.5",
+    "Variable:", "vArIaBlE:Y",        "",    "True", "Count3|Projected", "99999999999999999999", "-",          "0x",
+    "Clamp",     "Texture|Complement"};
 
 bool IsLeaf(const TiXmlElement* pElement)
 {
@@ -215,5 +225,33 @@ TEST(EffectFuzz, MutatedDocumentsLoadWithAMessagePerDroppedElement)
         ASSERT_EQ(nEntries + loaded.messages.size(), CountReadElements(document)) << text;
     }
     EXPECT_GT(nStrictChecks, 500u);
+}
+
+TEST(EffectFuzz, MutatedShaderDocumentsOnTheRecordingDevice)
+{
+    RecordingDevice device;
+    CDeviceStateCache::Instance().SetDevice(&device);
+    device.SetRecording(false);
+    std::mt19937 random(19);
+    size_t nShaders = 0;
+    for (int i = 0; i < 10000; ++i)
+    {
+        const std::string text = Mutate(kShaderCorpus[0], random);
+        const LoadedEffect loaded = LoadEffectText(text);
+        CountEntries(loaded.effect);
+        for (int t = 0; t < loaded.effect.GetTechniqueCount(); ++t)
+            for (int p = 0; p < loaded.effect.GetTechnique(t).GetPassCount(); ++p)
+            {
+                const Pass& pass = loaded.effect.GetTechnique(t).GetPass(p);
+                for (const Pass::ConstantEntry& entry : pass.GetVertexShaderConstants())
+                    ASSERT_LE(entry.nRegister + entry.nCount, 256u) << text;
+                for (const Pass::ConstantEntry& entry : pass.GetPixelShaderConstants())
+                    ASSERT_LE(entry.nRegister + entry.nCount, 224u) << text;
+                nShaders += pass.GetVertexShaders().size() + pass.GetPixelShaders().size();
+                pass.Apply();
+            }
+    }
+    EXPECT_GT(nShaders, 10000u);
+    CDeviceStateCache::Instance().SetDevice(nullptr);
 }
 } // namespace

@@ -13,11 +13,12 @@ namespace
 constexpr char kVariablePrefix[] = "variable:";
 constexpr size_t kVariablePrefixLength = sizeof(kVariablePrefix) - 1;
 
-bool IsNamed(const TiXmlElement* pElement, const char* pszName)
+} // namespace
+
+bool IsElementNamed(const TiXmlElement* pElement, const char* pszName)
 {
     return strcasecmp(pElement->Value(), pszName) == 0;
 }
-} // namespace
 
 std::string GetElementText(const TiXmlElement* pElement)
 {
@@ -77,7 +78,7 @@ bool EffectLoader::LoadDocument(const TiXmlDocument& document)
     bool bFound = false;
     for (const TiXmlElement* pRoot = document.FirstChildElement(); pRoot; pRoot = pRoot->NextSiblingElement())
     {
-        if (!IsNamed(pRoot, "Effect"))
+        if (!IsElementNamed(pRoot, "Effect"))
             continue;
         LoadEffect(pRoot);
         bFound = true;
@@ -90,7 +91,7 @@ void EffectLoader::LoadConditions(const TiXmlElement* pElement)
     if (!pElement)
         return;
     for (const TiXmlElement* pChild = pElement->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement())
-        if (IsNamed(pChild, "Texture"))
+        if (IsElementNamed(pChild, "Texture"))
             LoadCondition(pChild);
 }
 
@@ -136,11 +137,11 @@ void EffectLoader::LoadEffect(const TiXmlElement* pEffect)
 {
     for (const TiXmlElement* pChild = pEffect->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement())
     {
-        if (IsNamed(pChild, "Name"))
+        if (IsElementNamed(pChild, "Name"))
             m_pEffect->SetName(GetElementText(pChild));
-        else if (IsNamed(pChild, "Condition"))
+        else if (IsElementNamed(pChild, "Condition"))
             LoadConditions(pChild);
-        else if (IsNamed(pChild, "Technique"))
+        else if (IsElementNamed(pChild, "Technique"))
             LoadTechnique(pChild);
     }
 }
@@ -156,11 +157,11 @@ void EffectLoader::LoadTechnique(const TiXmlElement* pTechnique)
         for (const TiXmlElement* pChild = pTechnique->FirstChildElement(); pChild;
              pChild = pChild->NextSiblingElement())
         {
-            if (IsNamed(pChild, "Name"))
+            if (IsElementNamed(pChild, "Name"))
                 m_Technique.SetName(GetElementText(pChild));
-            else if (IsNamed(pChild, "Pass"))
+            else if (IsElementNamed(pChild, "Pass"))
                 LoadPass(pChild);
-            else if (IsNamed(pChild, "Disabled"))
+            else if (IsElementNamed(pChild, "Disabled"))
                 return;
         }
     }
@@ -176,16 +177,28 @@ void EffectLoader::LoadPass(const TiXmlElement* pPass)
 {
     m_Pass.Clear();
     m_SamplerDeclarations.clear();
+    m_VertexConstantDeclarations.clear();
+    m_PixelConstantDeclarations.clear();
+    m_nVertexRegister = 0;
+    m_nPixelRegister = 0;
     int nStage = 0;
     for (const TiXmlElement* pChild = pPass->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement())
     {
-        if (IsNamed(pChild, "Stage"))
+        if (IsElementNamed(pChild, "Stage"))
             LoadStage(pChild, nStage++);
-        else if (IsNamed(pChild, "RenderState"))
+        else if (IsElementNamed(pChild, "RenderState"))
             LoadRenderState(pChild);
-        else if (IsNamed(pChild, "Transform"))
+        else if (IsElementNamed(pChild, "Transform"))
             LoadTransform(pChild);
-        else if (IsNamed(pChild, "Disabled"))
+        else if (IsElementNamed(pChild, "VertexShaderConstant"))
+            LoadShaderConstant(pChild, true);
+        else if (IsElementNamed(pChild, "PixelShaderConstant"))
+            LoadShaderConstant(pChild, false);
+        else if (IsElementNamed(pChild, "VertexShader"))
+            LoadVertexShader(pChild);
+        else if (IsElementNamed(pChild, "PixelShader"))
+            LoadPixelShader(pChild);
+        else if (IsElementNamed(pChild, "Disabled"))
             return;
     }
     m_Technique.AddPass(m_Pass);
@@ -203,13 +216,13 @@ void EffectLoader::LoadStage(const TiXmlElement* pStage, int nStage)
     }
     for (const TiXmlElement* pChild = pStage->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement())
     {
-        if (IsNamed(pChild, "TextureStageState"))
+        if (IsElementNamed(pChild, "TextureStageState"))
             LoadTextureStageState(pChild, nStage);
-        else if (IsNamed(pChild, "Texture"))
+        else if (IsElementNamed(pChild, "Texture"))
             LoadTexture(pChild, nStage);
-        else if (IsNamed(pChild, "SamplerState"))
+        else if (IsElementNamed(pChild, "SamplerState"))
             LoadSamplerState(pChild, nStage);
-        else if (IsNamed(pChild, "Disabled"))
+        else if (IsElementNamed(pChild, "Disabled"))
             return;
     }
 }

@@ -253,6 +253,17 @@ const NamedValue kBlendOps[] = {
     ROW(D3DBLENDOP_, ADD), ROW(D3DBLENDOP_, SUBTRACT), ROW(D3DBLENDOP_, REVSUBTRACT),
     ROW(D3DBLENDOP_, MIN), ROW(D3DBLENDOP_, MAX),
 };
+
+// --- Vertex declarations ---------------------------------------------------
+const NamedValue kDeclarationTypes[] = {
+    ROW(D3DDECLTYPE_, FLOAT1),       ROW(D3DDECLTYPE_, FLOAT2), ROW(D3DDECLTYPE_, FLOAT3), ROW(D3DDECLTYPE_, FLOAT4),
+    {"COLOR", D3DDECLTYPE_D3DCOLOR}, ROW(D3DDECLTYPE_, UBYTE4), ROW(D3DDECLTYPE_, SHORT2), ROW(D3DDECLTYPE_, SHORT4),
+};
+const NamedValue kDeclarationUsages[] = {
+    ROW(D3DDECLUSAGE_, POSITION), ROW(D3DDECLUSAGE_, BLENDWEIGHT), ROW(D3DDECLUSAGE_, BLENDINDICES),
+    ROW(D3DDECLUSAGE_, NORMAL),   ROW(D3DDECLUSAGE_, TEXCOORD),    ROW(D3DDECLUSAGE_, TANGENT),
+    ROW(D3DDECLUSAGE_, BINORMAL), ROW(D3DDECLUSAGE_, COLOR),
+};
 #undef ROW
 
 // --- Value forms -------------------------------------------------------------
@@ -484,4 +495,20 @@ uint32_t ParseRenderStateValue(uint32_t nState, const std::string& text, std::st
 uint32_t LookupTransform(const std::string& name, std::string& expected)
 {
     return TABLE(kTransforms)->Lookup(name, expected);
+}
+
+uint32_t LookupDeclarationType(const std::string& name, std::string& expected)
+{
+    return TABLE(kDeclarationTypes)->Lookup(name, expected);
+}
+
+uint32_t LookupDeclarationUsage(const std::string& name, std::string& expected)
+{
+    return TABLE(kDeclarationUsages)->Lookup(name, expected);
+}
+
+uint32_t DeclarationTypeSize(uint32_t nType)
+{
+    static const uint32_t kSizes[] = {4, 8, 12, 16, 4, 4, 4, 8};
+    return nType < sizeof(kSizes) / sizeof(kSizes[0]) ? kSizes[nType] : 0;
 }

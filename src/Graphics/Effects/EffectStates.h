@@ -19,6 +19,12 @@ uint32_t LookupRenderState(const std::string& name, std::string& expected);
 uint32_t ParseRenderStateValue(uint32_t nState, const std::string& text, std::string& expected);
 uint32_t LookupTransform(const std::string& name, std::string& expected);
 
+// Vertex declaration types (FLOAT1 to SHORT4) and usages of "Declaration".
+uint32_t LookupDeclarationType(const std::string& name, std::string& expected);
+uint32_t LookupDeclarationUsage(const std::string& name, std::string& expected);
+// Bytes of a declaration type up to SHORT4; 0 for others.
+uint32_t DeclarationTypeSize(uint32_t nType);
+
 // "%i" with all 32 bits kept (hexadecimal after "0x", octal after "0", a
 // minus sign wraps); false when the text holds no number.
 bool ParseEffectInteger(const std::string& text, uint32_t& nValue);
