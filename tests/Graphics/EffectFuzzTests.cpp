@@ -11,7 +11,11 @@
 #include <strings.h>
 #include <vector>
 
+#include <lua.hpp>
+
 #include "EffectTestSupport.h"
+#include "Graphics/Effects/LuaMetaText.h"
+#include "Support/LogCapture.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Support/RecordingDevice.h"
 
@@ -253,5 +257,65 @@ TEST(EffectFuzz, MutatedShaderDocumentsOnTheRecordingDevice)
     }
     EXPECT_GT(nShaders, 10000u);
     CDeviceStateCache::Instance().SetDevice(nullptr);
+}
+
+const char* const kMetaCorpus[] = {
+    "<Effect><Name>AH.Meta</Name><Condition><Texture>Diffuse</Texture></Condition>\n"
+    "<lua>require('Utils') print(Tag('Technique'), Variable.Mode, Tag('/Technique'))</lua>\n"
+    "<lua>for i = 1, Variable.Count do print(i, ',') end</lua></Effect>",
+    "a<lua>print(\"x\")</lua>b<lua>print(1,2)</lua><lua>local t = {} t[1] = t print(#t)</lua>",
+    "<lua>PrintToLog('fuzz') print(string.rep('y', 3), math.floor(2.5), tostring(nil))</lua>",
+};
+const char* const kLibraryCorpus[] = {
+    "function Tag(n) return string.char(60) .. n .. string.char(62) end\n",
+    "Count = (Count or 0) + 1\nfunction Tag(n) return tostring(n) end\nrequire('Utils')\n",
+};
+
+TEST(EffectFuzz, MutatedMetaTextsAndLibrariesRunBounded)
+{
+    MemoryStorage storage;
+    LuaScriptHost host;
+    ConfigureMetaEffectHost(host, &storage);
+    host.SetLimits(200000, 2u << 20);
+    std::mt19937 random(1905);
+    const int32_t nCount = 3;
+    const LuaVariableTable variables = {{"Mode", &nCount}, {"Count", &nCount}};
+    const auto pick = [&random](size_t nCount) { return std::uniform_int_distribution<size_t>(0, nCount - 1)(random); };
+    static const char kLuaBytes[] = "()[]{}'\",.=<>/\\\n luaprintrequire0123456789-+*#~";
+    const auto mutateLua = [&](std::string text)
+    {
+        for (int i = 0, n = 1 + static_cast<int>(pick(4)); i < n && !text.empty(); ++i)
+        {
+            const size_t nAt = pick(text.size());
+            switch (pick(3))
+            {
+            case 0: text[nAt] = kLuaBytes[pick(sizeof(kLuaBytes) - 1)]; break;
+            case 1: text.resize(nAt); break;
+            default: text.insert(nAt, text.substr(pick(text.size()), pick(24))); break;
+            }
+        }
+        return text;
+    };
+    LogCapture log;
+    size_t nBlocks = 0;
+    for (int i = 0; i < 10000; ++i)
+    {
+        storage.files["Utils.lua"] = mutateLua(kLibraryCorpus[i % 2]);
+        const std::string text = mutateLua(kMetaCorpus[i % 3]);
+        CLuaMetaText meta;
+        meta.SetHost(&host);
+        meta.SetText(text.data(), text.size());
+        meta.Prepare();
+        const CLuaMetaText::UpdateResult result = meta.Update(variables);
+        nBlocks += meta.GetBlocks().size();
+        ASSERT_TRUE(meta.IsUpdated());
+        ASSERT_LT(result.second.size(), text.size() + (1u << 20)) << text;
+        ASSERT_EQ(lua_gettop(host.GetState()), 0);
+    }
+    // Every block that failed said so, once, with Lua's message.
+    const size_t nFailures = log.Count("Error CLuaMetaText::Update in block:\n");
+    EXPECT_GT(nFailures, 100u);
+    EXPECT_LE(nFailures, nBlocks);
+    EXPECT_EQ(nFailures, log.Count("Error message: "));
 }
 } // namespace

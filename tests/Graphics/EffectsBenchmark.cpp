@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "EffectTestSupport.h"
+#include "Engine/Utils/Format.h"
+#include "Graphics/Effects/EffectManager.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/RecordingDevice.h"
@@ -99,5 +103,69 @@ TEST(EffectsBenchmark, PassesAppliedTwiceOnTheRecordingDevice)
         std::printf("\n");
     }
     cache.SetDevice(nullptr);
+}
+} // namespace
+
+namespace
+{
+// Effects named like the renderer's, a third of them of the material set.
+void FillStorage(MemoryStorage& storage, int nEffects)
+{
+    static const char* const kKinds[] = {"Basic", "Water", "Sky", "Foliage"};
+    static const char* const kMaps[] = {"Diffuse", "Light", "Bump", "Specular"};
+    for (int i = 0; i < nEffects; ++i)
+    {
+        std::string conditions;
+        for (int m = 0; m <= i % 4; ++m)
+            conditions += std::string("<Texture>") + kMaps[m] + "</Texture>";
+        const std::string name = FormatString("%s%s_%02d", i % 3 == 0 ? "AH." : "", kKinds[(i / 3) % 4], i);
+        storage.files[name + ".xml"] = "<Effect><Name>" + name + "</Name><Condition>" + conditions +
+                                       "</Condition><Technique><Pass/></Technique></Effect>";
+    }
+}
+
+// The choice with every pattern compiled again on each call.
+bool FindCompilingEachTime(EffectManager& manager, std::vector<std::string> textures, const std::string& pattern)
+{
+    std::sort(textures.begin(), textures.end());
+    for (const std::string& candidate : {manager.GetMaterialSetName() + "\\." + pattern, pattern})
+    {
+        const std::regex compiled(candidate, std::regex::ECMAScript);
+        for (const EffectFileEntry& entry : manager.GetEntries())
+            if (entry.GetSortedConditionTextures() == textures && std::regex_match(entry.GetEffectName(), compiled))
+                return true;
+    }
+    return false;
+}
+
+TEST(EffectsBenchmark, FindEffectWithPatternsCompiledOnce)
+{
+    static const char* const kPatterns[] = {"Basic.*", "Water.*", "Sky.*", "Foliage.*", ".*_1.*", "None.*"};
+    static const std::vector<std::string> kTextures[] = {
+        {"Diffuse"}, {"Diffuse", "Light"}, {"Diffuse", "Light", "Bump"}, {"Diffuse", "Light", "Bump", "Specular"}};
+    for (const int nEffects : {40, 160})
+    {
+        MemoryStorage storage;
+        FillStorage(storage, nEffects);
+        EffectManager manager(storage);
+        manager.SetMaterialSetName("AH");
+        manager.GetEntries();
+        constexpr int kLookups = 300;
+        // Effects load on first choice: load them before measuring.
+        for (int i = 0; i < kLookups; ++i)
+            manager.FindEffect(kTextures[i % 4], kPatterns[i % 6]);
+        size_t nFound = 0;
+        double fStart = BenchmarkSeconds();
+        for (int i = 0; i < kLookups; ++i)
+            nFound += manager.FindEffect(kTextures[i % 4], kPatterns[i % 6]) != nullptr;
+        const double fOnce = (BenchmarkSeconds() - fStart) * 1e6 / kLookups;
+        fStart = BenchmarkSeconds();
+        for (int i = 0; i < kLookups; ++i)
+            nFound += FindCompilingEachTime(manager, kTextures[i % 4], kPatterns[i % 6]);
+        const double fEach = (BenchmarkSeconds() - fStart) * 1e6 / kLookups;
+        std::printf("FindEffect, %d lookups over %d effects: %.1f us per lookup with patterns compiled once, "
+                    "%.1f us compiling per call (%.1fx); %zu found\n",
+                    kLookups, nEffects, fOnce, fEach, fEach / fOnce, nFound);
+    }
 }
 } // namespace

@@ -73,3 +73,90 @@ Technique& Effect::EmptyTechnique()
     static Technique s_Empty;
     return s_Empty;
 }
+
+bool Effect::SetMetaText(const char* pText, size_t nLength)
+{
+    m_MetaText.SetText(pText, nLength);
+    m_MetaText.Prepare();
+    if (!m_MetaText.HasBlocks())
+        return false;
+    m_Name.clear();
+    m_Techniques.clear();
+    m_Conditions.clear();
+    m_bMeta = true;
+    ParseMetaBlock("Name");
+    ParseMetaBlock("Condition");
+    return true;
+}
+
+namespace
+{
+// The first "<name>…</name>" with no line end inside, as [begin, end);
+// searched from nFrom.
+bool FindOneLineBlock(const std::string& text, const std::string& name, size_t nFrom, size_t& nBegin, size_t& nEnd)
+{
+    const std::string open = "<" + name + ">";
+    const std::string close = "</" + name + ">";
+    for (size_t nOpen = text.find(open, nFrom); nOpen != std::string::npos; nOpen = text.find(open, nOpen + 1))
+    {
+        const size_t nContent = nOpen + open.size();
+        const size_t nClose = text.find(close, nContent);
+        if (nClose == std::string::npos)
+            return false;
+        if (text.find_first_of("\r\n", nContent) < nClose)
+            continue;
+        nBegin = nOpen;
+        nEnd = nClose + close.size();
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+void Effect::ParseMetaBlock(const std::string& name)
+{
+    const std::string& source = m_MetaText.GetSource();
+    size_t nBegin = 0;
+    size_t nEnd = 0;
+    if (!FindOneLineBlock(source, name, 0, nBegin, nEnd))
+        return;
+    const std::string block = source.substr(nBegin, nEnd - nBegin);
+    EffectLoader loader;
+    if (name == "Name")
+        loader.LoadNameFromText(block, *this);
+    else if (name == "Condition")
+        loader.LoadConditionsFromText(block, *this);
+    else
+        g_Log.Printf("Error: unknown block name '%s' in meta effect \n", name.c_str());
+    size_t nNextBegin = 0;
+    size_t nNextEnd = 0;
+    if (name == "Condition" && FindOneLineBlock(source, name, nEnd, nNextBegin, nNextEnd))
+        g_Log.Printf("Error: second %s block in meta effect \n", name.c_str());
+}
+
+void Effect::CompileMeta()
+{
+    m_Conditions.clear();
+    m_Techniques.clear();
+    const std::string& text = m_MetaText.GetResult();
+    EffectLoader loader;
+    loader.Load(text.data(), text.size(), *this);
+    loader.LogMessages("Messages on load meta effect %s:\n", m_Name);
+    m_bCompiled = true;
+}
+
+void MakeMetaEffectWithoutStaticVariables(Effect* pEffect, const LuaVariableTable* pVariables)
+{
+    if (!pEffect || !pEffect->IsMetaEffect())
+        return;
+    CLuaMetaText& text = pEffect->GetMetaText();
+    if (!text.IsUpdated())
+    {
+        pEffect->MarkNotCompiled();
+        const LuaVariableTable empty;
+        if (!text.Update(pVariables ? *pVariables : empty).first.empty())
+            g_Log.Printf("Error in MakeMetaEffectWithoutStaticVariables - pNewAccessedVariables exist \n");
+    }
+    if (!pEffect->IsCompiled())
+        pEffect->CompileMeta();
+}

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Graphics/Effects/LuaMetaText.h"
 #include "Graphics/Effects/Technique.h"
 
 class Effect
@@ -34,6 +35,20 @@ public:
     const Technique& GetTechnique(int nIndex) const { return m_Techniques[nIndex]; }
     bool IsMetaEffect() const { return m_bMeta; }
     bool IsCompiled() const { return m_bCompiled; }
+    CLuaMetaText& GetMetaText() { return m_MetaText; }
+    const CLuaMetaText& GetMetaText() const { return m_MetaText; }
+
+    // Takes the text as the meta text's source. With "<lua>" blocks the
+    // effect becomes a meta effect: name, techniques and conditions are
+    // dropped and the one-line "Name" and "Condition" blocks read; true.
+    // Without blocks nothing else changes; false.
+    bool SetMetaText(const char* pText, size_t nLength);
+    // Reads the first one-line block of that name from the source.
+    void ParseMetaBlock(const std::string& name);
+    // Reads the generated text into techniques and conditions, logging the
+    // loader's messages; compiled from then on, whatever the loader said.
+    void CompileMeta();
+    void MarkNotCompiled() { m_bCompiled = false; }
 
     // The first technique whose every pass the device validates, each in a
     // save scope; a technique without passes at once. When none does, logs
@@ -50,9 +65,14 @@ protected:
     std::vector<Technique> m_Techniques;
     std::string m_Name;
     std::vector<Condition> m_Conditions;
+    CLuaMetaText m_MetaText;
     bool m_bMeta = false;
     bool m_bCompiled = false;
     std::string m_FileName;
 };
 
 using EffectPtr = std::shared_ptr<Effect>;
+
+// For a meta effect whose text needs no switches: updates the text (with an
+// empty table when none is given) unless it is up to date, then compiles.
+void MakeMetaEffectWithoutStaticVariables(Effect* pEffect, const LuaVariableTable* pVariables);
