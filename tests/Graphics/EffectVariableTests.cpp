@@ -83,7 +83,7 @@ TEST(EffectVariable, ArraySettersAlwaysTakeTheirKindAndClampToTheDeclaredSize)
 
 TEST(EffectVariable, DumpWritesEachKind)
 {
-    float vectors[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    float vectors[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     struct Row
     {
         const char* pszName;
@@ -109,6 +109,15 @@ TEST(EffectVariable, DumpWritesEachKind)
          },
          "TVVectorArray[0]:(1.000000, 2.000000, 3.000000, 4.000000)"
          "TVVectorArray[1]:(5.000000, 6.000000, 7.000000, 8.000000)"},
+        {"matrices",
+         [](EffectVariable& v, float* p) {
+             v.SetArraySize(1);
+             v.SetMatrixArray(p, 1);
+         },
+         "TVMatrixArray[0]:(1.000000, 2.000000, 3.000000, 4.000000\n"
+         "                  5.000000, 6.000000, 7.000000, 8.000000\n"
+         "                  9.000000, 10.000000, 11.000000, 12.000000\n"
+         "                  13.000000, 14.000000, 15.000000, 16.000000)"},
     };
     for (const Row& row : rows)
     {

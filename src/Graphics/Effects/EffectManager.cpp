@@ -87,7 +87,8 @@ void EffectFileEntry::ReadHeader()
     m_SortedConditions.clear();
     m_pEffect.reset();
     m_Content.clear();
-    if (!ReadWholeFile(*m_pStorage, m_FileName, m_Content))
+    m_bOpened = ReadWholeFile(*m_pStorage, m_FileName, m_Content);
+    if (!m_bOpened)
         return;
     // load_buffer parses a copy: resource memory is read-only.
     pugi::xml_document document;
@@ -115,7 +116,8 @@ EffectPtr EffectFileEntry::GetEffect()
     m_pEffect->GetMetaText().SetHost(m_pHost);
     m_pEffect->SetFileName(m_FileName);
     bool bLoaded = false;
-    LoadInto(*m_pEffect, m_Content, m_FileName, bLoaded);
+    if (m_bOpened)
+        LoadInto(*m_pEffect, m_Content, m_FileName, bLoaded);
     return m_pEffect;
 }
 

@@ -62,7 +62,8 @@ public:
     // header, and drops a loaded effect. A header that does not parse is
     // logged and leaves the name empty.
     void ReadHeader();
-    // Loaded on first use, kept even when the loader failed.
+    // Loaded on first use, kept even when the loader failed; empty when the
+    // file did not open.
     EffectPtr GetEffect();
     // For a file on disk: whether its modification time changed since it
     // was last read (and remembers the new one).
@@ -85,6 +86,7 @@ private:
     EffectPtr m_pEffect;
     // The whole file as last read, so that loading it does not read again.
     std::string m_Content;
+    bool m_bOpened = false;
     int64_t m_nModificationTime = 0;
 };
 
