@@ -143,9 +143,10 @@ bool CHttpClient::SendRequest(const char* pszVerb, const char* pszPath, const ch
                                               dwFlags, reinterpret_cast<DWORD_PTR>(pContext));
     if (!pContext->hRequest)
     {
+        Fail();
         // No handle, so no closing notification will free it.
         delete pContext;
-        return Fail();
+        return false;
     }
     {
         const std::lock_guard<std::mutex> lock(m_pOpen->Mutex);
