@@ -46,12 +46,6 @@ void AddComboItem(HWND hCombo, const std::wstring& text, LRESULT nData, bool bSe
     if (bSelect)
         SendMessageW(hCombo, CB_SETCURSEL, static_cast<WPARAM>(nItem), 0);
 }
-
-std::wstring TranslatedWide(const std::string& text)
-{
-    const UINT nCodePage = g_Localization.GetCodePage();
-    return ToWide(text, nCodePage ? nCodePage : CP_ACP);
-}
 } // namespace
 
 namespace SettingsDialog

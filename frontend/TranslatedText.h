@@ -6,5 +6,7 @@
 
 #include <string>
 
+// A translated text as a wide text.
+std::wstring TranslatedWide(const std::string& text);
 void SetTranslatedText(HWND hWnd, const std::string& text);
 void ShowTranslatedError(HWND hOwner, const std::string& text, const std::string& caption);

@@ -9,7 +9,9 @@
 #include <commctrl.h>
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "DialogDriver.h"
 #include "DisplayAdapters.h"
@@ -20,6 +22,7 @@
 #include "FrontEndProcess.h"
 #include "KeySnapshot.h"
 #include "Launcher.h"
+#include "PlaylistDlg.h"
 #include "ScreenImage.h"
 #include "SettingsDlg.h"
 #include "SettingsStore.h"
@@ -440,6 +443,54 @@ TEST_F(SettingsDialogTest, AFailedRunWriteIsShownAndTheBoxKeepsTheStoredState)
     EXPECT_EQ("<none>", RunValue());
     Press(hDialog, IDCANCEL);
     EXPECT_TRUE(thread.WaitForEnd(kWait));
+}
+
+// Remembers the addresses it was asked to open.
+class CRecordingShell final : public IShellServices
+{
+public:
+    bool ChooseFiles(OPENFILENAMEA&) override { return false; }
+    void OpenAddress(HWND, const std::string& address) override { m_Addresses.push_back(address); }
+    std::vector<std::string> m_Addresses;
+};
+
+TEST_F(SettingsDialogTest, TheLinkThePlaylistAndEmptyComboChoicesInsideTheProcess)
+{
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES | ICC_LINK_CLASS | ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&controls);
+    CRecordingShell shell;
+    CSettingsDlg dialog(GetModuleHandleW(nullptr), shell);
+    const CDialogThread thread(dialog, kTemplateId);
+    const HWND hDialog = thread.Window();
+    ASSERT_NE(nullptr, hDialog);
+
+    NMHDR click = {Item(hDialog, kWebsiteLink), kWebsiteLink, static_cast<UINT>(NM_CLICK)};
+    SendMessageW(hDialog, WM_NOTIFY, kWebsiteLink, reinterpret_cast<LPARAM>(&click));
+    EXPECT_EQ((std::vector<std::string>{"https://www.example.com/?source=ashgrovehall&url=settings_more"}),
+              shell.m_Addresses);
+
+    // A notification while nothing is selected stores nothing.
+    for (const UINT nCombo : {kMonitorCombo, kLanguageCombo})
+        ChooseItem(hDialog, nCombo, -1);
+
+    Click(hDialog, kPlayMyMusic);
+    PostMessageW(hDialog, WM_COMMAND, MAKEWPARAM(kEditPlaylist, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(Item(hDialog, kEditPlaylist)));
+    const HWND hPlaylist = WaitForDialog(0, thread.ThreadId(), hDialog);
+    ASSERT_NE(nullptr, hPlaylist);
+    EXPECT_EQ(hDialog, GetWindow(hPlaylist, GW_OWNER));
+    EXPECT_EQ(L"Playlist", TextOf(hPlaylist));
+    Press(hPlaylist, IDCANCEL);
+    Sleep(100);
+    Press(hDialog, IDOK);
+    ASSERT_TRUE(thread.WaitForEnd(kWait));
+
+    const auto values = m_Product.Read();
+    EXPECT_EQ("2: 1", Value(values, Settings::kUsePlaylist));
+    EXPECT_NE("2: -1", Value(values, Settings::kCurMonitor));
+    EXPECT_EQ("2: 1", Value(values, Settings::kEnableMultiMonitorMode));
+    EXPECT_EQ("<none>", Value(values, Settings::kLanguage));
+    EXPECT_EQ("<none>", Value(values, CPlaylistDlg::kPlayListValue)) << "the playlist's Cancel";
 }
 
 TEST(SettingsDialogValues, WebAddressesPerLanguageOnTheExampleDomain)
