@@ -6,6 +6,7 @@ include(ExternalProject)
 
 set(ASHGROVE_HOST_BUILD ${PROJECT_BINARY_DIR}/host)
 set(ASHGROVE_FONTGEN ${ASHGROVE_HOST_BUILD}/fontgen/fontgen)
+set(ASHGROVE_TONEGEN ${ASHGROVE_HOST_BUILD}/tonegen/tonegen)
 
 ExternalProject_Add(host_tools
     SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/host
@@ -13,5 +14,5 @@ ExternalProject_Add(host_tools
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${ASHGROVE_FONTGEN}
+    BUILD_BYPRODUCTS ${ASHGROVE_FONTGEN} ${ASHGROVE_TONEGEN}
     USES_TERMINAL_BUILD ON)
