@@ -7,6 +7,7 @@
 
 #include "Sound/DirectSound.h"
 #include "Sound/SoundObject.h"
+#include "SoundFixtures.h"
 #include "SoundTestDevice.h"
 #include "Support/LogCapture.h"
 
@@ -127,6 +128,39 @@ TEST(SoundObject, ThreeDimensionalNeedsMonoAndAPositiveMinimumDistance)
     D3DVECTOR zero{};
     EXPECT_EQ(mono.SetObjectProperties(zero, zero, 0.0f, 100.0f), S_OK);
     EXPECT_EQ(mono.GetMinDistance(), FLT_EPSILON);
+}
+
+class CountingProgress : public SoundObject::CLoadingProgressHandler
+{
+public:
+    void OnLoadingProgress(int, int) override { ++m_nCalls; }
+    int m_nCalls = 0;
+};
+
+TEST(SoundObject, LoadReportsProgressPerChunkAndPadsAShortDecoder)
+{
+    ASSERT_SOUND_DEVICE();
+    CountingProgress progress;
+    SoundObject::SetLoadingProgressHandler(&progress);
+    SoundObject wave;
+    // 264600 bytes: three chunks of at most 100000.
+    EXPECT_EQ(wave.Create(0, SoundFixtures::Write("progress.wav", ToneFiles::Wave(SoundFixtures::Tone(1.5))).c_str(),
+                          SoundObject::kReaderWave, false, false),
+              S_OK);
+    EXPECT_EQ(progress.m_nCalls, 3);
+    SoundObject::SetLoadingProgressHandler(nullptr);
+
+    // The second link changes the rate: the decoder ends before the size
+    // its header counts, and the rest of the buffer is silence.
+    std::vector<uint8_t> chain = ToneFiles::Ogg(SoundFixtures::Tone(0.3), 0.4f, 1);
+    const std::vector<uint8_t> slower = ToneFiles::Ogg(SoundFixtures::Tone(0.3, 22050), 0.4f, 2);
+    chain.insert(chain.end(), slower.begin(), slower.end());
+    SoundObject ogg;
+    EXPECT_EQ(ogg.Create(0, SoundFixtures::Write("short.ogg", chain).c_str(), SoundObject::kReaderOgg, false, false),
+              S_OK);
+    EXPECT_EQ(ogg.GetSize(), (13230u + 6615u) * 4);
+    EXPECT_EQ(ogg.PlayBuffer(false), S_OK);
+    ogg.Stop();
 }
 
 TEST(SoundObject, WithoutABufferEveryCallDoesNothing)
