@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "Engine/Utils/CheckHResult.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/Log.h"
@@ -147,19 +148,14 @@ std::string GetClientGuid(bool& bCreated)
         return clientId;
 
     GUID guid = {};
-    if (FAILED(CoCreateGuid(&guid)))
-    {
-        g_Log.Printf("GetClientGuid: no GUID could be made\n");
+    if (!HR_CHECK("GetClientGuid", CoCreateGuid(&guid)))
         return std::string();
-    }
     clientId = FormatString("%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", static_cast<unsigned>(guid.Data1),
                             guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3],
                             guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
-    if (FAILED(RegistryWriteString(HKEY_LOCAL_MACHINE, RegistryKeys::kMaker, "ClientGuid", clientId, true)))
-    {
-        g_Log.Printf("GetClientGuid: the identifier could not be stored\n");
+    if (!HR_CHECK("GetClientGuid",
+                  RegistryWriteString(HKEY_LOCAL_MACHINE, RegistryKeys::kMaker, "ClientGuid", clientId, true)))
         return std::string();
-    }
     bCreated = true;
     return clientId;
 }

@@ -5,6 +5,7 @@
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/OSUtils.h"
 #include "Engine/Utils/Timer.h"
 
 #include <dwmapi.h>
@@ -64,20 +65,11 @@ bool IsCompositionEnabled()
     if (!hDwm)
         return false;
     using DwmIsCompositionEnabledFn = HRESULT(WINAPI*)(BOOL*);
-    const auto pfnEnabled = reinterpret_cast<DwmIsCompositionEnabledFn>(
-        reinterpret_cast<void*>(GetProcAddress(hDwm, "DwmIsCompositionEnabled")));
+    const auto pfnEnabled = FindSystemFunction<DwmIsCompositionEnabledFn>(hDwm, "DwmIsCompositionEnabled");
     BOOL bEnabled = FALSE;
     const bool bResult = pfnEnabled && SUCCEEDED(pfnEnabled(&bEnabled)) && bEnabled;
     FreeLibrary(hDwm);
     return bResult;
-}
-
-bool IsWindows7OrLater()
-{
-    OSVERSIONINFOA version = {};
-    version.dwOSVersionInfoSize = sizeof(version);
-    return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT &&
-           version.dwMajorVersion * 100 + version.dwMinorVersion >= 601;
 }
 } // namespace
 

@@ -204,8 +204,9 @@ public:
     // The date, processor, Windows version, rights and screensaver state.
     void LogSystemInformation();
     void LogAdapterIdentifier(const D3DADAPTER_IDENTIFIER9& identifier);
-    // Bytes of video memory: the adapter's RAM when known, else what
-    // DirectDraw reports; 0 when it cannot be measured.
+    // Bytes of video memory: that of the main window's monitor (see
+    // SystemInfo::GetMonitorVideoMemory), DirectDraw's before the window;
+    // 0 when it cannot be measured.
     uint32_t GetVideoMemorySize() const;
     // Log the texture (or depth-stencil) formats adapter 0 supports on the
     // adapter format; return how many.
@@ -251,6 +252,9 @@ protected:
     void EnumerateMonitors();
     // The window of the main monitor; a failure fails the start.
     HRESULT CreateMainWindow();
+    // Hidden topmost windows on the monitors without one, shown once the
+    // device exists.
+    void CreateOtherMonitorWindows();
     HRESULT InitializeDevice();
     void LogDeviceCaps(const D3DCAPS9& caps);
     void RefreshDesktopWorker();
@@ -363,6 +367,15 @@ private:
     // type it was made with.
     HRESULT CreateDeviceWithFallbacks(UINT nAdapter, D3DDEVTYPE deviceType, DWORD dwBehavior, HWND hFocus,
                                       D3DDEVTYPE& createdType);
+    // The presentation parameters of each adapter of the group, in the mode
+    // chosen for it, the current adapter's as the main ones.
+    void SetUpAdapterGroupParameters(const DeviceRecord& device);
+    // One CreateDevice call; the flags and the type become those in use.
+    HRESULT TryCreateDevice(UINT nOrdinal, D3DDEVTYPE type, HWND hWindow, DWORD dwFlags,
+                            D3DPRESENT_PARAMETERS* pParameters, D3DDEVTYPE& createdType);
+    // For when the adapter group's device fails: a windowed device on the
+    // main window and a swap chain on each other monitor's window.
+    HRESULT CreateMultiheadSwapChains(DWORD dwBehavior, D3DDEVTYPE& createdType);
     // The multihead depth-stencil surface and the main chain's target.
     HRESULT SetUpMultiheadTargets(D3DFORMAT depthFormat);
     // The back buffer of the main monitor's swap chain; a failure is logged

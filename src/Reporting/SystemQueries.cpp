@@ -12,6 +12,7 @@
 
 #include "Engine/Utils/CheckHResult.h"
 #include "Engine/Utils/ComPtr.h"
+#include "Engine/Utils/OSUtils.h"
 #include "Engine/Reporting/SystemInfo.h"
 #include "Reporting/WmiValues.h"
 
@@ -50,9 +51,7 @@ public:
     template <typename Function>
     Function Find(const char* pszName) const
     {
-        if (!m_hModule)
-            return nullptr;
-        return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(m_hModule, pszName)));
+        return FindSystemFunction<Function>(m_hModule, pszName);
     }
 
 private:

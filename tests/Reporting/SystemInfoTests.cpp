@@ -74,6 +74,12 @@ TEST_F(TwoAdapters, VideoMemoryIsThatOfTheChosenMonitorsAdapter)
     }
 }
 
+TEST_F(TwoAdapters, VideoMemoryOfAMonitorIsItsAdaptersElseDirectDraws)
+{
+    EXPECT_EQ(1024 * kMiB, GetMonitorVideoMemory(m_hSecond, m_Queries));
+    EXPECT_EQ(256 * kMiB, GetMonitorVideoMemory(FakeSystemQueries::Monitor(0x2000), m_Queries)) << "no adapter";
+}
+
 TEST_F(TwoAdapters, VideoMemoryFallsBackToDirectDraw)
 {
     uint32_t nBytes = 1;

@@ -7,6 +7,7 @@
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/TuningControl.h"
 #include "TuningTestText.h"
+#include "Support/TestPaths.h"
 #include "UtilsTestFiles.h"
 
 using TuningTestText::Parse;
@@ -113,7 +114,7 @@ std::string Rewritten(const std::string& text, bool& bAllParsed)
 TEST(TuningFuzz, DamagedTextsNeverBreakTheLoaderOrTheWriter)
 {
     std::mt19937 random(20240611);
-    const std::string folder = UtilsTestFiles::MakeFolder("TuningFuzz");
+    const std::string folder = TestPaths::FreshFolder("TuningFuzz") + "\\";
     const CQuietLog quiet;
 
     int nFailedTexts = 0;

@@ -9,10 +9,11 @@
 #include "Engine/Utils/TuningControl.h"
 #include "Utils/TuningStructLoader.h"
 #include "TuningTestText.h"
+#include "Support/LogCapture.h"
+#include "Support/TestPaths.h"
 #include "UtilsTestFiles.h"
 
 using TuningTestText::Parse;
-using UtilsTestFiles::CLogWatch;
 
 namespace
 {
@@ -129,14 +130,14 @@ TEST(TuningText, LinesDefineParametersAndWriteBack)
     {
         SCOPED_TRACE(row.name);
         TuningControl tree;
-        const CLogWatch watch;
+        const LogCapture watch;
         bool bParsed = false;
         for (const std::string& line : row.lines)
             bParsed = tree.GetLoader().ParseLine(line, TuningControl::LoadMarkUnused);
         EXPECT_EQ(bParsed, row.bParsed);
         UseAll(tree.GetRoot());
         EXPECT_EQ(tree.GetSaveText(), row.saved);
-        const std::string logged = watch.NewText();
+        const std::string logged = watch.Text();
         if (row.logged.empty())
         {
             EXPECT_EQ(logged, "");
@@ -239,14 +240,14 @@ TEST(TuningText, SaveThenLoadGivesTheSameTree)
     ASSERT_TRUE(Parse(first, text));
     first.GetValuePointer("Water.Speed");
     first.GetValuePointers("Water.Waves");
-    const std::string folder = UtilsTestFiles::MakeFolder("TuningRoundTrip");
+    const std::string folder = TestPaths::FreshFolder("TuningRoundTrip") + "\\";
     ASSERT_TRUE(first.Save(folder + "values.txt"));
     EXPECT_EQ(UtilsTestFiles::ReadFile(folder + "values.txt"), OnDisk(first.GetSaveText()));
 
     TuningControl second;
-    const CLogWatch watch;
+    const LogCapture watch;
     ASSERT_TRUE(second.LoadFile(folder + "values.txt", TuningControl::LoadMarkUnused));
-    EXPECT_EQ(watch.NewText(), "");
+    EXPECT_EQ(watch.Text(), "");
     second.GetValuePointer("Water.Speed");
     second.GetValuePointers("Water.Waves");
     EXPECT_EQ(second.GetSaveText(), first.GetSaveText());
@@ -256,7 +257,7 @@ TEST(TuningText, SaveThenLoadGivesTheSameTree)
 
 TEST(TuningText, SaveKeepsFiveRotatedBackups)
 {
-    const std::string folder = UtilsTestFiles::MakeFolder("TuningBackups");
+    const std::string folder = TestPaths::FreshFolder("TuningBackups") + "\\";
     const std::string file = folder + "values.txt";
     UtilsTestFiles::WriteFile(file, "current");
     for (int i = 1; i <= 5; ++i)
@@ -280,7 +281,7 @@ TEST(TuningText, SaveKeepsFiveRotatedBackups)
 
 TEST(TuningText, FailedSavesSayFalseAndLoseNothing)
 {
-    const std::string folder = UtilsTestFiles::MakeFolder("TuningFailedSave");
+    const std::string folder = TestPaths::FreshFolder("TuningFailedSave") + "\\";
     TuningControl tree;
     tree.GetValuePointer("Kept");
 
@@ -289,9 +290,9 @@ TEST(TuningText, FailedSavesSayFalseAndLoseNothing)
     UtilsTestFiles::WriteFile(readOnly + ".bak1", "old backup");
     ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
     {
-        const CLogWatch watch;
+        const LogCapture watch;
         EXPECT_FALSE(tree.Save(readOnly));
-        EXPECT_TRUE(watch.Saw("TuningControl::Save: '" + readOnly + "' is read-only"));
+        EXPECT_TRUE(watch.Contains("TuningControl::Save: '" + readOnly + "' is read-only"));
     }
     SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(UtilsTestFiles::ReadFile(readOnly), "old values");
@@ -304,18 +305,18 @@ TEST(TuningText, FailedSavesSayFalseAndLoseNothing)
     const HANDLE hHeld = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
     {
-        const CLogWatch watch;
+        const LogCapture watch;
         EXPECT_FALSE(tree.Save(held));
-        EXPECT_TRUE(watch.Saw("TuningControl::Save: cannot replace '" + held + "'"));
+        EXPECT_TRUE(watch.Contains("TuningControl::Save: cannot replace '" + held + "'"));
     }
     CloseHandle(hHeld);
     EXPECT_EQ(UtilsTestFiles::ReadFile(held), "held values");
     EXPECT_EQ(UtilsTestFiles::ReadFile(held + ".tmp"), "Kept 0.0000000000\r\n");
 
     // No folder for the .tmp file: nothing is touched.
-    const CLogWatch watch;
+    const LogCapture watch;
     EXPECT_FALSE(tree.Save(folder + "missing\\values.txt"));
-    EXPECT_TRUE(watch.Saw("TuningControl::Save: cannot create"));
+    EXPECT_TRUE(watch.Contains("TuningControl::Save: cannot create"));
 }
 
 TEST(TuningText, ResourceLoadStopsAtTheFirstBadLine)
@@ -343,25 +344,25 @@ TEST(TuningText, ResourceLoadStopsAtTheFirstBadLine)
 
 TEST(TuningText, FileLoadLogsEveryBadLineAndGoesOn)
 {
-    const std::string folder = UtilsTestFiles::MakeFolder("TuningLoadFile");
+    const std::string folder = TestPaths::FreshFolder("TuningLoadFile") + "\\";
     const std::string file = folder + "values.txt";
     UtilsTestFiles::WriteFile(file, "One 1\r\nTwo\r\n   \nThree 3");
     TuningControl tree;
-    const CLogWatch watch;
+    const LogCapture watch;
     EXPECT_FALSE(tree.LoadFile(file, TuningControl::LoadMarkUnused));
     // The line keeps its line break.
-    EXPECT_TRUE(watch.Saw("ошибка описания параметра в строке 2 'Two\r\n"));
-    EXPECT_TRUE(watch.Saw("ошибка описания параметра в строке 3 '   \n"));
+    EXPECT_TRUE(watch.Contains("ошибка описания параметра в строке 2 'Two\r\n"));
+    EXPECT_TRUE(watch.Contains("ошибка описания параметра в строке 3 '   \n"));
     EXPECT_TRUE(tree.Exists("Three"));
 
-    const CLogWatch missing;
+    const LogCapture missing;
     EXPECT_FALSE(tree.LoadFile(folder + "none.txt", TuningControl::LoadMarkUnused));
-    EXPECT_TRUE(missing.Saw("ERROR: File '" + folder + "none.txt' not found\n"));
+    EXPECT_TRUE(missing.Contains("ERROR: File '" + folder + "none.txt' not found\n"));
 }
 
 TEST(TuningText, FileOrResourceLoadStopsParsingAfterABadLine)
 {
-    const std::string folder = UtilsTestFiles::MakeFolder("TuningFileOrResource");
+    const std::string folder = TestPaths::FreshFolder("TuningFileOrResource") + "\\";
     const std::string file = folder + "values.txt";
     UtilsTestFiles::WriteFile(file, "One 1\nTwo\nThree 3\n");
 
@@ -386,9 +387,9 @@ TEST(TuningText, StorageLoadReadsThroughTheMainStorage)
     EXPECT_EQ(*tree.GetValuePointer("Storage.B"), 2.0f);
     EXPECT_FALSE(tree.Exists("Storage.C"));
 
-    const CLogWatch watch;
+    const LogCapture watch;
     EXPECT_TRUE(tree.LoadStorageFile("NoSuchTuning.txt", TuningControl::LoadMarkUnused));
-    EXPECT_TRUE(watch.Saw("Error: Failed to open strings file name \"NoSuchTuning.txt\".\n"));
+    EXPECT_TRUE(watch.Contains("Error: Failed to open strings file name \"NoSuchTuning.txt\".\n"));
 }
 
 TEST(TuningText, SelectionSurvivesLoadsWithoutOne)

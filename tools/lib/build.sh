@@ -14,9 +14,12 @@ ASHGROVE_RUNTIME_PACKAGES=(wine wine64 libgl1 libgl1-mesa-dri libxrandr2 libxren
     xvfb pulseaudio pulseaudio-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 
 # Native compiler and libraries of the content tools (tools/host) and the
-# TrueType font the bitmap fonts are rendered from; the Vorbis encoder of the
-# test tones; Python for the source checks.
-ASHGROVE_HOST_TOOL_PACKAGES=(g++ libfreetype-dev libpng-dev libvorbis-dev fonts-dejavu-core python3)
+# TrueType font the bitmap fonts are rendered from; the synthesiser, General
+# MIDI sound font, sound editor and Vorbis encoder the sounds are made with,
+# and the Vorbis library of the test tones; Python for the source checks,
+# with NumPy for the audio check.
+ASHGROVE_HOST_TOOL_PACKAGES=(g++ libfreetype-dev libpng-dev libjpeg-dev libvorbis-dev fonts-dejavu-core python3
+    fluidsynth fluid-soundfont-gm sox vorbis-tools python3-numpy)
 
 ashgrove_build() {
     local prefix

@@ -59,8 +59,11 @@ ISystemQueries& DefaultQueries();
 HRESULT GetDisplayDeviceId(HMONITOR hMonitor, std::wstring& deviceId, ISystemQueries& queries = DefaultQueries());
 // S_OK with the adapter's memory in bytes, or E_FAIL with 0.
 HRESULT QueryVideoControllers(HMONITOR hMonitor, uint32_t& nBytes, ISystemQueries& queries = DefaultQueries());
-// The video memory in bytes of the adapter of the monitor chosen in the
-// settings (the raw stored "CurMonitor" text); 0 when nothing answers.
+// The video memory in bytes of the adapter that drives the monitor, else
+// DirectDraw's total; 0 when nothing answers.
+uint32_t GetMonitorVideoMemory(HMONITOR hMonitor, ISystemQueries& queries = DefaultQueries());
+// The same for the monitor chosen in the settings (the raw stored
+// "CurMonitor" text).
 uint32_t GetVideoMemorySize(const std::string& curMonitorSetting, ISystemQueries& queries = DefaultQueries());
 // As above, reading "CurMonitor" of the product key.
 uint32_t GetVideoMemorySize();

@@ -1,11 +1,9 @@
 #pragma once
 // Texts that describe the computer in the renderer's log: the Windows
-// version, the processor and the Direct3D format names. Each text is built
-// from a plain record, which the Read* functions fill from the system.
+// version and the processor. Each text is built from a plain record, which
+// the Read* functions fill from the system.
 
 #include <windows.h>
-
-#include <d3d9.h>
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +12,7 @@
 // What the Windows version text is made of.
 struct WindowsVersionRecord
 {
-    bool bValid = false; // GetVersionExA succeeded
+    bool bValid = false; // the version could be read
     OSVERSIONINFOEXA Version = {};
     WORD wProcessorArchitecture = PROCESSOR_ARCHITECTURE_UNKNOWN;
     DWORD dwProductType = 0; // GetProductInfo; 0 when not asked
@@ -44,7 +42,3 @@ CpuidRegisters ReadCpuid(uint32_t nLeaf);
 // when the processor has no brand text), then " features: ...\n" when it
 // reports any of the known features.
 std::string DescribeProcessor(const CpuidQuery& query);
-
-// "D3DFMT_X8R8G8B8" and the like; "UNKNOWN FORMAT" for formats outside the
-// table.
-const char* GetFormatName(D3DFORMAT format);

@@ -1,5 +1,4 @@
-#include "D3DApplication/D3DAppErrors.h"
-#include "D3DApplication/SystemInformation.h"
+#include "D3DApplication/SystemDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +82,7 @@ TEST(WindowsVersionName, FollowsTheVersionRecord)
          "Microsoft Windows 2000 Advanced Server (build 2195)"},
         {"NT 4", MakeVersion(4, 0, 1381, kWorkstation, 0, kX86), "Unsupported Windows version"},
         {"Windows 98", windows98, "Unsupported Windows version"},
-        {"GetVersionExA failed", invalid, "Unsupported Windows version"},
+        {"version unreadable", invalid, "Unsupported Windows version"},
     };
     for (const auto& row : rows)
     {
@@ -199,57 +198,5 @@ TEST(ProcessorDescription, ReadsThisMachine)
     const std::string lines = DescribeProcessor(ReadCpuid);
     EXPECT_EQ(lines.rfind("CPU: ", 0), 0u) << lines;
     EXPECT_NE(lines.find(" features: FPU "), std::string::npos) << lines;
-}
-
-TEST(FormatName, NamesTheTableAndNothingElse)
-{
-    const struct
-    {
-        D3DFORMAT Format;
-        const char* pszExpected;
-    } rows[] = {
-        {D3DFMT_UNKNOWN, "D3DFMT_UNKNOWN"},
-        {D3DFMT_X8R8G8B8, "D3DFMT_X8R8G8B8"},
-        {D3DFMT_R5G6B5, "D3DFMT_R5G6B5"},
-        {D3DFMT_DXT5, "D3DFMT_DXT5"},
-        {D3DFMT_D24X8, "D3DFMT_D24X8"},
-        {D3DFMT_CxV8U8, "D3DFMT_CxV8U8"},
-        {D3DFMT_A2R10G10B10, "UNKNOWN FORMAT"},
-        {D3DFMT_D32F_LOCKABLE, "UNKNOWN FORMAT"},
-        {static_cast<D3DFORMAT>(12345), "UNKNOWN FORMAT"},
-    };
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE(row.pszExpected);
-        EXPECT_STREQ(GetFormatName(row.Format), row.pszExpected);
-    }
-}
-
-TEST(FatalErrorMessage, ChoosesByCodeAndTranslatesInterfaceTexts)
-{
-    const TextTranslator mark = [](const std::string& text) { return "<" + text + ">"; };
-    const struct
-    {
-        const char* pszName;
-        HRESULT hrCode;
-        const char* pszExpected;
-    } rows[] = {
-        {"code outside the table", static_cast<HRESULT>(0x82000002),
-         "Generic application error. Enable\ndebug output for detailed information.\n\n"
-         "<This screensaver will now exit.>"},
-        {"untranslated", D3DAppError::ErrResetFailed,
-         "Could not reset the Direct3D device.\n\n<This screensaver will now exit.>"},
-        {"translated", E_OUTOFMEMORY, "<Not enough memory.>\n\n<This screensaver will now exit.>"},
-        {"video memory", D3DERR_OUTOFVIDEOMEMORY,
-         "<Not enough video memory for selected mode.>\n\n<This screensaver will now exit.>"},
-    };
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE(row.pszName);
-        EXPECT_EQ(ComposeFatalErrorMessage(row.hrCode, mark), row.pszExpected);
-    }
-
-    const std::string noHardware = ComposeFatalErrorMessage(D3DAppError::ErrNoHardwareDevice, mark);
-    EXPECT_EQ(noHardware.rfind("<No hardware-accelerated Direct3D devices were found.\n", 0), 0u) << noHardware;
 }
 } // namespace
