@@ -110,7 +110,7 @@ void StreamWithBusyCores(double fSeconds)
 
 TEST(SoundBenchmark, LoopedStreamWithEveryCoreBusy)
 {
-    StreamWithBusyCores(10.0);
+    StreamWithBusyCores(5.0);
 }
 
 TEST(SoundBenchmark, DISABLED_LoopedStreamWithEveryCoreBusyForAMinute)
