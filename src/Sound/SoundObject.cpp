@@ -345,22 +345,23 @@ HRESULT SoundObject::SetPlayPosition(float fSeconds)
     return m_pDSBuffer->SetCurrentPosition(DWORD(fSeconds / m_fDuration * float(m_nSize)));
 }
 
+void SoundObject::ToggleMute()
+{
+    if (m_bMuted)
+    {
+        m_bMuted = false;
+        SetVolume(m_nVolume);
+        return;
+    }
+    if (m_pDSBuffer)
+        m_pDSBuffer->SetVolume(DSBVOLUME_MIN);
+    m_bMuted = true;
+}
+
 void SoundObject::ToggleMuteAll()
 {
     for (SoundObject* pSound : Registry())
-    {
-        if (pSound->m_bMuted)
-        {
-            pSound->m_bMuted = false;
-            pSound->SetVolume(pSound->m_nVolume);
-        }
-        else
-        {
-            if (pSound->m_pDSBuffer)
-                pSound->m_pDSBuffer->SetVolume(DSBVOLUME_MIN);
-            pSound->m_bMuted = true;
-        }
-    }
+        pSound->ToggleMute();
 }
 
 const std::vector<SoundObject*>& SoundObject::GetSounds()

@@ -71,8 +71,9 @@ public:
     bool IsMuted() const { return m_bMuted; }
     float GetMinDistance() const { return m_fMinDistance; }
 
-    // Mutes every live sound that is not muted and unmutes the others at
-    // their last volume.
+    // Mutes the sound, or unmutes it at its last volume.
+    void ToggleMute();
+    // ToggleMute on every live sound.
     static void ToggleMuteAll();
     // Every live sound, in order of construction.
     static const std::vector<SoundObject*>& GetSounds();

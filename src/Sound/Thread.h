@@ -71,6 +71,12 @@ protected:
         const HANDLE handles[] = {m_hQuit, m_hWake};
         return WaitForMultipleObjects(2, handles, FALSE, nMilliseconds) != WAIT_OBJECT_0;
     }
+    // Waits for a wake or the handle; false once quit is asked.
+    bool WaitForWakeOr(HANDLE hOther)
+    {
+        const HANDLE handles[] = {m_hQuit, m_hWake, hOther};
+        return WaitForMultipleObjects(3, handles, FALSE, INFINITE) != WAIT_OBJECT_0;
+    }
     // Sleeps unless quit is asked; false once it is.
     bool Pause(DWORD nMilliseconds) { return WaitForSingleObject(m_hQuit, nMilliseconds) != WAIT_OBJECT_0; }
 
