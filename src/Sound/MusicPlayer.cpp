@@ -284,6 +284,8 @@ void CMusicPlayer::Release()
         pTrack->Release();
     m_Tracks.clear();
     m_Queue.clear();
+    m_bUrgent = false;
+    m_nCurrentCommand = kStop;
     m_nCurrentTrack = -1;
     m_nPlayingTrack = -1;
     m_Bass.Unload();

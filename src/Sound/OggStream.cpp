@@ -1,6 +1,7 @@
 #include "Sound/OggStream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <vector>
 
@@ -209,7 +210,20 @@ void COggStream::ToggleMute()
 double COggStream::GetPosition()
 {
     Guard lock(m_Lock);
-    return m_pOggStream ? m_pOggStream->GetTime() : 0.0;
+    if (!m_pOggStream)
+        return 0.0;
+    // The decoder runs up to a ring ahead of what is heard; a fade timed
+    // on its position would start seconds early.
+    const double fDecoded = m_pOggStream->GetTime();
+    if (!m_pStream || !IsActive())
+        return fDecoded;
+    const double fQueued = double(m_pStream->GetQueuedSize()) / m_pStream->GetFormat().nAvgBytesPerSec;
+    double fHeard = fDecoded - fQueued;
+    // Looped, the ring may still hold the end of the previous round.
+    const double fDuration = m_pOggStream->GetDuration();
+    if (fHeard < 0.0 && m_nState == kStateLooped && fDuration > 0.0)
+        fHeard = std::fmod(fHeard, fDuration) + fDuration;
+    return fHeard > 0.0 ? fHeard : 0.0;
 }
 
 double COggStream::GetDuration()

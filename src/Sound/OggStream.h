@@ -45,7 +45,8 @@ public:
     bool SetVolume(int nPercent);
     int GetVolume();
     void ToggleMute();
-    // Seconds played and in all, 0 before Open.
+    // Seconds heard (decoded less what the ring still holds) and in all,
+    // 0 before Open.
     double GetPosition();
     double GetDuration();
     // Restarts after the decoder fell behind the ring.

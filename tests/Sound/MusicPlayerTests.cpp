@@ -21,12 +21,19 @@ class MusicQueue : public testing::Test
 protected:
     void SetUp() override { Reset(); }
 
-    void Reset()
+    // A released player starts over with no tracks; a new one looks for
+    // the library again.
+    void Reset(bool bNewPlayer = true)
     {
         plays.clear();
         commands.clear();
         players.clear();
         scripts.clear();
+        if (!bNewPlayer)
+        {
+            player->Release();
+            return;
+        }
         // No such library: every track takes the scripted player.
         player = std::make_unique<CMusicPlayer>("no-such-bass.dll", &clock);
         player->SetCommandObserver([this](int nCommand) { commands.push_back(nCommand); });
@@ -228,7 +235,7 @@ TEST_F(MusicQueue, GeneratedPlaylists)
     int nRefused = 0;
     for (int nList = 0; nList < kLists; ++nList)
     {
-        Reset();
+        Reset(false);
         std::vector<int> opened;
         const int nEntries = 1 + int(random() % 8);
         for (int i = 0; i < nEntries; ++i)
@@ -267,6 +274,6 @@ TEST_F(MusicQueue, GeneratedPlaylists)
         }
     }
     EXPECT_EQ(log.Count(" refused\n"), size_t(nRefused));
-    EXPECT_EQ(log.Count("\n"), size_t(nRefused) + kLists) << "one line per refusal, one per missing library";
+    EXPECT_EQ(log.Count("\n"), size_t(nRefused)) << "one line per refusal and nothing else";
 }
 } // namespace
