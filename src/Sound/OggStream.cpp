@@ -241,7 +241,8 @@ uint32_t COggStream::GetUnderruns()
 void COggStream::RestartAfterUnderrun()
 {
     Guard lock(m_Lock);
-    if ((m_nState != kStatePlaying && m_nState != kStateLooped) || !m_pStream->HasEnded() || m_pStream->IsPlaying())
+    if (!m_pStream || (m_nState != kStatePlaying && m_nState != kStateLooped) || !m_pStream->HasEnded() ||
+        m_pStream->IsPlaying())
         return;
     if (m_pStream->GetQueuedSize() > RefillThreshold(m_pStream->GetRingSize()) && m_pStream->Play())
         ++m_nUnderruns;
@@ -252,7 +253,8 @@ void COggStream::RestartAfterUnderrun()
 void COggStream::SettleState()
 {
     Guard lock(m_Lock);
-    if ((m_nState != kStatePlaying && m_nState != kStateDraining && m_nState != kStateLooped) || m_pStream->IsPlaying())
+    if (!m_pStream || (m_nState != kStatePlaying && m_nState != kStateDraining && m_nState != kStateLooped) ||
+        m_pStream->IsPlaying())
         return;
     if (m_nState == kStateDraining || m_pOggStream->GetRemaining() == 0 || !m_pStream->HasEnded())
         m_nState = kStateStopped;
