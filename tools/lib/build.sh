@@ -13,11 +13,12 @@ ASHGROVE_RUNTIME_PACKAGES=(wine wine64 libgl1 libgl1-mesa-dri libxrandr2 libxren
     libxi6 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1 libgnutls30 libdbus-1-3
     xvfb pulseaudio pulseaudio-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 
-# Native compiler and libraries of the content tools (tools/host) and the
+# Native compiler and libraries of the content tools (tools/host), with
+# GoogleTest for their own tests, and the
 # TrueType font the bitmap fonts are rendered from; the synthesiser, General
 # MIDI sound font, sound editor and Vorbis encoder the sounds are made with;
 # Python for the source checks, with NumPy for the audio check.
-ASHGROVE_HOST_TOOL_PACKAGES=(g++ libfreetype-dev libpng-dev fonts-dejavu-core python3
+ASHGROVE_HOST_TOOL_PACKAGES=(g++ libfreetype-dev libpng-dev libgtest-dev fonts-dejavu-core python3
     fluidsynth fluid-soundfont-gm sox vorbis-tools python3-numpy)
 
 ashgrove_build() {
