@@ -272,7 +272,7 @@ Image MakeSlate(int nSize)
             slate = Mix(slate, Rgb(84, 86, 90), 0.3f * SmoothStep(0.25f, 0.6f, TileFbm(u, v, 4, 4, 56)));
             const TCellular lichen = TileCellular(u, v, 36, 36, 57);
             const float fSpot = 0.1f + 0.25f * HashUnit(Hash(lichen.nCell));
-            if (HashUnit(lichen.nCell) < 0.06f)
+            if (HashUnit(lichen.nCell) < 0.04f)
                 slate = Mix(slate, Rgb(112, 102, 62), 0.6f * SmoothStep(fSpot, fSpot * 0.4f, lichen.fNearest));
             // Moss keeps to the damp shade under the edges.
             const float fMoss = (1 - fShadow) * SmoothStep(0.1f, 0.5f, TileFbm(u, v, 8, 4, 58));

@@ -59,13 +59,10 @@ Image MakeWood(int nSize)
             const float fAcross = u * kPlanks - nPlank;                   // 0..1 across the plank
             const float fSide = std::min(fAcross, 1 - fAcross) / kPlanks; // tile units to its edge
             // Two boards meet end to end somewhere along each plank.
-            const bool bUpper = Fraction(v - joints[nPlank]) < 0.5f;
             const float fJoint = std::fabs(WrapDelta(v, joints[nPlank]));
-            const float fBoard = Fraction(shifts[nPlank] + (bUpper ? 0.37f : 0.0f));
-
             // Growth rings seen edge-on: stripes along the plank, bent by
             // slow noise and round the knots.
-            float fWarp = 0.06f * TileFbm2(u, v, 4, 2, 3, 61) + 0.015f * TileFbm2(u, v, 16, 4, 2, 62);
+            float fWarp = 0.03f * TileFbm2(u, v, 6, 1, 3, 61) + 0.008f * TileFbm2(u, v, 24, 2, 2, 62);
             float fKnot = 0;
             for (const TKnot& k : knots)
             {
@@ -75,7 +72,7 @@ Image MakeWood(int nSize)
                 fWarp += 1.2f * k.fRadius * std::exp(-d * d * 0.15f) * (du < 0 ? -1.0f : 1.0f);
                 fKnot = std::max(fKnot, SmoothStep(1.0f, 0.6f, d) * (0.75f + 0.25f * std::sin(d * 12)));
             }
-            const float fRing = Fraction((fAcross / kPlanks + fWarp) * 90 + fBoard * 7);
+            const float fRing = Fraction((fAcross / kPlanks + fWarp) * 90 + shifts[nPlank] * 7);
             const float fLate = SmoothStep(0.55f, 0.85f, fRing) * SmoothStep(1.0f, 0.9f, fRing);
             const float fFibre = TileFbm2(u, v, 64, 4, 2, 63);
 
