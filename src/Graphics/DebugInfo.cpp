@@ -1,4 +1,4 @@
-#include "Graphics/DebugInfo.h"
+#include "Engine/Graphics/DebugInfo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Utils/Localization.h"
+#include "Engine/Utils/Localization.h"
 
 #include <tinyxml.h>
 
@@ -58,6 +58,28 @@ std::string ReadWindowText(HWND hWnd)
     char text[kMaxWindowText];
     const int nLength = GetWindowTextA(hWnd, text, kMaxWindowText);
     return std::string(text, nLength > 0 ? nLength : 0);
+}
+
+// The conversion specifications of a printf format in order, each from its
+// "%" to its conversion letter; "%%" is none. A "%" that never reaches a
+// letter counts with what follows it.
+std::vector<std::string> PrintfConversions(const std::string& format)
+{
+    constexpr const char* kModifiers = "-+ #'0123456789.*hlLqjztI";
+    std::vector<std::string> conversions;
+    for (size_t nStart = format.find('%'); nStart != std::string::npos; nStart = format.find('%', nStart))
+    {
+        if (nStart + 1 < format.size() && format[nStart + 1] == '%')
+        {
+            nStart += 2;
+            continue;
+        }
+        const size_t nLetter = format.find_first_not_of(kModifiers, nStart + 1);
+        const size_t nEnd = nLetter == std::string::npos ? format.size() : nLetter + 1;
+        conversions.push_back(format.substr(nStart, nEnd - nStart));
+        nStart = nEnd;
+    }
+    return conversions;
 }
 
 std::string Attribute(const TiXmlElement* pElement, const char* pszName)
@@ -136,6 +158,21 @@ std::string CLocalization::Translate(const std::string& text) const
 {
     std::string translation;
     TranslateText(text, translation);
+    return translation;
+}
+
+std::string CLocalization::TranslateFormat(const std::string& format) const
+{
+    std::string translation;
+    if (!TranslateText(format, translation))
+        return format;
+    if (PrintfConversions(translation) != PrintfConversions(format))
+    {
+        g_Log.Printf("CLocalization::TranslateFormat: the translation of \"%s\" has other conversions; using the "
+                     "English text\n",
+                     format.c_str());
+        return format;
+    }
     return translation;
 }
 

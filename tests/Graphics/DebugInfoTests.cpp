@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Engine/Utils/ComPtr.h"
-#include "Graphics/DebugInfo.h"
+#include "Engine/Graphics/DebugInfo.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/Timer.h"

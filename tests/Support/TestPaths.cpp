@@ -27,6 +27,11 @@ std::string Data(const std::string& name)
     return FromEnvironment("ASHGROVE_TEST_DATA", name);
 }
 
+std::string Pack(const std::string& name)
+{
+    return FromEnvironment("ASHGROVE_TEST_PACKS", name);
+}
+
 std::string FreshFolder(const std::string& name)
 {
     std::string folder = Output(name);

@@ -10,6 +10,8 @@ namespace TestPaths
 std::string Output(const std::string& name);
 // A file under tests/data.
 std::string Data(const std::string& name);
+// A scene pack the build wrote from tests/data/Scene (cmake/ScenePacks.cmake).
+std::string Pack(const std::string& name);
 // A folder of that name in the output folder, made empty of files; its
 // Windows path, without a closing backslash.
 std::string FreshFolder(const std::string& name);

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "Utils/Localization.h"
+#include "Engine/Utils/Localization.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
 #include "UtilsTestFiles.h"
@@ -167,6 +167,51 @@ TEST(LocalizationTest, AFileAtThePathComesBeforeTheResource)
 
     CLocalization fromResource(folder + "missing.xml", kTable);
     EXPECT_EQ(fromResource.GetLanguageTag(), "en");
+}
+
+TEST(LocalizationTest, AFormatIsTranslatedOnlyWithTheSameConversions)
+{
+    struct Case
+    {
+        const char* pszText;
+        const char* pszGerman;
+        bool bTranslated;
+    };
+    const Case cases[] = {
+        {"Error code: %u.", "Fehlercode: %u.", true},
+        {"100%% of %u", "%u von 100%%", true},
+        {"%5.2f at %s", "bei %s: %5.2f", false},
+        {"Error code: %u.", "Fehlercode: %s.", false},
+        {"Count %u", "Anzahl", false},
+        {"Name %s", "Name %s %s", false},
+        {"Length %lu", "L\xC3\xA4nge %u", false},
+        {"No format", "Kein %n Format", false},
+        {"Ends in %u", "Endet in %", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszText);
+        const std::string folder = TestPaths::FreshFolder("LocalizationFormats") + "\\";
+        WriteFile(folder + "Languages.xml",
+                  std::string("<Root><Languages><Language Tag=\"de\" Codepage=\"1252\" Name=\"Deutsch\"/>"
+                              "</Languages><TextBlock Tag=\"Disk\"><Var Tag=\"") +
+                      c.pszText + "\"><String Lang=\"de\" Text=\"" + c.pszGerman + "\"/></Var></TextBlock></Root>");
+        const CLocalization table(folder + "Languages.xml", kTable);
+        const LogCapture log;
+        const std::string translated = table.TranslateFormat(c.pszText);
+        if (c.bTranslated)
+        {
+            EXPECT_EQ(translated, c.pszGerman);
+            EXPECT_EQ(log.Text(), "");
+        }
+        else
+        {
+            EXPECT_EQ(translated, c.pszText);
+            EXPECT_TRUE(log.Contains("has other conversions")) << log.Text();
+        }
+    }
+    const CLocalization table("", kTable);
+    EXPECT_EQ(table.TranslateFormat("Unknown %u"), "Unknown %u") << "no translation";
 }
 
 TEST(LocalizationTest, GetTextGivesTheStringOrAPlaceholder)

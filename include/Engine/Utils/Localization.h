@@ -47,6 +47,11 @@ public:
     bool TranslateText(const std::string& text, std::string& translation) const;
     // The translation, or the text unchanged.
     std::string Translate(const std::string& text) const;
+    // Translate for a printf format: the translation only when it has the
+    // same conversions as the text, in the same order, else the text itself
+    // (logged), so a table on disk cannot make the caller read arguments it
+    // never passed.
+    std::string TranslateFormat(const std::string& format) const;
     // Translates the window's own text and those of its direct children.
     void TranslateWindow(HWND hWnd) const;
 
