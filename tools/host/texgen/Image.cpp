@@ -9,12 +9,6 @@ namespace
 {
 constexpr float kAlphaReference = 0.5f;
 
-int WrapIndex(int i, int n)
-{
-    const int r = i % n;
-    return r < 0 ? r + n : r;
-}
-
 float ToLinear(float c)
 {
     return std::pow(Clamp01(c), 2.2f);
@@ -111,31 +105,6 @@ float SmoothStep(float fEdge0, float fEdge1, float x)
 {
     const float t = Clamp01((x - fEdge0) / (fEdge1 - fEdge0));
     return t * t * (3 - 2 * t);
-}
-
-Image::Image(int nWidth, int nHeight, const TColour& fill)
-    : m_nWidth(nWidth), m_nHeight(nHeight), m_Pixels(static_cast<size_t>(nWidth) * nHeight, fill)
-{
-}
-
-TColour& Image::Wrapped(int x, int y)
-{
-    return At(WrapIndex(x, m_nWidth), WrapIndex(y, m_nHeight));
-}
-
-const TColour& Image::Wrapped(int x, int y) const
-{
-    return At(WrapIndex(x, m_nWidth), WrapIndex(y, m_nHeight));
-}
-
-Field::Field(int nWidth, int nHeight, float fill)
-    : m_nWidth(nWidth), m_nHeight(nHeight), m_Values(static_cast<size_t>(nWidth) * nHeight, fill)
-{
-}
-
-float Field::Wrapped(int x, int y) const
-{
-    return At(WrapIndex(x, m_nWidth), WrapIndex(y, m_nHeight));
 }
 
 Rgba8Image Quantise(const Image& image)

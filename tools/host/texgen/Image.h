@@ -40,22 +40,26 @@ inline TColour Rgb(int r, int g, int b)
 float Clamp01(float x);
 float SmoothStep(float fEdge0, float fEdge1, float x);
 
-class Image
+// A picture of one value per pixel, rows top first; indices outside it wrap
+// round, as on a tiled surface.
+template <typename T>
+class Grid
 {
 public:
-    Image() = default;
-    Image(int nWidth, int nHeight, const TColour& fill = {});
+    Grid() = default;
+    Grid(int nWidth, int nHeight, const T& fill = {})
+        : m_nWidth(nWidth), m_nHeight(nHeight), m_Values(static_cast<size_t>(nWidth) * nHeight, fill)
+    {
+    }
 
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
-    TColour& At(int x, int y) { return m_Pixels[static_cast<size_t>(y) * m_nWidth + x]; }
-    const TColour& At(int x, int y) const { return m_Pixels[static_cast<size_t>(y) * m_nWidth + x]; }
-    // Coordinates outside the picture wrap round, as on a tiled surface.
-    TColour& Wrapped(int x, int y);
-    const TColour& Wrapped(int x, int y) const;
+    T& At(int x, int y) { return m_Values[static_cast<size_t>(y) * m_nWidth + x]; }
+    const T& At(int x, int y) const { return m_Values[static_cast<size_t>(y) * m_nWidth + x]; }
+    const T& Wrapped(int x, int y) const { return At(Wrap(x, m_nWidth), Wrap(y, m_nHeight)); }
 
     // Calls fn(u, v) for every pixel centre (u, v in [0, 1), v downwards)
-    // and stores its colour.
+    // and stores its value.
     template <typename F>
     void Fill(F fn)
     {
@@ -65,37 +69,19 @@ public:
     }
 
 private:
-    int m_nWidth = 0;
-    int m_nHeight = 0;
-    std::vector<TColour> m_Pixels;
-};
-
-// One value per pixel (heights, masks), wrapping like Image.
-class Field
-{
-public:
-    Field() = default;
-    Field(int nWidth, int nHeight, float fill = 0);
-
-    int Width() const { return m_nWidth; }
-    int Height() const { return m_nHeight; }
-    float& At(int x, int y) { return m_Values[static_cast<size_t>(y) * m_nWidth + x]; }
-    float At(int x, int y) const { return m_Values[static_cast<size_t>(y) * m_nWidth + x]; }
-    float Wrapped(int x, int y) const;
-
-    template <typename F>
-    void Fill(F fn)
+    static int Wrap(int i, int n)
     {
-        for (int y = 0; y < m_nHeight; ++y)
-            for (int x = 0; x < m_nWidth; ++x)
-                At(x, y) = fn((x + 0.5f) / m_nWidth, (y + 0.5f) / m_nHeight);
+        const int r = i % n;
+        return r < 0 ? r + n : r;
     }
 
-private:
     int m_nWidth = 0;
     int m_nHeight = 0;
-    std::vector<float> m_Values;
+    std::vector<T> m_Values;
 };
+
+using Image = Grid<TColour>;
+using Field = Grid<float>; // heights, masks
 
 // 8-bit RGBA, rows top first: the pixels a texture file holds.
 struct Rgba8Image
