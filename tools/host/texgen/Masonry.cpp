@@ -187,22 +187,23 @@ Image MakeBrick(int nSize)
                               (1 - fBrick) * (0.25f + 0.04f * TileFbm(u, v, 96, 2, 36));
 
             const float fPick = HashUnit(unit.nId);
-            const TColour base = fPick < 0.15f  ? Rgb(68, 38, 31)
-                                 : fPick < 0.3f ? Rgb(128, 68, 44)
-                                 : fPick < 0.4f ? Rgb(86, 52, 50)
-                                                : Rgb(106, 53, 38);
+            const TColour base = fPick < 0.15f  ? Rgb(62, 38, 32)
+                                 : fPick < 0.3f ? Rgb(112, 62, 42)
+                                 : fPick < 0.4f ? Rgb(80, 50, 48)
+                                                : Rgb(94, 50, 38);
             TColour brick = Shade(base, 0.82f + 0.3f * HashUnit(Hash(unit.nId)));
             brick = Shade(brick, 1 + 0.09f * fRough + 0.05f * TileFbm(u, v, 128, 2, 37));
             // Fired darker at the edges; pitted.
             brick = Shade(brick, 0.86f + 0.14f * SmoothStep(0.0f, 0.02f, fEdge));
             const TCellular pit = TileCellular(u, v, 90, 90, 38);
-            if (HashUnit(pit.nCell) < 0.3f)
-                brick = Shade(brick, 1 - 0.4f * SmoothStep(0.25f, 0.1f, pit.fNearest));
+            if (HashUnit(pit.nCell) < 0.12f)
+                brick = Shade(brick, 1 - 0.3f * SmoothStep(0.22f, 0.08f, pit.fNearest));
             const TColour mortar = Shade(Rgb(88, 84, 76), 1 + 0.15f * TileFbm(u, v, 48, 3, 39));
             TColour c = Mix(mortar, brick, fBrick);
             // Soot and damp over the whole wall, and lime bleeding out of the joints.
             c = Shade(c, 0.92f + 0.16f * TileFbm(u, v, 3, 4, 40));
-            c = Shade(c, 1 - 0.2f * SmoothStep(0.05f, 0.5f, TileFbm2(u, v, 24, 1, 3, 41)));
+            c = Shade(c, 1 - 0.25f * SmoothStep(0.05f, 0.5f, TileFbm2(u, v, 24, 1, 3, 41)) *
+                                 SmoothStep(-0.1f, 0.4f, TileFbm(u, v, 3, 3, 43)));
             c = Mix(c, Rgb(120, 116, 106),
                     0.25f * SmoothStep(0.3f, 0.6f, TileFbm(u, v, 6, 4, 42)) * SmoothStep(0.03f, 0.0f, fEdge));
             image.At(x, y) = c;

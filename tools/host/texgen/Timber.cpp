@@ -109,9 +109,10 @@ Image MakeBark(int nSize)
             // Long ridges split by furrows, broken across into plates.
             const float fRidge = 1 - std::fabs(TileFbm2(wu, v, 9, 1, 4, 72));
             const TCellular plates = TileCellular(wu, v + 0.03f * TileFbm(u, v, 8, 2, 73), 12, 3, 74);
-            const float fCrack = SmoothStep(0.0f, 0.12f, plates.fSecond - plates.fNearest);
+            const float fCrack =
+                SmoothStep(0.0f, 0.16f, plates.fSecond - plates.fNearest + 0.05f * TileFbm(u, v, 16, 2, 70));
             const float fFine = 1 - std::fabs(TileFbm2(wu, v, 28, 3, 3, 79));
-            return std::pow(fRidge, 2.5f) * (0.65f + 0.35f * fCrack) * (0.75f + 0.25f * fFine) +
+            return std::pow(fRidge, 2.5f) * (0.6f + 0.4f * fCrack) * (0.75f + 0.25f * fFine) +
                    0.06f * TileFbm2(u, v, 24, 6, 3, 75);
         });
     image.Fill(
