@@ -302,3 +302,78 @@ TEST_F(TextureLoad, LeavesKeepTheirCutOutDownTheMipChain)
             EXPECT_NEAR(fCoverage, fTopCoverage, 0.05) << "level " << nLevel;
     }
 }
+
+namespace
+{
+// Where two sky faces meet in Direct3D's cube layout: an edge ('L'eft and
+// 'R'ight columns run down, 'T'op and 'B'ottom rows run right) and whether
+// the second runs the other way. Faces: +X, -X, +Y, -Y, +Z, -Z.
+struct TSeam
+{
+    int nFaceA;
+    char cEdgeA;
+    int nFaceB;
+    char cEdgeB;
+    bool bReversed;
+};
+
+const TSeam kSeams[] = {
+    {4, 'R', 0, 'L', false}, {0, 'R', 5, 'L', false}, {5, 'R', 1, 'L', false}, {1, 'R', 4, 'L', false},
+    {4, 'T', 2, 'B', false}, {4, 'B', 3, 'T', false}, {2, 'R', 0, 'T', true},  {2, 'L', 1, 'T', false},
+    {2, 'T', 5, 'T', true},  {3, 'R', 0, 'B', false}, {3, 'L', 1, 'B', true},  {3, 'B', 5, 'B', true},
+};
+
+// Texel i of an edge, nInset texels inside the face.
+uint32_t EdgeTexel(const std::vector<uint32_t>& face, UINT nSize, char cEdge, UINT i, UINT nInset)
+{
+    switch (cEdge)
+    {
+    case 'L': return face[i * nSize + nInset];
+    case 'R': return face[i * nSize + nSize - 1 - nInset];
+    case 'T': return face[nInset * nSize + i];
+    default: return face[(nSize - 1 - nInset) * nSize + i];
+    }
+}
+
+int ColourDistance(uint32_t a, uint32_t b)
+{
+    int nWorst = 0;
+    for (int nShift : {0, 8, 16})
+        nWorst = std::max(nWorst, std::abs(Channel(a, nShift) - Channel(b, nShift)));
+    return nWorst;
+}
+} // namespace
+
+// Sampled with CLAMP, the last texels of two faces that meet lie side by
+// side on screen: they must differ no more than neighbours within a face
+// (a face turned the wrong way differs several times more).
+TEST_F(TextureLoad, SkyFacesMeetWithoutASeam)
+{
+    std::vector<std::vector<uint32_t>> faces;
+    UINT nSize = 0;
+    for (const char* pszName : {"Skybox_PosX.dds", "Skybox_NegX.dds", "Skybox_PosY.dds", "Skybox_NegY.dds",
+                                "Skybox_PosZ.dds", "Skybox_NegZ.dds"})
+    {
+        const TLoaded loaded = Load(*Find(pszName));
+        ASSERT_TRUE(loaded.pTexture) << pszName;
+        UINT nWidth = 0, nHeight = 0;
+        faces.push_back(Decode(loaded.Surface(0, 0).Get(), nWidth, nHeight));
+        ASSERT_FALSE(faces.back().empty()) << pszName;
+        nSize = nWidth;
+    }
+    for (const TSeam& seam : kSeams)
+    {
+        SCOPED_TRACE(std::to_string(seam.nFaceA) + seam.cEdgeA + " and " + std::to_string(seam.nFaceB) + seam.cEdgeB);
+        double fAcross = 0, fWithin = 0;
+        for (UINT i = 0; i < nSize; ++i)
+        {
+            const uint32_t a = EdgeTexel(faces[seam.nFaceA], nSize, seam.cEdgeA, i, 0);
+            const uint32_t b = EdgeTexel(faces[seam.nFaceB], nSize, seam.cEdgeB, seam.bReversed ? nSize - 1 - i : i, 0);
+            fAcross += ColourDistance(a, b);
+            fWithin += ColourDistance(a, EdgeTexel(faces[seam.nFaceA], nSize, seam.cEdgeA, i, 1));
+        }
+        fAcross /= nSize;
+        fWithin /= nSize;
+        EXPECT_LE(fAcross, 1.5 * fWithin + 1.0) << "within a face " << fWithin;
+    }
+}
