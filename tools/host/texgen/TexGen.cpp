@@ -194,7 +194,10 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 // face, level, block position and its 16 texels as RRGGBBAA.
 void AppendProbes(const TTextureFile& file, const std::vector<TEncodedFace>& faces, std::string& text)
 {
-    Random rng(Hash(static_cast<uint32_t>(std::hash<std::string>{}(file.name) & 0xffffffffU)));
+    uint32_t nSeed = 2166136261U; // FNV-1a of the name
+    for (const char c : file.name)
+        nSeed = (nSeed ^ static_cast<uint8_t>(c)) * 16777619U;
+    Random rng(nSeed);
     for (size_t f = 0; f < faces.size(); ++f)
     {
         const std::vector<Rgba8Image>& levels = faces[f].levels;

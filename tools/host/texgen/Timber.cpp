@@ -12,8 +12,6 @@ namespace TexGen
 {
 namespace
 {
-constexpr float kPi = 3.14159265f;
-
 float Fraction(float x)
 {
     return x - std::floor(x);
@@ -22,8 +20,7 @@ float Fraction(float x)
 // Distance between two positions on a tile edge that wraps.
 float WrapDelta(float a, float b)
 {
-    float d = Fraction(a - b + 0.5f) - 0.5f;
-    return d;
+    return Fraction(a - b + 0.5f) - 0.5f;
 }
 
 struct TKnot
