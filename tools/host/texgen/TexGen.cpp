@@ -179,6 +179,17 @@ double RmsError(const Rgba8Image& a, const Rgba8Image& b)
     return std::sqrt(fSum / static_cast<double>(a.Bytes.size()));
 }
 
+size_t FileSize(const std::string& path)
+{
+    FILE* pFile = std::fopen(path.c_str(), "rb");
+    if (!pFile)
+        return 0;
+    std::fseek(pFile, 0, SEEK_END);
+    const long nSize = std::ftell(pFile);
+    std::fclose(pFile);
+    return nSize > 0 ? static_cast<size_t>(nSize) : 0;
+}
+
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     FILE* pFile = std::fopen(path.c_str(), "wb");
@@ -319,8 +330,10 @@ int Generate(const std::string& folder, const std::string& probesPath, const std
             std::vector<uint8_t> bytes;
             if (file.container == Container::Png)
             {
-                if (!WritePng(folder + "/" + file.name, faces[0].levels[0]))
+                const std::string path = folder + "/" + file.name;
+                if (!WritePng(path, faces[0].levels[0]))
                     return 1;
+                bytes.resize(FileSize(path));
             }
             else
             {
@@ -354,7 +367,7 @@ int Generate(const std::string& folder, const std::string& probesPath, const std
         std::printf("texgen: %s made in %.0f ms\n", job.pszName, fMs);
     }
     const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("texgen: %zu bytes of DDS in %.2f s\n", nTotal, fSeconds);
+    std::printf("texgen: %zu bytes in %.2f s\n", nTotal, fSeconds);
     if (!probesPath.empty() && !WriteBytes(probesPath, std::vector<uint8_t>(probes.begin(), probes.end())))
         return 1;
     if (!sheetPath.empty() && !sheet.Write(sheetPath))
