@@ -5,13 +5,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <random>
 #include <string>
 
 #include "EffectTestSupport.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/MetaStorage.h"
+#include "Engine/Utils/TuningControl.h"
 #include "Graphics/Effects/EffectManager.h"
 #include "Graphics/Effects/Material.h"
 #include "Graphics/Effects/TextureLoading.h"
@@ -559,6 +562,43 @@ TEST_F(MaterialTest, OnlyAReloadOfItsOwnEffectMarksDirty)
     EffectManager::Instance(GetMainStorage()).NotifyObservers(pOwn);
     EXPECT_TRUE(pMaterial->IsDirty());
     EXPECT_EQ(pMaterial->GetIntegerVariables().at("MatDiffMixType").pVariable, nullptr);
+}
+
+TEST_F(MaterialTest, TuningFollowsTheTechniqueTheMaterialHoldsThen)
+{
+    TuningControl tuning;
+    auto pMaterial = WithMaps({kMapDiffuse}, "Surface.*");
+    pMaterial->BindTuningVariables(tuning, "Mat.");
+    tuning.NotifyChanged(0.5f, "Mat.Tint.R");
+    EXPECT_EQ(pMaterial->GetTechnique()->GetVariable("Tint")->GetVector()[0], 0.5f);
+
+    // A rebuild makes a new technique; the binding writes into it.
+    pMaterial->SetEffectName("Surface.*");
+    tuning.NotifyChanged(0.25f, "Mat.Tint.R");
+    EXPECT_FALSE(pMaterial->IsDirty());
+    EXPECT_EQ(pMaterial->GetTechnique()->GetVariable("Tint")->GetVector()[0], 0.25f);
+
+    pMaterial.reset();
+    tuning.NotifyChanged(0.75f, "Mat.Tint.R");
+}
+
+TEST_F(MaterialTest, TheDumpOfTheGeneratedTextStaysInItsFolder)
+{
+    MaterialEffectBinding::SetCompiledMetaEffectsDump(true);
+    const std::unique_ptr<Material> pMaterial = WithMaps({kMapDiffuse, kMapLight}, "Esc.*");
+    pMaterial->RebuildEffect();
+    MaterialEffectBinding::SetCompiledMetaEffectsDump(false);
+    ASSERT_EQ(pMaterial->GetBinding().GetName(), "Esc/..\\x:y");
+
+    const char* const pszPath = "CompiledMetaEffects\\Esc____x_y.xml";
+    std::ifstream file(pszPath, std::ios::binary);
+    ASSERT_TRUE(file.is_open());
+    std::stringstream content;
+    content << file.rdbuf();
+    file.close();
+    EXPECT_EQ(content.str(), pMaterial->GetBinding().GetMetaText().GetResult());
+    EXPECT_TRUE(DeleteFileA(pszPath));
+    EXPECT_TRUE(RemoveDirectoryA("CompiledMetaEffects"));
 }
 
 TEST_F(MaterialTest, DumpMapsListsRoleNamesInOrder)
