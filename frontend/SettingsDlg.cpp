@@ -384,13 +384,8 @@ bool CSettingsDlg::IsWallpaperAtStartup() const
 
 void CSettingsDlg::OnEditPlaylist()
 {
-    RunPlaylistDialog(GetActiveWindow());
-}
-
-void CSettingsDlg::RunPlaylistDialog(HWND hOwner)
-{
     CPlaylistDlg dialog(GetSettings(), Launcher::kProductName, m_Shell);
-    dialog.DoModal(m_hInstance, CPlaylistDlg::kTemplateId, hOwner);
+    dialog.DoModal(m_hInstance, CPlaylistDlg::kTemplateId, GetActiveWindow());
 }
 
 void CSettingsDlg::VisitWebsite()

@@ -84,8 +84,6 @@ protected:
     void ShowSaveError(HWND hOwner, const char* pszText, const char* pszCaption) override;
     // Writes the Run entry of the animated wallpaper.
     virtual HRESULT WriteRunValue(const std::string& command);
-    // Runs the playlist dialog owned by the window.
-    virtual void RunPlaylistDialog(HWND hOwner);
 
 private:
     void OnInitDialog();

@@ -116,6 +116,16 @@ std::vector<std::string> Rows(HWND hDialog)
     return rows;
 }
 
+// Selects the row, or every row for -1.
+void Select(HWND hDialog, int nRow)
+{
+    LVITEMA item = {};
+    item.stateMask = LVIS_SELECTED;
+    item.state = LVIS_SELECTED;
+    SendMessageA(Item(hDialog, CPlaylistDlg::kListId), LVM_SETITEMSTATE, static_cast<WPARAM>(nRow),
+                 reinterpret_cast<LPARAM>(&item));
+}
+
 class PlaylistDialogTest : public testing::Test
 {
 protected:
@@ -223,14 +233,8 @@ TEST_F(PlaylistDialogTest, RemoveOkAndCancel)
         CTestPlaylistDlg dialog(shell);
         const CDialogThread thread(dialog, CPlaylistDlg::kTemplateId);
         ASSERT_NE(nullptr, thread.Window());
-        const HWND hList = Item(thread.Window(), CPlaylistDlg::kListId);
         for (const int nRow : {1, 2})
-        {
-            LVITEMA item = {};
-            item.stateMask = LVIS_SELECTED;
-            item.state = LVIS_SELECTED;
-            SendMessageA(hList, LVM_SETITEMSTATE, static_cast<WPARAM>(nRow), reinterpret_cast<LPARAM>(&item));
-        }
+            Select(thread.Window(), nRow);
         Sleep(200);
         SaveBitmap(CaptureWindow(thread.Window()), "PlaylistDialog-en.bmp");
         Click(thread.Window(), CPlaylistDlg::kRemoveId);
@@ -245,11 +249,7 @@ TEST_F(PlaylistDialogTest, RemoveOkAndCancel)
         CTestPlaylistDlg dialog(shell);
         const CDialogThread thread(dialog, CPlaylistDlg::kTemplateId);
         ASSERT_NE(nullptr, thread.Window());
-        LVITEMA all = {};
-        all.stateMask = LVIS_SELECTED;
-        all.state = LVIS_SELECTED;
-        SendMessageA(Item(thread.Window(), CPlaylistDlg::kListId), LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
-                     reinterpret_cast<LPARAM>(&all));
+        Select(thread.Window(), -1);
         Click(thread.Window(), CPlaylistDlg::kRemoveId);
         Press(thread.Window(), IDOK);
         ASSERT_TRUE(thread.WaitForEnd(kWait));
