@@ -291,3 +291,20 @@ TEST_F(CameraFades, SpeedFactorKeepsTheFractionShownAndTheDirection)
     control.Update();
     EXPECT_EQ(control.GetSwitchCount(), 4);
 }
+
+TEST_F(CameraFades, InOrderTakesTheCamerasAsAdded)
+{
+    m_pControl->SetSpeedFactor(2.0f);
+    for (Camera* pExpected : {m_pFirst.get(), m_pSecond.get(), m_pFirst.get()})
+    {
+        EXPECT_EQ(m_pControl->UpdateInOrder(), pExpected);
+        EXPECT_EQ(m_pControl->GetNext()->pCamera, pExpected == m_pFirst.get() ? m_pSecond.get() : m_pFirst.get());
+        // This scene's order ignores the speed factor.
+        EXPECT_FLOAT_EQ(m_pControl->GetCurrentDuration(), 10.0f);
+        EXPECT_FLOAT_EQ(pExpected->GetAnimationSpeed(), 1.0f);
+        Advance(9.9f);
+        EXPECT_EQ(m_pControl->UpdateInOrder(), pExpected);
+        Advance(0.2f);
+    }
+    EXPECT_EQ(m_pControl->GetCameras()[0]->nPlayCount, 2);
+}
