@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "Engine/Reporting/GoogleAnalytics4.h"
 #include "Engine/Utils/Localization.h"
 #include "FrontEnd.h"
 #include "FrontEndResources.h"
@@ -22,5 +23,9 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int)
 {
     // The command line as the process got it: the entry's argument lacks
     // the program's path that the parser skips.
-    return RunFrontEnd(hInstance, ParseCommandLine(GetCommandLineA()));
+    const int nExitCode = RunFrontEnd(hInstance, ParseCommandLine(GetCommandLineA()));
+    // Its "end" goes out now, while the system still runs, not during the
+    // runtime's exit.
+    UsageReporter::Release();
+    return nExitCode;
 }

@@ -242,9 +242,11 @@ HRESULT CD3DApplication::Create(HINSTANCE hInstance)
         return HandleDeviceFailure(hrDevice);
 
     if (m_pUsageEvent && !m_pUsageEvent->IsDisabledByUser())
+    {
         m_pUsageEvent->SendStartupEvent(*this);
-    if (m_pPowerSetup)
-        m_pPowerSetup->SetUp(*this);
+        m_fLastUsageEventTime = static_cast<float>(GetStartupSeconds());
+    }
+    SetUpPower();
 
     DXUtil::IntervalTimer(DXUtil::TIMER_START);
     m_bReady = true;
@@ -257,10 +259,13 @@ CD3DApplication::~CD3DApplication()
     CloseIfOpen(m_hMonitorPowerTimerStartEvent);
     CloseIfOpen(m_hMonitorPowerTimerRestartEvent);
     CloseIfOpen(m_hMonitorPowerOffEvent);
-    if (m_hPowerNotify)
-        UnregisterPowerSettingNotification(m_hPowerNotify);
-    if (m_hMonitorDevice != INVALID_HANDLE_VALUE)
-        CloseHandle(m_hMonitorDevice);
+    if (m_pPowerSystem)
+    {
+        if (m_hPowerNotify)
+            m_pPowerSystem->UnregisterPowerNotification(m_hPowerNotify);
+        if (m_hMonitorDevice != INVALID_HANDLE_VALUE)
+            m_pPowerSystem->CloseMonitorDevice(m_hMonitorDevice);
+    }
     if (g_pApplication == this)
         g_pApplication = nullptr;
 }

@@ -7,12 +7,15 @@
 #include "Engine/Graphics/Colour.h"
 #include "D3DApplication/D3DAppServices.h"
 #include "Engine/Graphics/DXErrorString.h"
+#include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/ScreenSpaceStates.h"
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/Log.h"
 #include "D3DApplication/Screenshot.h"
 #include "Engine/Utils/Timer.h"
+
+#include <mmsystem.h>
 
 #include <exception>
 
@@ -75,7 +78,7 @@ int CD3DApplication::Run()
         {
             OnIdle();
             CheckMonitorPower();
-            SendUsageKeepAlive();
+            SendUsageKeepAlive(static_cast<float>(GetStartupSeconds()));
             if (m_bActive && m_bReady)
             {
                 if (bPresented && FAILED(RenderFrame()))
@@ -88,9 +91,11 @@ int CD3DApplication::Run()
                     PresentFrame();
                 else
                     SleepFor(kFrameWaitSleep);
+                AdvanceMonitorCountdown(DXUtil::IntervalTimer(DXUtil::TIMER_GETAPPTIME));
             }
             else
                 SleepFor(kInactiveSleep);
+            AdvanceIdleCountdown(timeGetTime());
         }
         if (m_bMonitorsBlanked)
             SleepFor(kBlankedSleep);
@@ -316,11 +321,15 @@ HRESULT CD3DApplication::ReleaseDevice()
     return FinalCleanup();
 }
 
-void CD3DApplication::SendUsageKeepAlive()
+double CD3DApplication::GetStartupSeconds()
+{
+    return m_pStartupTimer->GetTime();
+}
+
+void CD3DApplication::SendUsageKeepAlive(float fNow)
 {
     if (!m_pUsageEvent)
         return;
-    const float fNow = static_cast<float>(m_pStartupTimer->GetTime());
     const float fSilence = fNow - m_fLastUsageEventTime;
     if (fSilence <= kUsageEventInterval || m_pUsageEvent->IsDisabledByUser())
         return;

@@ -4,6 +4,7 @@
 #include "D3DApplication/d3dapp.h"
 
 #include "D3DApplication/D3DAppErrors.h"
+#include "D3DApplication/D3DAppServices.h"
 #include "Engine/Reporting/SystemInfo.h"
 #include "Engine/Utils/CheckHResult.h"
 #include "Engine/Utils/Log.h"
@@ -59,8 +60,8 @@ LRESULT CD3DApplication::HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
     {
         ReleaseDevice();
         // A closing wallpaper must not end the running screensaver's state.
-        if (!m_bWallpaperMode)
-            SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
+        if (!m_bWallpaperMode && m_pPowerSystem)
+            m_pPowerSystem->SetScreensaverRunning(false);
         DestroyWindow(hWnd);
         if (hWnd == m_hWnd)
             m_hWnd = nullptr;
@@ -91,6 +92,10 @@ LRESULT CD3DApplication::HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         default: return DefWindowProcA(hWnd, uMsg, wParam, lParam);
         }
     }
+
+    LRESULT powerResult = 0;
+    if (HandlePowerMessage(uMsg, wParam, lParam, powerResult))
+        return powerResult;
 
     switch (uMsg)
     {

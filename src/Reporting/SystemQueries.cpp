@@ -163,6 +163,16 @@ public:
         device.cb = sizeof(device);
         return EnumDisplayDevicesA(nullptr, nIndex, &device, 0) != FALSE;
     }
+    bool GetMonitorInfo(HMONITOR hMonitor, MONITORINFOEXA& info) override
+    {
+        info.cbSize = sizeof(info);
+        return ::GetMonitorInfoA(hMonitor, &info) != FALSE;
+    }
+    bool GetMonitorDevice(const char* pszAdapterName, DWORD nIndex, DISPLAY_DEVICEA& device) override
+    {
+        device.cb = sizeof(device);
+        return EnumDisplayDevicesA(pszAdapterName, nIndex, &device, 0) != FALSE;
+    }
 
     bool QueryVideoControllers(std::vector<VideoController>& controllers) override
     {

@@ -3,6 +3,7 @@
 // screenshots in the current folder. "/RESETAT=<frame>" resets the device
 // on that frame; the exit code is 3 when that reset did not succeed.
 
+#include "FakePowerSystem.h"
 #include "MovingQuadApp.h"
 
 #include <cstdlib>
@@ -12,6 +13,9 @@
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCommandLine, int)
 {
     CMovingQuadApp app(pszCommandLine);
+    // A test program never suspends the machine or switches monitors off.
+    FakePowerSystem power;
+    app.SetPowerSystem(&power);
     if (const char* pszReset = std::strstr(pszCommandLine, "/RESETAT="))
         app.m_nResetAtFrame = static_cast<uint32_t>(std::strtoul(pszReset + std::strlen("/RESETAT="), nullptr, 10));
     int nExitCode = 0;

@@ -110,7 +110,8 @@ TEST(EffectVariable, DumpWritesEachKind)
          "TVVectorArray[0]:(1.000000, 2.000000, 3.000000, 4.000000)"
          "TVVectorArray[1]:(5.000000, 6.000000, 7.000000, 8.000000)"},
         {"matrices",
-         [](EffectVariable& v, float* p) {
+         [](EffectVariable& v, float* p)
+         {
              v.SetArraySize(1);
              v.SetMatrixArray(p, 1);
          },

@@ -126,12 +126,18 @@ TEST_F(LuaMetaText, TheSandboxHasNoWayOutAndItsLimitsEndRunawayScripts)
         {"runaway allocation", "local t = {} local s = string.rep('x', 4096) for i = 1, 1e9 do t[i] = s .. i end",
          "not enough memory"},
         {"deep recursion", "local function f() return 1 + f() end f()", "stack overflow"},
+        {"endless output", "local s = string.rep('x', 65536) while true do print(s) end", "the output is too long"},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.pszName);
         LogCapture log;
-        EXPECT_EQ(Run(std::string("<lua>print('a')") + row.pszCode + "</lua>-<lua>print('next')</lua>"), "a-next");
+        // What the block printed before it was stopped stays, within bounds.
+        const std::string result =
+            Run(std::string("<lua>print('a')") + row.pszCode + "</lua>-<lua>print('next')</lua>");
+        EXPECT_EQ(result.substr(0, 1), "a");
+        EXPECT_EQ(result.substr(result.size() - 5), "-next");
+        EXPECT_LE(result.size(), (16u << 20) + 6);
         EXPECT_THAT(log.Text(), HasSubstr(row.pszMessage));
     }
 

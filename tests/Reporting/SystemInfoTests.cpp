@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Engine/Reporting/SystemInfo.h"
-#include "FakeSystemQueries.h"
+#include "Support/FakeSystemQueries.h"
 
 using namespace SystemInfo;
 

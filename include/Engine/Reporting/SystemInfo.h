@@ -38,6 +38,12 @@ public:
     virtual bool FindDirectDrawDriver(HMONITOR hMonitor, std::string& driverName) = 0;
     // The display adapter of that index; false past the last.
     virtual bool GetDisplayDevice(DWORD nIndex, DISPLAY_DEVICEA& device) = 0;
+    // The monitor's rectangle and the device name of its adapter; false
+    // when the handle names no monitor.
+    virtual bool GetMonitorInfo(HMONITOR hMonitor, MONITORINFOEXA& info) = 0;
+    // The display device of that index attached to the named adapter (its
+    // monitors); false past the last.
+    virtual bool GetMonitorDevice(const char* pszAdapterName, DWORD nIndex, DISPLAY_DEVICEA& device) = 0;
     // Up to 10 video controllers, waiting at most 5 s; false when WMI
     // cannot be reached.
     virtual bool QueryVideoControllers(std::vector<VideoController>& controllers) = 0;

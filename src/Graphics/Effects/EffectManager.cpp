@@ -12,7 +12,9 @@
 
 namespace
 {
-std::unique_ptr<EffectManager> s_pManager;
+// Plain, so that observers destroyed at exit after it read null, never a
+// destroyed object; Shutdown frees it.
+EffectManager* s_pManager = nullptr;
 
 // The whole file through the storage; false when it does not open.
 bool ReadWholeFile(Storage::IStorage& storage, const std::string& name, std::string& content)
@@ -136,18 +138,20 @@ bool EffectFileEntry::HasChanged()
 EffectManager& EffectManager::Instance(Storage::IStorage& storage)
 {
     if (!s_pManager)
-        s_pManager = std::make_unique<EffectManager>(storage);
+        s_pManager = new EffectManager(storage);
     return *s_pManager;
 }
 
 EffectManager* EffectManager::Existing()
 {
-    return s_pManager.get();
+    return s_pManager;
 }
 
 void EffectManager::Shutdown()
 {
-    s_pManager.reset();
+    EffectManager* pManager = s_pManager;
+    s_pManager = nullptr;
+    delete pManager;
 }
 
 EffectManager::EffectManager(Storage::IStorage& storage)

@@ -103,7 +103,8 @@ public:
     // and after Shutdown.
     static EffectManager* Existing();
     // Frees the program's manager with its effects, shaders and Lua state;
-    // the renderer calls it while the device still lives.
+    // the renderer calls it while the device still lives. Without it the
+    // manager is left to the end of the process.
     static void Shutdown();
 
     explicit EffectManager(Storage::IStorage& storage);

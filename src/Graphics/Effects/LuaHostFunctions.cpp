@@ -18,6 +18,9 @@
 namespace
 {
 constexpr size_t kErrorSize = 512;
+// What one block may print; the output lives outside the state's capped
+// memory.
+constexpr size_t kMaxOutput = 16u << 20;
 
 // The argument as text when it is a string or a number.
 bool ArgumentText(lua_State* L, int nIndex, std::string& text)
@@ -88,8 +91,14 @@ bool DoPrint(lua_State* L, char* pszError)
                 SetError(pszError, "incorrect argument");
                 return false;
             }
-            if (pHost)
-                pHost->Context().output += text;
+            if (!pHost)
+                continue;
+            if (pHost->Context().output.size() + text.size() > kMaxOutput)
+            {
+                SetError(pszError, "the output is too long");
+                return false;
+            }
+            pHost->Context().output += text;
         }
         return true;
     }

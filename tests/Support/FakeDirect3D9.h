@@ -28,6 +28,7 @@ public:
         std::vector<D3DFORMAT> DepthFormats = {D3DFMT_D24X8, D3DFMT_D16};
         std::vector<D3DFORMAT> TextureFormats;
         D3DCAPS9 Caps = HardwareCaps();
+        HMONITOR hMonitor = nullptr; // what GetAdapterMonitor answers
         // Multisample type to its quality levels; other types fail.
         std::map<D3DMULTISAMPLE_TYPE, DWORD> Multisampling;
     };
@@ -157,7 +158,10 @@ public:
         pCaps->AdapterOrdinal = nAdapter;
         return D3D_OK;
     }
-    HMONITOR WINAPI GetAdapterMonitor(UINT) override { return nullptr; }
+    HMONITOR WINAPI GetAdapterMonitor(UINT nAdapter) override
+    {
+        return nAdapter < Adapters.size() ? Adapters[nAdapter].hMonitor : nullptr;
+    }
     HRESULT WINAPI CreateDevice(UINT nAdapter, D3DDEVTYPE type, HWND hFocus, DWORD dwBehavior,
                                 D3DPRESENT_PARAMETERS* pParameters, IDirect3DDevice9** ppDevice) override
     {
