@@ -23,23 +23,13 @@ struct Cut
     bool bForward;
 };
 
-class CameraSelection : public SceneNodeTestSupport::DrivenClockTest
+class CameraSelection : public LoadedCamerasTest
 {
 protected:
-    // Loads the shipped cameras under the rules; tuning values set before.
     void Load(const CameraGroupRules& rules, unsigned nSeed = 35)
     {
-        m_pControl = std::make_unique<FrostvaleCameraControl>(SeededRandom(nSeed));
-        m_Cameras = ShippedCameras();
-        const CameraFinder finder = [this](const std::string&)
-        {
-            std::vector<Camera*> cameras;
-            for (const auto& pCamera : m_Cameras)
-                cameras.push_back(pCamera.get());
-            return cameras;
-        };
-        m_Settings.GetOrCreate("CameraSpeed") = NodeValue(2);
-        LoadCameraGroups(finder, m_Tuning, m_Settings, *m_pControl, 16.0f / 9.0f, m_FieldsOfView, m_FadeColour, rules);
+        Reset(nSeed);
+        LoadedCamerasTest::Load(rules);
     }
 
     // Shows each camera for its whole time and records what every cut chose.
@@ -56,13 +46,6 @@ protected:
         }
         return cuts;
     }
-
-    TuningControl m_Tuning;
-    Node m_Settings;
-    std::unique_ptr<FrostvaleCameraControl> m_pControl;
-    std::vector<std::unique_ptr<Camera>> m_Cameras;
-    FieldOfViewTable m_FieldsOfView;
-    D3DXCOLOR m_FadeColour{0, 0, 0, 0};
 };
 
 std::map<int, std::set<int>> LockedFollowers(const CameraGroupRules& rules)

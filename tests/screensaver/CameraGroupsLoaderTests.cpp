@@ -18,43 +18,16 @@ using namespace ScreensaverTestSupport;
 
 namespace
 {
-class CameraLoading : public SceneNodeTestSupport::DrivenClockTest
+class CameraLoading : public LoadedCamerasTest
 {
 protected:
-    // Made on the driven clock.
-    void SetUp() override
-    {
-        DrivenClockTest::SetUp();
-        m_pControl = std::make_unique<FrostvaleCameraControl>(SeededRandom(9));
-        m_Cameras = ShippedCameras();
-        m_Settings.GetOrCreate("CameraSpeed") = NodeValue(2);
-    }
-
-    void Load(const CameraGroupRules& rules = ShippedRules())
-    {
-        const CameraFinder finder = [this](const std::string& pattern)
-        {
-            EXPECT_EQ(pattern, ".*");
-            std::vector<Camera*> cameras;
-            for (const auto& pCamera : m_Cameras)
-                cameras.push_back(pCamera.get());
-            return cameras;
-        };
-        LoadCameraGroups(finder, m_Tuning, m_Settings, *m_pControl, 1.5f, m_FieldsOfView, m_FadeColour, rules);
-    }
+    void Load(const CameraGroupRules& rules = ShippedRules()) { LoadedCamerasTest::Load(rules); }
 
     void SetTuning(const std::string& name, float fValue)
     {
         m_Tuning.GetOrCreateValue(name, fValue).SetValue(fValue);
         m_Tuning.NotifyVariable(name);
     }
-
-    TuningControl m_Tuning;
-    Node m_Settings;
-    std::unique_ptr<FrostvaleCameraControl> m_pControl;
-    std::vector<std::unique_ptr<Camera>> m_Cameras;
-    FieldOfViewTable m_FieldsOfView;
-    D3DXCOLOR m_FadeColour{0, 0, 0, 1};
 };
 } // namespace
 

@@ -134,27 +134,6 @@ void ConfigureStrip(TuningControl& tuning)
     }
 }
 
-// The reference picture as X8R8G8B8 rows; empty when it cannot be read.
-std::vector<uint32_t> LoadPicture(IDirect3DDevice9* pDevice, const std::string& path, UINT nWidth, UINT nHeight)
-{
-    std::vector<uint32_t> pixels;
-    ComPtr<IDirect3DSurface9> pSurface;
-    if (FAILED(pDevice->CreateOffscreenPlainSurface(nWidth, nHeight, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH,
-                                                    pSurface.GetAddressOf(), nullptr)) ||
-        FAILED(D3DXLoadSurfaceFromFileA(pSurface.Get(), nullptr, nullptr, path.c_str(), nullptr, D3DX_FILTER_NONE, 0,
-                                        nullptr)))
-        return pixels;
-    D3DLOCKED_RECT locked;
-    if (FAILED(pSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
-        return pixels;
-    for (UINT y = 0; y < nHeight; ++y)
-        for (UINT x = 0; x < nWidth; ++x)
-            pixels.push_back(
-                reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch)[x] &
-                0x00FFFFFFu);
-    pSurface->UnlockRect();
-    return pixels;
-}
 } // namespace
 
 TEST_F(FogDevice, BandsAndHeadingsOnTheFarPlane)
@@ -224,12 +203,11 @@ TEST_F(FogDevice, BandsAndHeadingsOnTheFarPlane)
                     << std::hex << m_Device.PixelAt(pixels, x, y) << " for " << expected[i];
     }
 
-    const std::vector<uint32_t> reference =
-        LoadPicture(pDevice, TestPaths::Data("screensaver/FogStrip.png"), kCell * kViews, kCell);
-    ASSERT_EQ(reference.size(), pixels.size());
+    const TestPicture reference = LoadPictureFile(pDevice, TestPaths::Data("screensaver/FogStrip.png"));
+    ASSERT_EQ(reference.Pixels.size(), pixels.size());
     size_t nDifferent = 0;
     for (size_t k = 0; k < pixels.size(); ++k)
-        nDifferent += !ColoursNear(pixels[k] & 0x00FFFFFFu, reference[k], 4);
+        nDifferent += !ColoursNear(pixels[k] & 0x00FFFFFFu, reference.Pixels[k], 4);
     EXPECT_EQ(nDifferent, 0u);
 }
 

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "CameraGroupRules.h"
+#include "CameraGroupsLoader.h"
 #include "Engine/Scene/Camera.h"
+#include "Engine/Utils/SettingsTree.h"
+#include "Engine/Utils/TuningControl.h"
+#include "FrostvaleCameraControl.h"
 #include "RandomSelector.h"
 #include "Scene/SceneNodeTestSupport.h"
 
@@ -53,4 +57,44 @@ inline RandomSource SeededRandom(unsigned nSeed)
     auto pEngine = std::make_shared<std::mt19937>(nSeed);
     return [pEngine] { return int((*pEngine)() % 32768u); };
 }
+
+// A control over the shipped cameras on the driven clock, loaded by the test
+// after it has set its tuning values; the user's camera speed is 1x.
+class LoadedCamerasTest : public SceneNodeTestSupport::DrivenClockTest
+{
+protected:
+    void SetUp() override
+    {
+        DrivenClockTest::SetUp();
+        Reset(9);
+        m_Settings.GetOrCreate("CameraSpeed") = NodeValue(2);
+    }
+
+    // A fresh control drawing from the seed, over fresh cameras.
+    void Reset(unsigned nSeed)
+    {
+        m_pControl = std::make_unique<FrostvaleCameraControl>(SeededRandom(nSeed));
+        m_Cameras = ShippedCameras();
+    }
+
+    void Load(const CameraGroupRules& rules)
+    {
+        const CameraFinder finder = [this](const std::string& pattern)
+        {
+            EXPECT_EQ(pattern, ".*");
+            std::vector<Camera*> cameras;
+            for (const auto& pCamera : m_Cameras)
+                cameras.push_back(pCamera.get());
+            return cameras;
+        };
+        LoadCameraGroups(finder, m_Tuning, m_Settings, *m_pControl, 1.5f, m_FieldsOfView, m_FadeColour, rules);
+    }
+
+    TuningControl m_Tuning;
+    Node m_Settings;
+    std::unique_ptr<FrostvaleCameraControl> m_pControl;
+    std::vector<std::unique_ptr<Camera>> m_Cameras;
+    FieldOfViewTable m_FieldsOfView;
+    D3DXCOLOR m_FadeColour{0, 0, 0, 1};
+};
 } // namespace ScreensaverTestSupport
