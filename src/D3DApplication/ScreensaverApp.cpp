@@ -99,7 +99,37 @@ HRESULT CScreensaverApp::ReadSettings()
         g_Log.Printf("Autodetected graphics quality: %i\n", quality.GetInt());
     if (!m_Settings.LoadFromRegistry(HKEY_LOCAL_MACHINE, GetSettingsKey()))
         g_Log.Printf("Warning: Can't load m_Settings!\n");
+    KeepUsableDefaults();
     return S_OK;
+}
+
+void CScreensaverApp::KeepUsableDefaults()
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, GetSettingsKey().c_str(), 0, RegistryAccess(KEY_QUERY_VALUE, true), &hKey) !=
+        ERROR_SUCCESS)
+        return;
+    for (const auto& row : kDefaultSettings)
+    {
+        DWORD nType = 0;
+        char data[4096] = {};
+        DWORD nSize = sizeof(data) - 1;
+        const LONG nResult = RegQueryValueExA(hKey, row.pszKey, nullptr, &nType, reinterpret_cast<BYTE*>(data), &nSize);
+        if (nResult == ERROR_FILE_NOT_FOUND)
+            continue;
+        // Read as the tree reads it: the integer after "2: ", the rest ignored.
+        int nValue = 0;
+        NodeValue& value = m_Settings.GetOrCreate(row.pszKey);
+        const bool bUsable = nResult == ERROR_SUCCESS && nType == REG_SZ && value.GetType() == NodeValue::kInt &&
+                             std::sscanf(data, "2: %i", &nValue) == 1;
+        if (bUsable)
+            continue;
+        value = NodeValue(row.nValue);
+        if (m_ReportedSettings.insert(row.pszKey).second)
+            g_Log.Printf("Setting \"%s\": the stored value cannot be used; the default %i stays\n", row.pszKey,
+                         row.nValue);
+    }
+    RegCloseKey(hKey);
 }
 
 void CScreensaverApp::SetDefaultSettings()

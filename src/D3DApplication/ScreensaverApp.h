@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "D3DApplication/InstanceLock.h"
@@ -115,10 +116,14 @@ protected:
     int m_nMapMipLevels = 0;
 
 private:
+    // A stored base setting that is no integer gives way to its default,
+    // logged once by name.
+    void KeepUsableDefaults();
     void OpenLog();
     void SetUpModeEvents();
 
     std::string m_CommandLine;
     std::unique_ptr<CRendererUsageEvent> m_pUsageEvent;
     std::once_flag m_LanguageOnce;
+    std::set<std::string> m_ReportedSettings;
 };

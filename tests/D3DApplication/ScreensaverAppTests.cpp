@@ -133,17 +133,32 @@ TEST_F(ScreensaverSettingsTest, NoKeyGivesTheDefaultsAndTheWarning)
     }
 }
 
-TEST_F(ScreensaverSettingsTest, StoredValuesOverTheDefaultsAndWrongTypesReadAsZero)
+TEST_F(ScreensaverSettingsTest, StoredValuesOverTheDefaultsAndUnusableOnesLoggedOnce)
 {
     m_Product.Clear();
     m_Product.SetText("GammaControl", Int(80));
     m_Product.SetText("ShowFPS", "3: 1");
+    m_Product.SetText("MonitorAspectRatio", "2: wide");
+    const DWORD dwVolume = 30;
+    m_Product.Set("SoundsVolumePercentage", REG_DWORD, &dwVolume, sizeof(dwVolume));
+    m_Product.SetText("CurMonitor", "3: 1");
     ScreensaverProbe app;
     LogCapture log;
     app.ReadSettings();
+    app.ReadSettings();
     EXPECT_FALSE(log.Contains("Warning"));
     EXPECT_EQ(80, app.GetIntSetting("GammaControl"));
-    EXPECT_EQ(0, app.GetIntSetting("ShowFPS")) << "a text where an integer belongs";
+    const std::pair<const char*, int> kept[] = {
+        {"ShowFPS", 0}, {"MonitorAspectRatio", 4}, {"SoundsVolumePercentage", 100}};
+    for (const auto& [pszKey, nDefault] : kept)
+    {
+        EXPECT_EQ(nDefault, app.GetIntSetting(pszKey)) << pszKey;
+        EXPECT_EQ(1u,
+                  log.Count(std::string("Setting \"") + pszKey + "\": the stored value cannot be used; the default " +
+                            std::to_string(nDefault) + " stays\n"))
+            << log.Text();
+    }
+    EXPECT_EQ(0, app.GetIntSetting("CurMonitor")) << "a text where an integer belongs, no default";
     EXPECT_EQ(0, app.GetIntSetting("NoSuchKey"));
 }
 
