@@ -3,6 +3,7 @@
 #include "D3DApplication/D3DAppServices.h"
 #include "D3DApplication/RendererUsage.h"
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Graphics/FormatNames.h"
 #include "Engine/Reporting/UsageReportingConfig.h"
 #include "Engine/Utils/Localization.h"
@@ -244,6 +245,16 @@ void CScreensaverApp::ApplyTextureSettings()
     SetMapMipLevels(pMipMapNumber && std::isfinite(*pMipMapNumber) && std::fabs(*pMipMapNumber) < 1e9f
                         ? static_cast<int>(*pMipMapNumber)
                         : 0);
+}
+
+void CScreensaverApp::SetMapMipLevels(int nLevels)
+{
+    m_nMapMipLevels = nLevels > 0 ? nLevels : 0;
+    const UINT nCount = static_cast<UINT>(m_nMapMipLevels);
+    DiffuseMap::SetMipLevels(nCount);
+    DiffuseAlphaMap::SetMipLevels(nCount);
+    LightMap::SetMipLevels(nCount);
+    AlphaMap::SetMipLevels(nCount);
 }
 
 HRESULT CScreensaverApp::HandleDeviceReset()

@@ -90,8 +90,9 @@ protected:
     HRESULT StartUp();
     // An integer setting; 0 when missing or of another type.
     int32_t GetIntSetting(const std::string& key);
-    // The number the maps load with; set from "MipMapNumber".
-    void SetMapMipLevels(int nLevels) { m_nMapMipLevels = nLevels; }
+    // The mip-level count the maps load their images with, from
+    // "MipMapNumber"; 0 (below 0 too) gives the full chain.
+    void SetMapMipLevels(int nLevels);
     // The settings program after the run, when the user asked for it.
     void OpenSettingsProgram();
     // Step 15 of the start: adapter, monitors and multisampling.
