@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "D3DApplication/InstanceLock.h"
 #include "D3DApplication/d3dapp.h"
@@ -86,6 +87,9 @@ protected:
     // AdvanceScene is the fourth, left pure by the framework's contract.
     HRESULT AdvanceScene() override = 0;
 
+    // Where FindFile looks, in order: beside the renderer, "AppPath" (else
+    // the two uninstall entries), Program Files and the current folder.
+    std::vector<std::string> GetInstallCandidates(const std::string& name);
     // Create's steps before the framework's start; S_OK lets it start.
     HRESULT StartUp();
     // An integer setting; 0 when missing or of another type.

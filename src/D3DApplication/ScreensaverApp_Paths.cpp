@@ -32,7 +32,7 @@ std::string GetCurrentFolder()
 }
 } // namespace
 
-std::string CScreensaverApp::FindFile(std::string name)
+std::vector<std::string> CScreensaverApp::GetInstallCandidates(const std::string& name)
 {
     std::vector<std::string> candidates;
     // Beside the renderer.
@@ -62,8 +62,12 @@ std::string CScreensaverApp::FindFile(std::string name)
     const std::string current = GetCurrentFolder();
     if (!current.empty())
         candidates.push_back(current + "\\" + name);
+    return candidates;
+}
 
-    for (const std::string& candidate : candidates)
+std::string CScreensaverApp::FindFile(std::string name)
+{
+    for (const std::string& candidate : GetInstallCandidates(name))
     {
         if (GetFileAttributesA(candidate.c_str()) != INVALID_FILE_ATTRIBUTES)
             return candidate;

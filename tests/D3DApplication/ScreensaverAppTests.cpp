@@ -48,6 +48,7 @@ class ScreensaverProbe : public CTestScreensaverApp
 {
 public:
     using CScreensaverApp::FindFile;
+    using CScreensaverApp::GetInstallCandidates;
     using CScreensaverApp::GetIntSetting;
     using CScreensaverApp::StartUp;
 
@@ -476,6 +477,23 @@ TEST_F(FindFileTest, CandidatesInTheirOrder)
     EXPECT_EQ(beside, app.FindFile(besideName)) << "the renderer's folder comes first";
     EXPECT_EQ("", app.FindFile("no-such-file.txt"));
     SetCurrentDirectoryA(szPrevious);
+}
+
+// The ANSI file calls stop at 260 characters, so long folders show in the
+// candidates only.
+TEST_F(FindFileTest, FoldersOverThreeHundredCharactersAreUsedWhole)
+{
+    const std::string folder = "C:\\" + std::string(310, 'f');
+    ScreensaverProbe app;
+    m_Product.SetText("AppPath", folder);
+    std::vector<std::string> candidates = app.GetInstallCandidates("a.txt");
+    ASSERT_EQ(4u, candidates.size());
+    EXPECT_EQ(folder + "\\a.txt", candidates[1]);
+    m_Product.Delete("AppPath");
+    m_Uninstall.SetText("InstallLocation", folder + "i");
+    candidates = app.GetInstallCandidates("a.txt");
+    ASSERT_EQ(4u, candidates.size());
+    EXPECT_EQ(folder + "i\\a.txt", candidates[1]);
 }
 
 class ExternalSceneProbe : public ScreensaverProbe
