@@ -5,6 +5,7 @@
 #include "Engine/Utils/Localization.h"
 #include "Engine/Utils/Timer.h"
 #include "Engine/Utils/RegistryKeys.h"
+#include "RecordingProcessControl.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestPaths.h"
@@ -22,19 +23,6 @@ CLocalization& GetLocalization()
 
 namespace
 {
-class RecordingProcessControl : public D3DApp::IProcessControl
-{
-public:
-    void ShowError(const char* pszText, const char* pszCaption) override
-    {
-        Boxes.push_back(std::string(pszCaption) + ": " + pszText);
-    }
-    void EndProcess(UINT nExitCode) override { ExitCodes.push_back(nExitCode); }
-
-    std::vector<std::string> Boxes;
-    std::vector<UINT> ExitCodes;
-};
-
 class ResumeCountingTimer : public CTimer
 {
 public:

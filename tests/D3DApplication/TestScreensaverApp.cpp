@@ -1,7 +1,7 @@
 #include "TestScreensaverApp.h"
 
-#include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Timer.h"
+#include "MovingQuadApp.h"
 
 #include <cmath>
 
@@ -23,7 +23,7 @@ HRESULT CTestScreensaverApp::RenderScene()
 {
     if (!m_pd3dDevice)
         return E_FAIL;
-    m_pd3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+    m_pd3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, CMovingQuadApp::kBackground, 1.0f, 0);
     if (FAILED(m_pd3dDevice->BeginScene()))
         return E_FAIL;
     const HRESULT hr = DrawScene();
@@ -37,23 +37,17 @@ HRESULT CTestScreensaverApp::DrawScene()
     {
         float x, y, z, rhw;
     };
-    const float fSize = 48.0f;
+    const float fSize = CMovingQuadApp::kQuadSize;
     const float fTravel = static_cast<float>(m_d3dpp.BackBufferWidth) - fSize;
     const float fLeft =
-        fTravel > 0.0f ? std::fmod(static_cast<float>(GetGlobalTimer()->GetTime()) * 200.0f, fTravel) : 0.0f;
+        fTravel > 0.0f ? std::fmod(static_cast<float>(GetGlobalTimer()->GetTime()) * CMovingQuadApp::kSpeed, fTravel)
+                       : 0.0f;
     const float fTop = (static_cast<float>(m_d3dpp.BackBufferHeight) - fSize) * 0.5f;
     const ScreenVertex quad[4] = {{fLeft, fTop, 0.5f, 1.0f},
                                   {fLeft + fSize, fTop, 0.5f, 1.0f},
                                   {fLeft, fTop + fSize, 0.5f, 1.0f},
                                   {fLeft + fSize, fTop + fSize, 0.5f, 1.0f}};
-    CDeviceStateCache& cache = CDeviceStateCache::Instance();
-    cache.SetRenderState(D3DRS_LIGHTING, FALSE);
-    cache.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    cache.SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-    cache.SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    cache.SetRenderState(D3DRS_TEXTUREFACTOR, kQuadColour);
-    cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    CMovingQuadApp::ApplyStates();
     m_pd3dDevice->SetTexture(0, nullptr);
     m_pd3dDevice->SetFVF(D3DFVF_XYZRHW);
     return m_pd3dDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));

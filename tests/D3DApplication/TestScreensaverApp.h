@@ -25,9 +25,6 @@ public:
 class CTestScreensaverApp : public CScreensaverApp
 {
 public:
-    static constexpr D3DCOLOR kBackground = 0xFF102040;
-    static constexpr D3DCOLOR kQuadColour = 0xFFE0C020;
-
     explicit CTestScreensaverApp(std::string commandLine = std::string());
 
     // Leaves the quit event unanswered ("/IGNOREQUIT").
