@@ -39,8 +39,8 @@ std::string GetSystemFolder();
 class CScreensaverApp : public CD3DApplication, public TuningControl::CChangeHandler
 {
 public:
-    // The test switch of the missing scene file; and the renderer's tuning
-    // resource.
+    // The switch that shows the missing-resource box and ends; the
+    // renderer's tuning resource.
     static constexpr const char* kShowNoResSwitch = "/SHOWNORES";
     static constexpr int kTuningResource = 108;
 
