@@ -379,6 +379,13 @@ TEST_F(MapDeviceTest, ADdsCubeFileIsTheMapsCubeAndReplacesTheRegistryEntry)
     ASSERT_NE(second.GetCubeTexture(), nullptr);
     EXPECT_NE(second.GetCubeTexture(), first.GetCubeTexture()) << "a cube of its own";
     EXPECT_EQ(FindEnvironmentCube("Sky.dds"), second.GetCubeTexture());
+
+    // A file that is no cube: logged, and the map keeps the cube it had.
+    const std::string corrupt(300, '\x5A');
+    LogCapture log;
+    second.Load(Source({"Broken.dds"}), {{"Broken.dds", &corrupt}}, cache, "");
+    EXPECT_EQ(log.Count("Error creating EnvironmentMap Broken.dds: "), 1u);
+    EXPECT_EQ(second.GetCubeTexture(), FindEnvironmentCube("Sky.dds"));
 }
 
 TEST_F(MapDeviceTest, ADdsHeaderClaimingEndlessMipLevelsNeverReachesTheCubeLoaders)

@@ -154,13 +154,16 @@ IDirect3DTexture9* EnvironmentMap::LoadTexture(const uint8_t* pData, size_t nSiz
     if (extension == "DDS")
     {
         ComPtr<IDirect3DCubeTexture9> pCube;
-        if (SUCCEEDED(D3DXCreateCubeTextureFromFileInMemory(pDevice, pData, UINT(nSize), pCube.GetAddressOf())))
+        const HRESULT hr = D3DXCreateCubeTextureFromFileInMemory(pDevice, pData, UINT(nSize), pCube.GetAddressOf());
+        if (FAILED(hr))
         {
-            m_pCube = pCube;
-            CountLoadedBytes(GetCubeTextureBytes(pCube.Get()));
-            CResourceManager::Instance().AddTexture(pCube.Get());
-            RegisterEnvironmentCube(GetName(), pCube.Get());
+            g_Log.Printf("Error creating EnvironmentMap %s: %s\n", info.name.c_str(), DXGetErrorString(hr));
+            return nullptr;
         }
+        m_pCube = pCube;
+        CountLoadedBytes(GetCubeTextureBytes(pCube.Get()));
+        CResourceManager::Instance().AddTexture(pCube.Get());
+        RegisterEnvironmentCube(GetName(), pCube.Get());
         return nullptr;
     }
     if (m_bCubeComplete)
