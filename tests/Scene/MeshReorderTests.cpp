@@ -85,7 +85,9 @@ TEST(MeshReorder, RemapsArePermutationsAndShuffledSurfacesFitTheCache)
         const double fAfter = CacheMissRatio(ordered.data(), nFaces, 32);
         EXPECT_LE(fAfter, fBefore + 0.05);
         if (row.bOrderable)
+        {
             EXPECT_LT(fAfter, 1.0);
+        }
     }
 }
 
