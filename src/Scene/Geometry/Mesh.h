@@ -162,6 +162,9 @@ private:
     std::string BufferName(const char* pszSuffix) const;
     const char* OwnerName() const;
     void TransformCorners(const D3DXMATRIX& world, D3DXVECTOR3 out[8]) const;
+    // Every vertex position under the transform folded into the start.
+    D3DXVECTOR3 FoldPositions(const D3DXMATRIX& transform, D3DXVECTOR3 bound,
+                              D3DXVECTOR3* (*pfnFold)(D3DXVECTOR3*, const D3DXVECTOR3*, const D3DXVECTOR3*)) const;
 
     std::shared_ptr<std::vector<uint8_t>> m_pVertexData;
     uint32_t m_nVertexCount = 0;

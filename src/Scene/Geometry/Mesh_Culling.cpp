@@ -87,26 +87,23 @@ bool Mesh::IsOccluded()
 
 D3DXVECTOR3 Mesh::GetBoundsMin(const D3DXMATRIX& transform) const
 {
-    D3DXVECTOR3 bound(FLT_MAX, FLT_MAX, FLT_MAX);
-    const uint8_t* pVertex = m_pVertexData->data();
-    for (uint32_t i = 0; i < m_nVertexCount; ++i, pVertex += m_nStride)
-    {
-        D3DXVECTOR3 point;
-        D3DXVec3TransformCoord(&point, reinterpret_cast<const D3DXVECTOR3*>(pVertex), &transform);
-        D3DXVec3Minimize(&bound, &bound, &point);
-    }
-    return bound;
+    return FoldPositions(transform, D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX), D3DXVec3Minimize);
 }
 
 D3DXVECTOR3 Mesh::GetBoundsMax(const D3DXMATRIX& transform) const
 {
-    D3DXVECTOR3 bound(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    return FoldPositions(transform, D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX), D3DXVec3Maximize);
+}
+
+D3DXVECTOR3 Mesh::FoldPositions(const D3DXMATRIX& transform, D3DXVECTOR3 bound,
+                                D3DXVECTOR3* (*pfnFold)(D3DXVECTOR3*, const D3DXVECTOR3*, const D3DXVECTOR3*)) const
+{
     const uint8_t* pVertex = m_pVertexData->data();
     for (uint32_t i = 0; i < m_nVertexCount; ++i, pVertex += m_nStride)
     {
         D3DXVECTOR3 point;
         D3DXVec3TransformCoord(&point, reinterpret_cast<const D3DXVECTOR3*>(pVertex), &transform);
-        D3DXVec3Maximize(&bound, &bound, &point);
+        pfnFold(&bound, &bound, &point);
     }
     return bound;
 }
