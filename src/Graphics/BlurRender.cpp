@@ -119,6 +119,11 @@ IDirect3DTexture9* CRandomBlur::GetTarget(size_t nIndex) const
     return nIndex < m_Textures.size() ? m_Textures[nIndex]->GetTexture() : nullptr;
 }
 
+void CRandomBlur::LimitTextureStages(int nStages)
+{
+    m_nMaxTextures = std::max(1, std::min(m_nMaxTextures, nStages));
+}
+
 void CRandomBlur::SetParameters(int nIterations, int nSteps, float fDisplacement)
 {
     m_nIterations = std::max(0, nIterations);

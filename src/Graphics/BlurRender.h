@@ -35,6 +35,9 @@ public:
     float GetDisplacement() const { return m_fDisplacement; }
     bool IsValid() const { return m_bValid; }
     IDirect3DTexture9* GetTarget(size_t nIndex) const;
+    // At most this many samples a quad (1 to the device's stages), for
+    // comparing the multi-texture draw with single copies.
+    void LimitTextureStages(int nStages);
     // The offset of sample k from the program-wide table.
     D3DXVECTOR2 GetOffset(int nSample) const;
 
