@@ -353,3 +353,30 @@ TEST_F(MapDeviceTest, ACombinedMapTakesTheColourUnderItsOwnAlpha)
     none.LoadCombined(Source({"Other.bmp"}), images, cache, nullptr);
     EXPECT_EQ(none.GetName(), "Other.bmp");
 }
+
+TEST_F(MapDeviceTest, ADdsCubeFileIsTheMapsCubeAndReplacesTheRegistryEntry)
+{
+    // Six 4 x 4 faces of their own colours behind a cube header.
+    std::string cube = DdsFile(0);
+    cube.resize(128);
+    const uint32_t caps = 0x1008, caps2 = 0xFE00;
+    std::memcpy(&cube[108], &caps, 4);
+    std::memcpy(&cube[112], &caps2, 4);
+    for (uint32_t nFace = 0; nFace < 6; ++nFace)
+    {
+        const uint32_t colour = 0xFF000000 | (0x20 * (nFace + 1));
+        for (int i = 0; i < 16; ++i)
+            cube.append(reinterpret_cast<const char*>(&colour), 4);
+    }
+    const TextureImageBytes images = {{"Sky.dds", &cube}};
+    CTextureCache cache;
+    EnvironmentMap first, second;
+    first.Load(Source({"Sky.dds"}), images, cache, "");
+    ASSERT_NE(first.GetCubeTexture(), nullptr);
+    EXPECT_EQ(first.GetTextureCount(), 0) << "the map shows the cube";
+    EXPECT_EQ(FindEnvironmentCube("Sky.dds"), first.GetCubeTexture());
+    second.Load(Source({"Sky.dds"}), images, cache, "");
+    ASSERT_NE(second.GetCubeTexture(), nullptr);
+    EXPECT_NE(second.GetCubeTexture(), first.GetCubeTexture()) << "a cube of its own";
+    EXPECT_EQ(FindEnvironmentCube("Sky.dds"), second.GetCubeTexture());
+}

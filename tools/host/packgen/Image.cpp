@@ -6,8 +6,8 @@
 
 #include <png.h>
 
-#include "DxtEncoder.h"
 #include "texgen/DdsFile.h"
+#include "texgen/Dxt.h"
 
 namespace PackGen
 {
@@ -27,25 +27,17 @@ void AppendLevel(std::string& out, const Image& image, DdsFormat format)
             Put32(out, texel);
         return;
     }
-    // Blocks past the edge repeat the last row and column.
-    for (uint32_t by = 0; by < image.nHeight; by += 4)
-        for (uint32_t bx = 0; bx < image.nWidth; bx += 4)
-        {
-            uint32_t block[16];
-            for (uint32_t y = 0; y < 4; ++y)
-                for (uint32_t x = 0; x < 4; ++x)
-                {
-                    const uint32_t sx = std::min(bx + x, image.nWidth - 1);
-                    const uint32_t sy = std::min(by + y, image.nHeight - 1);
-                    block[4 * y + x] = image.texels[sy * image.nWidth + sx];
-                }
-            uint8_t bytes[16];
-            if (format == DdsFormat::Dxt1)
-                EncodeDxt1Block(block, bytes);
-            else
-                EncodeDxt5Block(block, bytes);
-            out.append(reinterpret_cast<const char*>(bytes), format == DdsFormat::Dxt1 ? 8 : 16);
-        }
+    // The texture generator's encoder, for one DXT encoder in the project.
+    TexGen::Rgba8Image rgba;
+    rgba.nWidth = static_cast<int>(image.nWidth);
+    rgba.nHeight = static_cast<int>(image.nHeight);
+    rgba.Bytes.reserve(image.texels.size() * 4);
+    for (const uint32_t texel : image.texels)
+        for (const int nShift : {16, 8, 0, 24})
+            rgba.Bytes.push_back(uint8_t(texel >> nShift));
+    const std::vector<uint8_t> blocks =
+        TexGen::Dxt::Compress(rgba, format == DdsFormat::Dxt1 ? TexGen::Dxt::Format::Dxt1 : TexGen::Dxt::Format::Dxt5);
+    out.append(blocks.begin(), blocks.end());
 }
 
 uint32_t Mix(uint32_t c0, uint32_t c1, float t)
