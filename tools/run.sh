@@ -37,9 +37,8 @@ state=$run/wine
 trap '"$ASHGROVE_ROOT/tools/wine-env.sh" stop "$state" >/dev/null 2>&1 || true' EXIT
 . "$state/env"
 wine "$program" "${args[@]}" >"$run/wine.log" 2>&1 &
-program_pid=$!
+disown
 sleep "${ASHGROVE_RUN_SECONDS:-8}"
 xwd -root -silent -display "$DISPLAY" | xwdtopnm 2>/dev/null | pnmtopng >"$run/screenshot.png"
 echo "Screenshot: $run/screenshot.png"
 timeout 20 wineserver -k >/dev/null 2>&1 || true
-wait "$program_pid" 2>/dev/null || true
