@@ -34,7 +34,8 @@ bool CFrameLimiter::IsDue(float fMaxFrameRate)
     const double fElapsed = m_pTimer->GetTime();
     if (fElapsed < fPeriod)
         return false;
-    m_pTimer->Reset(static_cast<float>(std::fmod(fElapsed, fPeriod)));
+    // An infinite rate has no period to carry a remainder of.
+    m_pTimer->Reset(fPeriod > 0.0 ? static_cast<float>(std::fmod(fElapsed, fPeriod)) : 0.0f);
     return true;
 }
 
