@@ -2,6 +2,7 @@
 
 #include "Engine/Utils/Timer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -62,6 +63,8 @@ void CFrameRateCounter::CountFrame(float& fFramesPerSecond)
 
 FadeDecision DecideFade(float fFadeLevel, bool bSplashExists, bool bSplashReady)
 {
+    // NaN fails the comparison and counts as dark.
+    fFadeLevel = fFadeLevel > 0.0f ? std::min(fFadeLevel, 1.0f) : 0.0f;
     FadeDecision decision;
     if (fFadeLevel >= kFadeComplete)
     {

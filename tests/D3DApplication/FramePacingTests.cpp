@@ -132,6 +132,10 @@ TEST(SplashFade, DrawsTheRemainingAlpha)
         {"half, splash not ready", 0.5f, true, false, FadeDecision::DrawQuad, 0.5f, 0},
         {"half, splash", 0.5f, true, true, FadeDecision::DrawSplash, 0.5f, 127},
         {"dark, splash", 0.0f, true, true, FadeDecision::DrawSplash, 1.0f, 255},
+        {"below dark, splash", -0.5f, true, true, FadeDecision::DrawSplash, 1.0f, 255},
+        {"not a number, splash", std::numeric_limits<float>::quiet_NaN(), true, true, FadeDecision::DrawSplash, 1.0f,
+         255},
+        {"beyond faded in", 3.0f, true, true, FadeDecision::DeleteSplash, 0.0f, 0},
     };
     for (const auto& row : rows)
     {
