@@ -296,6 +296,28 @@ TEST_F(SettingsRegistryTest, RoundTripThroughTheRegistry)
     EXPECT_FALSE(Node().LoadFromRegistry(HKEY_CURRENT_USER, m_Key.Path("missing")));
 }
 
+TEST_F(SettingsRegistryTest, LongNamesAndTextsRoundTripWhole)
+{
+    // Around the old 2,048-byte buffers ("3: " and the terminator included).
+    for (const size_t nLength : {2044u, 2045u, 2047u, 2048u, 10000u})
+    {
+        SCOPED_TRACE(nLength);
+        Node tree;
+        const std::string name(nLength, 'n');
+        const std::string text(nLength, 't');
+        tree.GetOrCreate(name) = text;
+        tree.GetOrCreate("Long/" + name) = static_cast<int>(nLength);
+        ASSERT_TRUE(tree.SaveToRegistry(HKEY_CURRENT_USER, m_Key.Path()));
+
+        Node loaded;
+        ASSERT_TRUE(loaded.LoadFromRegistry(HKEY_CURRENT_USER, m_Key.Path()));
+        const std::string read = loaded.GetOrCreate(name).GetString();
+        EXPECT_EQ(read.size(), text.size());
+        EXPECT_TRUE(read == text);
+        EXPECT_EQ(loaded.GetOrCreate("Long/" + name).GetInt(), static_cast<int>(nLength));
+    }
+}
+
 TEST_F(SettingsRegistryTest, HostileNamesAreSkippedAndLogged)
 {
     // A name with "/" is a path: through the leaf "Mode" it cannot be stored.
