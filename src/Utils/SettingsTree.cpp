@@ -62,6 +62,14 @@ std::string FormatSetting(const NodeValue& value)
     }
 }
 
+// Whether a name of the path is empty, the empty tail after a final "/"
+// aside. Saved, an empty name would be the key of the node above it.
+bool HasEmptyName(const std::string& path)
+{
+    const size_t nNamed = !path.empty() && path.back() == '/' ? path.size() - 1 : path.size();
+    return nNamed == 0 || path[0] == '/' || path.find("//") < nNamed;
+}
+
 template <class TNumber>
 bool ParseNumber(const char* pszText, const char* pszFormat, NodeValue& value)
 {
@@ -148,6 +156,11 @@ Node::~Node() = default;
 
 NodeValue& Node::GetOrCreate(const std::string& path)
 {
+    if (HasEmptyName(path))
+    {
+        g_Log.Printf("Node::GetOrCreate: refused \"%s\": a name in it is empty\n", path.c_str());
+        throw KeyNotFound();
+    }
     Node* pNode = this;
     size_t nStart = 0;
     for (;;)
@@ -240,8 +253,9 @@ bool Node::LoadFromTextFile(const std::string& fileName)
             }
             catch (const KeyNotFound&)
             {
-                g_Log.Printf("Node::LoadFromTextFile: skipped \"%s\" in %s: its path passes through a value\n", path,
-                             fileName.c_str());
+                g_Log.Printf("Node::LoadFromTextFile: skipped \"%s\" in %s: its path passes through a value or has an "
+                             "empty name\n",
+                             path, fileName.c_str());
             }
         }
         else if (nType >= NodeValue::kFloat && nType <= NodeValue::kString)
@@ -354,8 +368,9 @@ bool Node::LoadFromRegistry(HKEY hRoot, const std::string& subKey)
         }
         catch (const KeyNotFound&)
         {
-            g_Log.Printf("Node::LoadFromRegistry: skipped value \"%s\": its path passes through a value\n",
-                         name.data());
+            g_Log.Printf(
+                "Node::LoadFromRegistry: skipped value \"%s\": its path passes through a value or has an empty name\n",
+                name.data());
         }
     }
     RegCloseKey(hKey);

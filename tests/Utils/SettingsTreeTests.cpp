@@ -67,6 +67,18 @@ TEST(SettingsTreeTest, GetOrCreateMakesThePathAndThrowsThroughALeaf)
     EXPECT_EQ(tree.GetOrCreate("n").GetInt(), 1);
     EXPECT_EQ(tree.GetOrCreate("n/").GetInt(), 1);
 
+    // An empty name inside a path is refused: saved, it would be the key
+    // of the node above.
+    for (const char* pszPath : {"a//b", "/a", "a//", ""})
+    {
+        SCOPED_TRACE(pszPath);
+        const size_t nMark = g_Log.GetText().size();
+        EXPECT_THROW(tree.GetOrCreate(pszPath), Node::KeyNotFound);
+        EXPECT_NE(LogSince(nMark).find("Node::GetOrCreate: refused \"" + std::string(pszPath) + "\""),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(tree.IsNode("a/"));
+
     // A leaf put over a node drops the node's values.
     tree.GetOrCreate("a") = "text";
     EXPECT_FALSE(tree.IsNode("a"));
@@ -316,6 +328,16 @@ TEST_F(SettingsRegistryTest, LongNamesAndTextsRoundTripWhole)
         EXPECT_TRUE(read == text);
         EXPECT_EQ(loaded.GetOrCreate("Long/" + name).GetInt(), static_cast<int>(nLength));
     }
+}
+
+TEST_F(SettingsRegistryTest, EmptyPathNamesNeverShareAKey)
+{
+    Node tree;
+    tree.GetOrCreate("a/b") = 8;
+    EXPECT_THROW(tree.GetOrCreate("a//b") = 5, Node::KeyNotFound);
+    ASSERT_TRUE(tree.SaveToRegistry(HKEY_CURRENT_USER, m_Key.Path()));
+    EXPECT_EQ(Text("a", "b"), "2: 8");
+    EXPECT_EQ(m_Key.ValueCount("a"), 1u);
 }
 
 TEST_F(SettingsRegistryTest, HostileNamesAreSkippedAndLogged)
