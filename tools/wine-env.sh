@@ -30,6 +30,16 @@ stop_recorded() {
 
 record() { echo "$1 $2" >>"$pids"; }
 
+# Whether a program of our prefix with that name runs.
+wine_process_running() {
+    local proc
+    for proc in /proc/[0-9]*; do
+        tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix" || continue
+        tr '\0' ' ' <"$proc/cmdline" 2>/dev/null | grep -qiF "$1" && return 0
+    done
+    return 1
+}
+
 start_xvfb() {
     local fdfile=$state/display
     rm -f "$fdfile"
@@ -68,18 +78,29 @@ start)
     export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=$display
     export XDG_RUNTIME_DIR=$runtime
     mkdir -p "$prefix"
-    wineserver -f -p >"$state/wineserver.log" 2>&1 </dev/null &
-    record $! wineserver
+    # A new prefix is built before the persistent server starts, under a
+    # server of its own that ends with it: built under the persistent one,
+    # it gets two service managers and no RPC service, and window programs
+    # wait seconds for the desktop.
     if [ ! -f "$prefix/.warm" ]; then
         wineboot -i >"$state/wineboot.log" 2>&1 </dev/null || true
+        wineserver -w
         touch "$prefix/.warm"
     fi
+    wineserver -f -p >"$state/wineserver.log" 2>&1 </dev/null &
+    record $! wineserver
     # Wine's services start with the first program and inherit its output:
     # start them here, so that they never hold a test's output open.
     wine cmd /c exit >>"$state/wineboot.log" 2>&1 </dev/null || true
     # Xvfb runs no window manager, and Wine would wait two seconds for one to
     # confirm each change of a managed window.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$state/wineboot.log" 2>&1 </dev/null || true
+    for _ in $(seq 30); do
+        wine_process_running rpcss.exe && break
+        sleep 0.1
+    done
+    wine_process_running rpcss.exe ||
+        echo "wine-env: rpcss.exe is not running; window programs may start slowly (delete $prefix to build it again)" >&2
     cat >"$state/env" <<ENV
 export WINEPREFIX='$prefix'
 export WINEDEBUG='-all'
