@@ -30,14 +30,13 @@ stop_recorded() {
 
 record() { echo "$1 $2" >>"$pids"; }
 
-# Whether a program of our prefix with that name runs.
-wine_process_running() {
+# The ids and command lines of the Wine processes of our prefix.
+prefix_processes() {
     local proc
     for proc in /proc/[0-9]*; do
-        tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix" || continue
-        tr '\0' ' ' <"$proc/cmdline" 2>/dev/null | grep -qiF "$1" && return 0
-    done
-    return 1
+        { tr '\0' '\n' <"$proc/environ" | grep -qx "WINEPREFIX=$prefix"; } 2>/dev/null || continue
+        echo "${proc#/proc/} $(tr '\0' ' ' 2>/dev/null <"$proc/cmdline")"
+    done | grep -iE '^[0-9]+ .*(wine|\.exe)' || true
 }
 
 start_xvfb() {
@@ -85,6 +84,8 @@ start)
     if [ ! -f "$prefix/.warm" ]; then
         wineboot -i >"$state/wineboot.log" 2>&1 </dev/null || true
         wineserver -w
+        # A service started as that server ended waits for it for ever.
+        prefix_processes | while read -r pid _; do kill "$pid" 2>/dev/null || true; done
         touch "$prefix/.warm"
     fi
     wineserver -f -p >"$state/wineserver.log" 2>&1 </dev/null &
@@ -96,10 +97,10 @@ start)
     # confirm each change of a managed window.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$state/wineboot.log" 2>&1 </dev/null || true
     for _ in $(seq 30); do
-        wine_process_running rpcss.exe && break
+        prefix_processes | grep -qi 'rpcss\.exe' && break
         sleep 0.1
     done
-    wine_process_running rpcss.exe ||
+    prefix_processes | grep -qi 'rpcss\.exe' ||
         echo "wine-env: rpcss.exe is not running; window programs may start slowly (delete $prefix to build it again)" >&2
     cat >"$state/env" <<ENV
 export WINEPREFIX='$prefix'
