@@ -155,66 +155,57 @@ bool OverlapsBySeparatingAxes(const V& a, const V& b, const V& c, double half)
 
 TEST(TestTriangleUnitCube, AgreesWithSeparatingAxes)
 {
-    // Triangles of many sizes around the cube. Those that overlap even a
-    // slightly smaller cube must meet it; those clear of a slightly larger
-    // one must not.
-    std::mt19937 rng(2024);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::uniform_real_distribution<float> logScale(-4.0f, 2.0f);
-    int meeting = 0, missed = 0, falseMeets = 0;
-    for (int i = 0; i < 100000; ++i)
+    // Triangles of many sizes around the cube, and long thin ones with two
+    // corners near it and the third far away, where the tolerance must not
+    // grow with the height. Those that overlap even a slightly smaller cube
+    // must meet it; those clear of a slightly larger one must not.
+    const struct
     {
-        const float scale = exp2f(logScale(rng));
-        const V centre(1.2f * unit(rng), 1.2f * unit(rng), 1.2f * unit(rng));
-        auto corner = [&]
-        { return V(centre.x + scale * unit(rng), centre.y + scale * unit(rng), centre.z + scale * unit(rng)); };
-        const V a = corner(), b = corner(), c = corner();
-        const int32_t result = TestTriangleUnitCube(a, b, c);
-        const double margin = 1e-3 * (1.0 + scale);
-        if (OverlapsBySeparatingAxes(a, b, c, 0.5 - margin))
-        {
-            ++meeting;
-            missed += result != 0;
-        }
-        else if (!OverlapsBySeparatingAxes(a, b, c, 0.5 + margin))
-            falseMeets += result == 0;
-    }
-    EXPECT_GT(meeting, 20000);
-    EXPECT_EQ(missed, 0);
-    EXPECT_EQ(falseMeets, 0);
-}
-
-TEST(TestTriangleUnitCube, AgreesWithSeparatingAxesOnLongThinTriangles)
-{
-    // Two corners near the cube, the third far away: the tolerance must not
-    // grow with the triangle's height.
-    std::mt19937 rng(2026);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::uniform_real_distribution<float> logScale(-4.0f, 1.0f);
-    std::uniform_real_distribution<float> logLength(1.0f, 3.5f);
-    int meeting = 0, missed = 0, falseMeets = 0;
-    for (int i = 0; i < 100000; ++i)
+        const char* pszName;
+        unsigned nSeed;
+        float fMaxLogScale;
+        bool bFarCorner;
+        int nMinMeeting;
+    } rows[] = {
+        {"around the cube", 2024, 2.0f, false, 20000},
+        {"one corner far away", 2026, 1.0f, true, 10000},
+    };
+    for (const auto& row : rows)
     {
-        const float scale = exp2f(logScale(rng));
-        const V centre(1.2f * unit(rng), 1.2f * unit(rng), 1.2f * unit(rng));
-        auto nearCorner = [&]
-        { return V(centre.x + scale * unit(rng), centre.y + scale * unit(rng), centre.z + scale * unit(rng)); };
-        V direction(unit(rng), unit(rng), unit(rng));
-        D3DXVec3Normalize(&direction, &direction);
-        const V a = nearCorner(), b = nearCorner(), c = centre + direction * powf(10.0f, logLength(rng));
-        const int32_t result = TestTriangleUnitCube(a, b, c);
-        const double margin = 2e-3;
-        if (OverlapsBySeparatingAxes(a, b, c, 0.5 - margin))
+        SCOPED_TRACE(row.pszName);
+        std::mt19937 rng(row.nSeed);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        std::uniform_real_distribution<float> logScale(-4.0f, row.fMaxLogScale);
+        std::uniform_real_distribution<float> logLength(1.0f, 3.5f);
+        int meeting = 0, missed = 0, falseMeets = 0;
+        for (int i = 0; i < 100000; ++i)
         {
-            ++meeting;
-            missed += result != 0;
+            const float scale = exp2f(logScale(rng));
+            const V centre(1.2f * unit(rng), 1.2f * unit(rng), 1.2f * unit(rng));
+            auto corner = [&]
+            { return V(centre.x + scale * unit(rng), centre.y + scale * unit(rng), centre.z + scale * unit(rng)); };
+            const V a = corner(), b = corner();
+            V c = corner();
+            if (row.bFarCorner)
+            {
+                V direction = c - centre;
+                D3DXVec3Normalize(&direction, &direction);
+                c = centre + direction * powf(10.0f, logLength(rng));
+            }
+            const int32_t result = TestTriangleUnitCube(a, b, c);
+            const double margin = row.bFarCorner ? 2e-3 : 1e-3 * (1.0 + scale);
+            if (OverlapsBySeparatingAxes(a, b, c, 0.5 - margin))
+            {
+                ++meeting;
+                missed += result != 0;
+            }
+            else if (!OverlapsBySeparatingAxes(a, b, c, 0.5 + margin))
+                falseMeets += result == 0;
         }
-        else if (!OverlapsBySeparatingAxes(a, b, c, 0.5 + margin))
-            falseMeets += result == 0;
+        EXPECT_GT(meeting, row.nMinMeeting);
+        EXPECT_EQ(missed, 0);
+        EXPECT_EQ(falseMeets, 0);
     }
-    EXPECT_GT(meeting, 10000);
-    EXPECT_EQ(missed, 0);
-    EXPECT_EQ(falseMeets, 0);
 }
 
 TEST(IntersectLineTriangle, Cases)
