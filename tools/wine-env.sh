@@ -34,9 +34,13 @@ record() { echo "$1 $2" >>"$pids"; }
 prefix_processes() {
     local proc
     for proc in /proc/[0-9]*; do
+        case $(readlink "$proc/exe" 2>/dev/null) in
+        */wine/*) ;;
+        *) continue ;;
+        esac
         { tr '\0' '\n' <"$proc/environ" | grep -qx "WINEPREFIX=$prefix"; } 2>/dev/null || continue
         echo "${proc#/proc/} $(tr '\0' ' ' 2>/dev/null <"$proc/cmdline")"
-    done | grep -iE '^[0-9]+ .*(wine|\.exe)' || true
+    done
 }
 
 start_xvfb() {
