@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Engine/Reporting/UsageIdentity.h"
 #include "Engine/Utils/SettingsTree.h"
 
 // Names of the settings tree's values; all are integers except Language.
@@ -95,12 +96,3 @@ private:
 // The interface language from the product key: "de", "fr" or "ru" for
 // exactly that stored text value, "en" for anything else.
 std::string ReadLanguage();
-// The installation's analytics identifier from the maker key, made and
-// stored on first use (bCreated then says so). Empty when it cannot be
-// stored.
-std::string GetClientGuid(bool& bCreated);
-// Counts this session in the maker key and returns the new count: the
-// stored count plus one, or 1 when none is stored or it is no count.
-int ReadSessionCount();
-// True when the maker key holds the opt-out, whatever its text.
-bool ReadDisableAnalytics();

@@ -100,6 +100,9 @@ start)
     # Xvfb runs no window manager, and Wine would wait two seconds for one to
     # confirm each change of a managed window.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$state/wineboot.log" 2>&1 </dev/null || true
+    # No test may send a usage report unless it removes the opt-out itself
+    # (and puts it back); set again at every start in case a test did not.
+    wine reg add 'HKLM\Software\Brindlecot' /v DisableAnalytics /d 1 /f /reg:64 >>"$state/wineboot.log" 2>&1 </dev/null
     for _ in $(seq 30); do
         prefix_processes | grep -qi 'rpcss\.exe' && break
         sleep 0.1

@@ -4,7 +4,12 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 class CD3DApplication;
+// powrprof.h has no include guard: its records are named here only.
+struct _GLOBAL_POWER_POLICY;
+struct _POWER_POLICY;
 
 namespace D3DApp
 {
@@ -40,14 +45,52 @@ protected:
     ~IUsageEvent() = default;
 };
 
-// Power set-up for the screensaver or the wallpaper, once the device
-// exists.
-class IPowerSetup
+// Every power call of the framework, so that tests replace them all and no
+// test suspends the machine or switches its monitors off. Handles given out
+// are closed through the same object.
+class IPowerSystem
 {
 public:
-    virtual void SetUp(CD3DApplication& app) = 0;
+    // The screen saver's monitor power-off time-out in seconds; false when
+    // the system does not tell.
+    virtual bool GetMonitorPowerOffTimeout(int32_t& nSeconds) = 0;
+    // The active power policies; false with the system error code.
+    virtual bool GetCurrentPowerPolicies(_GLOBAL_POWER_POLICY& global, _POWER_POLICY& policy, DWORD& dwError) = 0;
+    // The AC line and battery; false with the system error code.
+    virtual bool GetSystemPowerStatus(SYSTEM_POWER_STATUS& status, DWORD& dwError) = 0;
+    // Tells Windows whether a screensaver runs.
+    virtual void SetScreensaverRunning(bool bRunning) = 0;
+    // Sleep, no hibernation, not forced, wake events allowed; false with the
+    // system error code.
+    virtual bool SetSuspendState(DWORD& dwError) = 0;
+    // Suspend, not forced; false with the system error code.
+    virtual bool SetSystemPowerState(DWORD& dwError) = 0;
+    // SC_MONITORPOWER with "off" to every top-level window.
+    virtual void BroadcastMonitorPowerOff() = 0;
+    // Monitor power notifications for the window; null when refused.
+    virtual HPOWERNOTIFY RegisterMonitorPowerNotification(HWND hWnd) = 0;
+    virtual void UnregisterPowerNotification(HPOWERNOTIFY hNotify) = 0;
+    // The monitor device; INVALID_HANDLE_VALUE when it cannot be opened.
+    virtual HANDLE OpenMonitorDevice() = 0;
+    virtual void CloseMonitorDevice(HANDLE hDevice) = 0;
+    // Whether the device is powered; false when the call fails.
+    virtual bool GetDevicePowerState(HANDLE hDevice, bool& bOn) = 0;
 
 protected:
-    ~IPowerSetup() = default;
+    ~IPowerSystem() = default;
 };
+
+// How often the system's power object was asked to suspend, to change the
+// power state or to switch the monitors off.
+struct PowerCallCounts
+{
+    unsigned nSuspend = 0;
+    unsigned nSystemPowerState = 0;
+    unsigned nMonitorBroadcast = 0;
+};
+
+// The system's own power calls (powrprof and the notification functions
+// loaded by name), and how often it made the drastic ones.
+IPowerSystem& GetSystemPower();
+PowerCallCounts GetSystemPowerCallCounts();
 } // namespace D3DApp

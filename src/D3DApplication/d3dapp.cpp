@@ -5,6 +5,7 @@
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/OSUtils.h"
 #include "Engine/Utils/Timer.h"
 
 #include <dwmapi.h>
@@ -64,20 +65,11 @@ bool IsCompositionEnabled()
     if (!hDwm)
         return false;
     using DwmIsCompositionEnabledFn = HRESULT(WINAPI*)(BOOL*);
-    const auto pfnEnabled = reinterpret_cast<DwmIsCompositionEnabledFn>(
-        reinterpret_cast<void*>(GetProcAddress(hDwm, "DwmIsCompositionEnabled")));
+    const auto pfnEnabled = FindSystemFunction<DwmIsCompositionEnabledFn>(hDwm, "DwmIsCompositionEnabled");
     BOOL bEnabled = FALSE;
     const bool bResult = pfnEnabled && SUCCEEDED(pfnEnabled(&bEnabled)) && bEnabled;
     FreeLibrary(hDwm);
     return bResult;
-}
-
-bool IsWindows7OrLater()
-{
-    OSVERSIONINFOA version = {};
-    version.dwOSVersionInfoSize = sizeof(version);
-    return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT &&
-           version.dwMajorVersion * 100 + version.dwMinorVersion >= 601;
 }
 } // namespace
 
@@ -250,9 +242,11 @@ HRESULT CD3DApplication::Create(HINSTANCE hInstance)
         return HandleDeviceFailure(hrDevice);
 
     if (m_pUsageEvent && !m_pUsageEvent->IsDisabledByUser())
+    {
         m_pUsageEvent->SendStartupEvent(*this);
-    if (m_pPowerSetup)
-        m_pPowerSetup->SetUp(*this);
+        m_fLastUsageEventTime = static_cast<float>(GetStartupSeconds());
+    }
+    SetUpPower();
 
     DXUtil::IntervalTimer(DXUtil::TIMER_START);
     m_bReady = true;
@@ -265,10 +259,13 @@ CD3DApplication::~CD3DApplication()
     CloseIfOpen(m_hMonitorPowerTimerStartEvent);
     CloseIfOpen(m_hMonitorPowerTimerRestartEvent);
     CloseIfOpen(m_hMonitorPowerOffEvent);
-    if (m_hPowerNotify)
-        UnregisterPowerSettingNotification(m_hPowerNotify);
-    if (m_hMonitorDevice != INVALID_HANDLE_VALUE)
-        CloseHandle(m_hMonitorDevice);
+    if (m_pPowerSystem)
+    {
+        if (m_hPowerNotify)
+            m_pPowerSystem->UnregisterPowerNotification(m_hPowerNotify);
+        if (m_hMonitorDevice != INVALID_HANDLE_VALUE)
+            m_pPowerSystem->CloseMonitorDevice(m_hMonitorDevice);
+    }
     if (g_pApplication == this)
         g_pApplication = nullptr;
 }

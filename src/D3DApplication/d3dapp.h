@@ -24,7 +24,7 @@ namespace D3DApp
 {
 class IProcessControl;
 class IUsageEvent;
-class IPowerSetup;
+class IPowerSystem;
 } // namespace D3DApp
 
 // One usable full-screen mode of a device.
@@ -174,7 +174,9 @@ public:
     // False while the wallpaper must not draw (monitor off, a screensaver
     // runs).
     virtual bool CanRender();
-    virtual void CheckMonitorPower() {}
+    // Follows the monitor device's power state in wallpaper mode when no
+    // notifications come.
+    virtual void CheckMonitorPower();
     virtual void OnIdle() {}
     // For each other adapter of an adapter group.
     virtual void SetDisplayModes(uint32_t) {}
@@ -204,8 +206,9 @@ public:
     // The date, processor, Windows version, rights and screensaver state.
     void LogSystemInformation();
     void LogAdapterIdentifier(const D3DADAPTER_IDENTIFIER9& identifier);
-    // Bytes of video memory: the adapter's RAM when known, else what
-    // DirectDraw reports; 0 when it cannot be measured.
+    // Bytes of video memory: that of the main window's monitor (see
+    // SystemInfo::GetMonitorVideoMemory), DirectDraw's before the window;
+    // 0 when it cannot be measured.
     uint32_t GetVideoMemorySize() const;
     // Log the texture (or depth-stencil) formats adapter 0 supports on the
     // adapter format; return how many.
@@ -233,14 +236,22 @@ public:
     void SetProcessControl(D3DApp::IProcessControl* pControl);
     // Not owned; null sends no usage event.
     void SetUsageEvent(D3DApp::IUsageEvent* pEvent) { m_pUsageEvent = pEvent; }
-    // Not owned; null leaves power as the system handles it.
-    void SetPowerSetup(D3DApp::IPowerSetup* pSetup) { m_pPowerSetup = pSetup; }
+    // Not owned; null leaves power as the system handles it: no countdowns,
+    // no blanking, no suspend.
+    void SetPowerSystem(D3DApp::IPowerSystem* pPower) { m_pPowerSystem = pPower; }
 
     // Called after an unexpected internal failure is logged; null for none.
     static void SetFatalErrorCallback(FatalErrorCallback pfnCallback);
     static HINSTANCE GetModuleInstance();
     // The application object of the process; null when none exists.
     static CD3DApplication* GetApplication();
+
+    // What the usage event tells of the running renderer.
+    const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return *m_pPresentParameters; }
+    bool IsWallpaperMode() const { return m_bWallpaperMode; }
+    const std::vector<MonitorRecord>& GetMonitors() const { return m_Monitors; }
+    // Seconds on the start-up clock.
+    double GetStartupSeconds();
 
 protected:
     HRESULT EnumerateAdapters();
@@ -254,11 +265,33 @@ protected:
     void EnumerateMonitors();
     // The window of the main monitor; a failure fails the start.
     HRESULT CreateMainWindow();
+    // Hidden topmost windows on the monitors without one, shown once the
+    // device exists.
+    void CreateOtherMonitorWindows();
     HRESULT InitializeDevice();
     void LogDeviceCaps(const D3DCAPS9& caps);
     void RefreshDesktopWorker();
     void FindDesktopParent(bool bUseFallback);
     HRESULT CopyToOtherMonitors();
+
+    // Power and monitor management (d3dapp_Power.cpp). The start's power
+    // set-up, once the device exists.
+    void SetUpPower();
+    // One step of the monitor power-off countdown at this application time
+    // (seconds); blanks the monitors when it runs out.
+    void AdvanceMonitorCountdown(double fAppTime);
+    // One step of the idle countdown at this system time (milliseconds);
+    // closes and suspends when it runs out.
+    void AdvanceIdleCountdown(DWORD dwNow);
+    // The power cases of HandleMessage; true when the message is answered
+    // with the result, false when it goes on to the default handling.
+    bool HandlePowerMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void BlankMonitors();
+    // A keep-alive when more than 300 seconds of the start-up clock passed
+    // since the last usage event: a screen view after more than 1800.
+    void SendUsageKeepAlive(float fNow);
+    // The wallpaper's monitor went on or off.
+    void SetMonitorOn(bool bOn, const char* pszLogLine);
 
     // Logs "Error in <file>, line <n>" and calls the fatal-error callback.
     void ReportInternalError(const char* pszFile, unsigned nLine);
@@ -310,6 +343,14 @@ protected:
     int32_t m_nIdleTimeout = 0;
     float m_fIdleCountdown = 0.0f;
     double m_fIdleSecondsAtStart = 0.0;
+    // The countdowns' previous passes and the last cursor position seen;
+    // each starts with its first use.
+    bool m_bMonitorPassSeen = false;
+    double m_fPreviousMonitorPass = 0.0; // application seconds
+    bool m_bIdlePassSeen = false;
+    DWORD m_dwPreviousIdlePass = 0; // ms
+    bool m_bMousePositionSeen = false;
+    LPARAM m_LastMousePosition = 0;
     bool m_bResetBeforeRelease = false;
     RECT m_rcMainWindow = {};
     UINT m_nMinTimerPeriod = 0; // ms; 0 when unknown
@@ -366,6 +407,15 @@ private:
     // type it was made with.
     HRESULT CreateDeviceWithFallbacks(UINT nAdapter, D3DDEVTYPE deviceType, DWORD dwBehavior, HWND hFocus,
                                       D3DDEVTYPE& createdType);
+    // The presentation parameters of each adapter of the group, in the mode
+    // chosen for it, the current adapter's as the main ones.
+    void SetUpAdapterGroupParameters(const DeviceRecord& device);
+    // One CreateDevice call; the flags and the type become those in use.
+    HRESULT TryCreateDevice(UINT nOrdinal, D3DDEVTYPE type, HWND hWindow, DWORD dwFlags,
+                            D3DPRESENT_PARAMETERS* pParameters, D3DDEVTYPE& createdType);
+    // For when the adapter group's device fails: a windowed device on the
+    // main window and a swap chain on each other monitor's window.
+    HRESULT CreateMultiheadSwapChains(DWORD dwBehavior, D3DDEVTYPE& createdType);
     // The multihead depth-stencil surface and the main chain's target.
     HRESULT SetUpMultiheadTargets(D3DFORMAT depthFormat);
     // The back buffer of the main monitor's swap chain; a failure is logged
@@ -376,7 +426,8 @@ private:
     HWND AdapterWindow(UINT nAdapter) const;
     // Device objects let go, then the swap chains and the device.
     void ForgetDevice();
-    void SendUsageKeepAlive();
+    // Keys, clicks and cursor moves reset the countdowns and end a blanking.
+    void OnUserActivity();
     // Sleeps with the finest timer resolution.
     void SleepFor(DWORD dwMilliseconds) const;
 
@@ -386,5 +437,5 @@ private:
 
     D3DApp::IProcessControl* m_pProcessControl;
     D3DApp::IUsageEvent* m_pUsageEvent = nullptr;
-    D3DApp::IPowerSetup* m_pPowerSetup = nullptr;
+    D3DApp::IPowerSystem* m_pPowerSystem = nullptr;
 };

@@ -7,7 +7,9 @@
 #include "Engine/Graphics/Colour.h"
 #include "D3DApplication/D3DAppServices.h"
 #include "Engine/Graphics/DXErrorString.h"
+#include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/ScreenSpaceStates.h"
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/Log.h"
 #include "D3DApplication/Screenshot.h"
@@ -30,27 +32,6 @@ constexpr float kPageViewInterval = 1800.0f;
 // Seconds of scene time per testing frame.
 constexpr float kTestingStep = 0.01f;
 constexpr int32_t kFramesPerTestingUnit = 25;
-
-// The finest timer resolution while it lives; nothing when it is unknown.
-class CTimerPeriod
-{
-public:
-    explicit CTimerPeriod(UINT nPeriod) : m_nPeriod(nPeriod)
-    {
-        if (m_nPeriod)
-            timeBeginPeriod(m_nPeriod);
-    }
-    ~CTimerPeriod()
-    {
-        if (m_nPeriod)
-            timeEndPeriod(m_nPeriod);
-    }
-    CTimerPeriod(const CTimerPeriod&) = delete;
-    CTimerPeriod& operator=(const CTimerPeriod&) = delete;
-
-private:
-    UINT m_nPeriod;
-};
 
 struct FadeVertex
 {
@@ -98,7 +79,7 @@ int CD3DApplication::Run()
         {
             OnIdle();
             CheckMonitorPower();
-            SendUsageKeepAlive();
+            SendUsageKeepAlive(static_cast<float>(GetStartupSeconds()));
             if (m_bActive && m_bReady)
             {
                 if (bPresented && FAILED(RenderFrame()))
@@ -111,9 +92,11 @@ int CD3DApplication::Run()
                     PresentFrame();
                 else
                     SleepFor(kFrameWaitSleep);
+                AdvanceMonitorCountdown(DXUtil::IntervalTimer(DXUtil::TIMER_GETAPPTIME));
             }
             else
                 SleepFor(kInactiveSleep);
+            AdvanceIdleCountdown(timeGetTime());
         }
         if (m_bMonitorsBlanked)
             SleepFor(kBlankedSleep);
@@ -291,24 +274,15 @@ void CD3DApplication::DrawFadeQuad(IDirect3DDevice9* pDevice, const float colour
 {
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
     cache.PushStates();
-    cache.SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    cache.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    cache.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    cache.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    cache.SetRenderStates(ScreenSpaceStates::kFadeQuad);
     const D3DVIEWPORT9 viewport = {0, 0, nWidth, nHeight, 0.0f, 1.0f};
     pDevice->SetViewport(&viewport);
-    cache.SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-    cache.SetRenderState(D3DRS_FOGENABLE, FALSE);
-    cache.SetRenderState(D3DRS_COLORVERTEX, TRUE);
 
     pDevice->BeginScene();
     pDevice->SetTexture(0, nullptr);
-    cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-    cache.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    cache.SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    cache.SetTextureStageStates(0, ScreenSpaceStates::kDiffuseStage);
+    cache.SetTextureStageStates(1, ScreenSpaceStates::kColourOff);
+    cache.SetTextureStageStates(2, ScreenSpaceStates::kColourOff);
     pDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
     pDevice->SetVertexShader(nullptr);
     pDevice->SetPixelShader(nullptr);
@@ -355,11 +329,15 @@ HRESULT CD3DApplication::ReleaseDevice()
     return FinalCleanup();
 }
 
-void CD3DApplication::SendUsageKeepAlive()
+double CD3DApplication::GetStartupSeconds()
+{
+    return m_pStartupTimer->GetTime();
+}
+
+void CD3DApplication::SendUsageKeepAlive(float fNow)
 {
     if (!m_pUsageEvent)
         return;
-    const float fNow = static_cast<float>(m_pStartupTimer->GetTime());
     const float fSilence = fNow - m_fLastUsageEventTime;
     if (fSilence <= kUsageEventInterval || m_pUsageEvent->IsDisabledByUser())
         return;

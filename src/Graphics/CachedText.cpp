@@ -7,6 +7,7 @@
 #include "Engine/Graphics/Colour.h"
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/ScreenSpaceStates.h"
 #include "Engine/Utils/Log.h"
 
 namespace
@@ -119,26 +120,13 @@ void CachedText::Draw()
 
     CDeviceStateCache& cache = *m_pStateCache;
     cache.PushStates();
-    cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    cache.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TEXTURE);
-    cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    cache.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-    cache.SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    cache.SetTextureStageStates(0, ScreenSpaceStates::kCachedTextStage);
     const DWORD nFilter = m_bLinearFilter ? D3DTEXF_LINEAR : D3DTEXF_POINT;
     cache.SetSamplerState(0, D3DSAMP_MAGFILTER, nFilter);
     cache.SetSamplerState(0, D3DSAMP_MINFILTER, nFilter);
     cache.SetSamplerState(0, D3DSAMP_MIPFILTER, nFilter);
     DXUtil::DisableTextureStages(1, 2);
-    cache.SetRenderState(D3DRS_LIGHTING, FALSE);
-    cache.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    cache.SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-    cache.SetRenderState(D3DRS_FOGENABLE, FALSE);
-    cache.SetRenderState(D3DRS_COLORVERTEX, TRUE);
-    cache.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    cache.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    cache.SetRenderStates(ScreenSpaceStates::kCachedText);
 
     pDevice->SetTexture(0, m_pFont ? m_pFont->GetTexture() : nullptr);
     pDevice->SetTexture(1, nullptr);

@@ -9,6 +9,7 @@
 #include "Graphics/BufferManager.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/ScreenSpaceStates.h"
 
 namespace
 {
@@ -71,24 +72,13 @@ void DrawScreenRect(IDirect3DDevice9* pDevice, const RECT* pRect, IDirect3DBaseT
     cache.PushStates();
     cache.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     cache.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    cache.SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    cache.SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-    cache.SetRenderState(D3DRS_DEPTHBIAS, 0);
-    cache.SetRenderState(D3DRS_FOGENABLE, FALSE);
-    cache.SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    cache.SetRenderStates(ScreenSpaceStates::kScreenRect);
     cache.SetRenderState(D3DRS_ALPHABLENDENABLE, bAlphaBlend);
     cache.SetRenderState(D3DRS_SRCBLEND, srcBlend);
     cache.SetRenderState(D3DRS_DESTBLEND, destBlend);
-    cache.SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
     cache.SetRenderState(D3DRS_TEXTUREFACTOR, static_cast<DWORD>(nAlpha) << 24);
-    cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TFACTOR);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    cache.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-    cache.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    cache.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    cache.SetTextureStageStates(0, ScreenSpaceStates::kScreenRectStage);
+    DisableTextureStages(1, 1);
 
     pDevice->SetTexture(0, pTexture);
     pDevice->SetFVF(kScreenRectFVF);
@@ -141,22 +131,9 @@ void DrwaRect(IDirect3DDevice9* pDevice, int x, int y, int nWidth, int nHeight, 
     pDevice->SetTexture(2, nullptr);
 
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
-    cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    cache.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    cache.SetTextureStageStates(0, ScreenSpaceStates::kDrwaRectStage);
     DXUtil::DisableTextureStages(1, 2);
-    cache.SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    cache.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    cache.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    cache.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    cache.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    cache.SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-    cache.SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    cache.SetRenderState(D3DRS_FOGENABLE, FALSE);
-    cache.SetRenderState(D3DRS_COLORVERTEX, FALSE);
-    cache.SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+    cache.SetRenderStates(ScreenSpaceStates::kDrwaRect);
 
     pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
 }

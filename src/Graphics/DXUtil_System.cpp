@@ -3,6 +3,8 @@
 
 #include "Engine/Graphics/DXUtil.h"
 
+#include "Engine/Utils/TextConversion.h"
+
 #include <mmsystem.h>
 
 #include <intrin.h>
@@ -184,12 +186,8 @@ void AnsiToWide(WCHAR* pszOut, const char* pszIn, int nCount)
         return;
     if (nCount == -1)
         nCount = static_cast<int>(std::strlen(pszIn)) + 1;
-    if (nCount <= 0)
-        return;
-    std::wstring text(std::max(MultiByteToWideChar(CP_ACP, 0, pszIn, -1, nullptr, 0), 1), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, pszIn, -1, text.data(), static_cast<int>(text.size()));
-    text.resize(std::wcslen(text.c_str()));
-    CopyTruncated(pszOut, text, nCount);
+    if (nCount > 0)
+        CopyTruncated(pszOut, ToWide(pszIn), nCount);
 }
 
 void WideToAnsi(char* pszOut, const WCHAR* pszIn, int nCount)
@@ -198,12 +196,8 @@ void WideToAnsi(char* pszOut, const WCHAR* pszIn, int nCount)
         return;
     if (nCount == -1)
         nCount = static_cast<int>(std::wcslen(pszIn)) + 1;
-    if (nCount <= 0)
-        return;
-    std::string text(std::max(WideCharToMultiByte(CP_ACP, 0, pszIn, -1, nullptr, 0, nullptr, nullptr), 1), '\0');
-    WideCharToMultiByte(CP_ACP, 0, pszIn, -1, text.data(), static_cast<int>(text.size()), nullptr, nullptr);
-    text.resize(std::strlen(text.c_str()));
-    CopyTruncated(pszOut, text, nCount);
+    if (nCount > 0)
+        CopyTruncated(pszOut, FromWide(pszIn), nCount);
 }
 
 void CopyAnsi(char* pszOut, const char* pszIn, int nCount)

@@ -1,4 +1,4 @@
-#include "Graphics/DebugInfo.h"
+#include "Engine/Graphics/DebugInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +8,7 @@
 #include "Engine/Graphics/Colour.h"
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/ScreenSpaceStates.h"
 #include "Engine/Utils/Log.h"
 
 namespace
@@ -225,17 +226,9 @@ void CDebugInfo::Render()
 
     if (pDevice)
         pDevice->SetPixelShader(nullptr);
-    cache.SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    cache.SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    cache.SetRenderState(D3DRS_FOGENABLE, FALSE);
-    cache.SetRenderState(D3DRS_COLORVERTEX, TRUE);
-    cache.SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
-    cache.SetRenderState(D3DRS_LIGHTING, FALSE);
-    cache.SetRenderState(D3DRS_LASTPIXEL, TRUE);
-    cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    cache.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    cache.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    cache.SetRenderStates(ScreenSpaceStates::kOverlay);
+    cache.SetTextureStageStates(0, ScreenSpaceStates::kOverlayStage);
+    DXUtil::DisableTextureStages(1, 1);
     if (pDevice)
         pDevice->SetTexture(0, nullptr);
     D3DXMATRIX identity;

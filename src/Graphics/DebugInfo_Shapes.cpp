@@ -1,6 +1,6 @@
 // The overlay's world and screen shapes, as lines and triangles.
 
-#include "Graphics/DebugInfo.h"
+#include "Engine/Graphics/DebugInfo.h"
 
 #include <cmath>
 

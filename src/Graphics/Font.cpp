@@ -7,6 +7,7 @@
 #include "Engine/Graphics/Colour.h"
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/ScreenSpaceStates.h"
 #include "Graphics/TextVertices.h"
 
 namespace
@@ -69,20 +70,9 @@ void Font::DrawRect(IDirect3DDevice9* pDevice, int32_t left, int32_t top, int32_
     pDevice->SetFVF(RectVertex::kFVF);
     for (DWORD nStage = 0; nStage <= 2; ++nStage)
         pDevice->SetTexture(nStage, nullptr);
-    cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    cache.SetTextureStageStates(0, ScreenSpaceStates::kDiffuseStage);
     DXUtil::DisableTextureStages(1, 2);
-    cache.SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    cache.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    cache.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    cache.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    cache.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    cache.SetRenderState(D3DRS_ZENABLE, FALSE);
-    cache.SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    cache.SetRenderState(D3DRS_FOGENABLE, FALSE);
-    cache.SetRenderState(D3DRS_COLORVERTEX, TRUE);
+    cache.SetRenderStates(ScreenSpaceStates::kFontRect);
     pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4,
                                   buffers.pIndices->GetOffset() / buffers.pIndices->GetStride(), 2);
     cache.PopStates();

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "Engine/Utils/Format.h"
+#include "Engine/Utils/OSUtils.h"
 #include "Engine/Utils/Registry.h"
 #include "Engine/Utils/RegistryKeys.h"
+#include "Engine/Utils/TextConversion.h"
 
 namespace SystemInfo
 {
@@ -15,17 +17,6 @@ namespace
 // Monitor names are kept to 63 characters, as the monitor list shows them.
 constexpr uint32_t kMaxFriendlyNameLength = 63;
 constexpr LANGID kCustomDefaultLanguage = 0x1400;
-
-std::wstring ToWide(const char* pszText)
-{
-    const int nLength = MultiByteToWideChar(CP_ACP, 0, pszText, -1, nullptr, 0);
-    if (nLength <= 1)
-        return std::wstring();
-    std::wstring text(static_cast<size_t>(nLength), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, pszText, -1, &text[0], nLength);
-    text.resize(static_cast<size_t>(nLength - 1));
-    return text;
-}
 
 // The low byte of each of the first min(length, 63) numbers, up to the first
 // zero.
@@ -78,8 +69,7 @@ HRESULT GetDisplayDeviceId(HMONITOR hMonitor, std::wstring& deviceId, ISystemQue
         device.DeviceName[sizeof(device.DeviceName) - 1] = '\0';
         if (lstrcmpiA(device.DeviceName, driverName.c_str()) != 0)
             continue;
-        device.DeviceID[sizeof(device.DeviceID) - 1] = '\0';
-        deviceId = ToWide(device.DeviceID);
+        deviceId = ToWide(BoundedText(device.DeviceID));
         return S_OK;
     }
     return E_FAIL;
@@ -119,17 +109,20 @@ unsigned ChosenAdapterIndex(const std::string& curMonitorSetting, size_t nAdapte
     return static_cast<unsigned>(nIndex);
 }
 
+uint32_t GetMonitorVideoMemory(HMONITOR hMonitor, ISystemQueries& queries)
+{
+    uint32_t nBytes = 0;
+    if (SUCCEEDED(QueryVideoControllers(hMonitor, nBytes, queries)) && nBytes != 0)
+        return nBytes;
+    return queries.GetDirectDrawVideoMemory();
+}
+
 uint32_t GetVideoMemorySize(const std::string& curMonitorSetting, ISystemQueries& queries)
 {
     std::vector<HMONITOR> monitors;
-    if (queries.GetAdapterMonitors(monitors) && !monitors.empty())
-    {
-        uint32_t nBytes = 0;
-        const HMONITOR hMonitor = monitors[ChosenAdapterIndex(curMonitorSetting, monitors.size())];
-        if (SUCCEEDED(QueryVideoControllers(hMonitor, nBytes, queries)) && nBytes != 0)
-            return nBytes;
-    }
-    return queries.GetDirectDrawVideoMemory();
+    if (!queries.GetAdapterMonitors(monitors) || monitors.empty())
+        return queries.GetDirectDrawVideoMemory();
+    return GetMonitorVideoMemory(monitors[ChosenAdapterIndex(curMonitorSetting, monitors.size())], queries);
 }
 
 uint32_t GetVideoMemorySize()
@@ -143,9 +136,7 @@ uint32_t GetVideoMemorySize()
 
 std::string GetMonitorFriendlyName(const DISPLAY_DEVICEA& monitor, ISystemQueries& queries)
 {
-    char deviceId[sizeof(monitor.DeviceID) + 1] = {};
-    std::memcpy(deviceId, monitor.DeviceID, sizeof(monitor.DeviceID));
-    const std::wstring key = SecondPathSegment(ToWide(deviceId));
+    const std::wstring key = SecondPathSegment(ToWide(BoundedText(monitor.DeviceID)));
     std::vector<MonitorId> monitors;
     if (key.empty() || !queries.QueryMonitorIds(monitors))
         return std::string();
@@ -169,20 +160,11 @@ std::wstring SecondPathSegment(const std::wstring& path)
 
 std::string GetOsVersionText()
 {
-    // RtlGetVersion tells the truth where GetVersionEx follows the manifest.
-    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOEXW*);
-    const HMODULE hNtdll = GetModuleHandleA("ntdll.dll");
-    const auto pfnRtlGetVersion =
-        hNtdll ? reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(GetProcAddress(hNtdll, "RtlGetVersion")))
-               : nullptr;
-    if (!pfnRtlGetVersion)
+    OSVERSIONINFOEXA version;
+    if (!GetWindowsVersion(version))
         return std::string();
-    OSVERSIONINFOEXW info = {};
-    info.dwOSVersionInfoSize = sizeof(info);
-    if (pfnRtlGetVersion(&info) != 0)
-        return std::string();
-    return FormatString("%i.%i.%i", static_cast<int>(info.dwMajorVersion), static_cast<int>(info.dwMinorVersion),
-                        static_cast<int>(info.dwBuildNumber));
+    return FormatString("%i.%i.%i", static_cast<int>(version.dwMajorVersion), static_cast<int>(version.dwMinorVersion),
+                        static_cast<int>(version.dwBuildNumber));
 }
 
 std::string GetCountryCode()

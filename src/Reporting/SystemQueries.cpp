@@ -12,6 +12,7 @@
 
 #include "Engine/Utils/CheckHResult.h"
 #include "Engine/Utils/ComPtr.h"
+#include "Engine/Utils/OSUtils.h"
 #include "Engine/Reporting/SystemInfo.h"
 #include "Reporting/WmiValues.h"
 
@@ -50,9 +51,7 @@ public:
     template <typename Function>
     Function Find(const char* pszName) const
     {
-        if (!m_hModule)
-            return nullptr;
-        return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(m_hModule, pszName)));
+        return FindSystemFunction<Function>(m_hModule, pszName);
     }
 
 private:
@@ -163,6 +162,16 @@ public:
     {
         device.cb = sizeof(device);
         return EnumDisplayDevicesA(nullptr, nIndex, &device, 0) != FALSE;
+    }
+    bool GetMonitorInfo(HMONITOR hMonitor, MONITORINFOEXA& info) override
+    {
+        info.cbSize = sizeof(info);
+        return ::GetMonitorInfoA(hMonitor, &info) != FALSE;
+    }
+    bool GetMonitorDevice(const char* pszAdapterName, DWORD nIndex, DISPLAY_DEVICEA& device) override
+    {
+        device.cb = sizeof(device);
+        return EnumDisplayDevicesA(pszAdapterName, nIndex, &device, 0) != FALSE;
     }
 
     bool QueryVideoControllers(std::vector<VideoController>& controllers) override

@@ -1,42 +1,17 @@
-#include "Utils/Localization.h"
+#include "Engine/Utils/Localization.h"
 
 #include <tinyxml.h>
 
 #include <cstdlib>
 
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/TextConversion.h"
 #include "Utils/TextFiles.h"
 
 namespace
 {
 constexpr int kMaxWindowText = 1024;
 constexpr const wchar_t* kMissingText = L"translate me!";
-
-// Each conversion uses buffers of its own, so texts may be translated on
-// several threads at once.
-std::wstring ToWide(const std::string& text, UINT nCodePage)
-{
-    if (text.empty())
-        return std::wstring();
-    const int nLength = MultiByteToWideChar(nCodePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(nLength > 0 ? nLength : 0, L'\0');
-    if (nLength > 0)
-        MultiByteToWideChar(nCodePage, 0, text.data(), static_cast<int>(text.size()), &wide[0], nLength);
-    return wide;
-}
-
-std::string FromWide(const std::wstring& wide, UINT nCodePage)
-{
-    if (wide.empty())
-        return std::string();
-    const int nLength =
-        WideCharToMultiByte(nCodePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(nLength > 0 ? nLength : 0, '\0');
-    if (nLength > 0)
-        WideCharToMultiByte(nCodePage, 0, wide.data(), static_cast<int>(wide.size()), &text[0], nLength, nullptr,
-                            nullptr);
-    return text;
-}
 
 std::string AnsiToUtf8(const std::string& text)
 {
@@ -83,6 +58,28 @@ std::string ReadWindowText(HWND hWnd)
     char text[kMaxWindowText];
     const int nLength = GetWindowTextA(hWnd, text, kMaxWindowText);
     return std::string(text, nLength > 0 ? nLength : 0);
+}
+
+// The conversion specifications of a printf format in order, each from its
+// "%" to its conversion letter; "%%" is none. A "%" that never reaches a
+// letter counts with what follows it.
+std::vector<std::string> PrintfConversions(const std::string& format)
+{
+    constexpr const char* kModifiers = "-+ #'0123456789.*hlLqjztI";
+    std::vector<std::string> conversions;
+    for (size_t nStart = format.find('%'); nStart != std::string::npos; nStart = format.find('%', nStart))
+    {
+        if (nStart + 1 < format.size() && format[nStart + 1] == '%')
+        {
+            nStart += 2;
+            continue;
+        }
+        const size_t nLetter = format.find_first_not_of(kModifiers, nStart + 1);
+        const size_t nEnd = nLetter == std::string::npos ? format.size() : nLetter + 1;
+        conversions.push_back(format.substr(nStart, nEnd - nStart));
+        nStart = nEnd;
+    }
+    return conversions;
 }
 
 std::string Attribute(const TiXmlElement* pElement, const char* pszName)
@@ -161,6 +158,21 @@ std::string CLocalization::Translate(const std::string& text) const
 {
     std::string translation;
     TranslateText(text, translation);
+    return translation;
+}
+
+std::string CLocalization::TranslateFormat(const std::string& format) const
+{
+    std::string translation;
+    if (!TranslateText(format, translation))
+        return format;
+    if (PrintfConversions(translation) != PrintfConversions(format))
+    {
+        g_Log.Printf("CLocalization::TranslateFormat: the translation of \"%s\" has other conversions; using the "
+                     "English text\n",
+                     format.c_str());
+        return format;
+    }
     return translation;
 }
 

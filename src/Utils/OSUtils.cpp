@@ -1,11 +1,14 @@
 #include "Engine/Utils/OSUtils.h"
 
+#include "Engine/Utils/TextConversion.h"
+
 #include <windows.h>
 
 #include <intrin.h>
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -64,11 +67,8 @@ bool Is64BitWindows()
     using GetNativeSystemInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
     using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
     const HMODULE hKernel = GetModuleHandleA("kernel32");
-    if (!hKernel)
-        return false;
-    const auto pfnGetNativeSystemInfo =
-        reinterpret_cast<GetNativeSystemInfoFn>(GetProcAddress(hKernel, "GetNativeSystemInfo"));
-    const auto pfnIsWow64Process = reinterpret_cast<IsWow64ProcessFn>(GetProcAddress(hKernel, "IsWow64Process"));
+    const auto pfnGetNativeSystemInfo = FindSystemFunction<GetNativeSystemInfoFn>(hKernel, "GetNativeSystemInfo");
+    const auto pfnIsWow64Process = FindSystemFunction<IsWow64ProcessFn>(hKernel, "IsWow64Process");
     if (!pfnGetNativeSystemInfo || !pfnIsWow64Process)
         return false;
     SYSTEM_INFO info;
@@ -76,6 +76,50 @@ bool Is64BitWindows()
     BOOL bWow64 = FALSE;
     return pfnIsWow64Process(GetCurrentProcess(), &bWow64) && bWow64;
 #endif
+}
+
+bool GetWindowsVersion(OSVERSIONINFOEXA& version)
+{
+    version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOEXW*);
+    const auto pfnRtlGetVersion = FindSystemFunction<RtlGetVersionFn>(GetModuleHandleA("ntdll.dll"), "RtlGetVersion");
+    if (!pfnRtlGetVersion)
+        return GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&version)) != FALSE;
+
+    OSVERSIONINFOEXW wide = {};
+    wide.dwOSVersionInfoSize = sizeof(wide);
+    if (pfnRtlGetVersion(&wide) != 0)
+        return false;
+    version.dwMajorVersion = wide.dwMajorVersion;
+    version.dwMinorVersion = wide.dwMinorVersion;
+    version.dwBuildNumber = wide.dwBuildNumber;
+    version.dwPlatformId = wide.dwPlatformId;
+    const std::string servicePack = FromWide(BoundedText(wide.szCSDVersion));
+    servicePack.copy(version.szCSDVersion, sizeof(version.szCSDVersion) - 1);
+    version.wServicePackMajor = wide.wServicePackMajor;
+    version.wServicePackMinor = wide.wServicePackMinor;
+    version.wSuiteMask = wide.wSuiteMask;
+    version.wProductType = wide.wProductType;
+    return true;
+}
+
+bool IsWindowsVersionOrLater(DWORD dwMajor, DWORD dwMinor)
+{
+    OSVERSIONINFOEXA version;
+    if (!GetWindowsVersion(version) || version.dwPlatformId != VER_PLATFORM_WIN32_NT)
+        return false;
+    return version.dwMajorVersion > dwMajor || (version.dwMajorVersion == dwMajor && version.dwMinorVersion >= dwMinor);
+}
+
+bool IsWindows7OrLater()
+{
+    return IsWindowsVersionOrLater(6, 1);
+}
+
+bool IsWindows8OrLater()
+{
+    return IsWindowsVersionOrLater(6, 2);
 }
 
 int32_t GetFileLength(const char* pszPath, bool* pbSuccess)

@@ -9,11 +9,11 @@ namespace
 {
 // Opens the key, reads the value's type and data, and closes the key; true
 // only when all of it succeeded and the type is the expected one.
-bool ReadValue(HKEY hRoot, const std::string& subKey, const std::string& valueName, DWORD nExpectedType,
-               bool bUse64BitView, std::vector<BYTE>& data)
+bool ReadValue(HKEY hRoot, const std::string& subKey, const std::string& valueName, DWORD nExpectedType, REGSAM access,
+               std::vector<BYTE>& data)
 {
     HKEY hKey = nullptr;
-    if (RegOpenKeyExA(hRoot, subKey.c_str(), 0, RegistryAccess(KEY_READ, bUse64BitView), &hKey) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(hRoot, subKey.c_str(), 0, access, &hKey) != ERROR_SUCCESS)
         return false;
 
     DWORD nType = 0;
@@ -30,18 +30,12 @@ bool ReadValue(HKEY hRoot, const std::string& subKey, const std::string& valueNa
     const bool bClosed = RegCloseKey(hKey) == ERROR_SUCCESS;
     return bRead && bClosed;
 }
-} // namespace
 
-REGSAM RegistryAccess(REGSAM access, bool bUse64BitView)
-{
-    return bUse64BitView && Is64BitWindows() ? access | KEY_WOW64_64KEY : access;
-}
-
-HRESULT RegistryReadString(HKEY hRoot, const std::string& subKey, const std::string& valueName, std::string& value,
-                           bool bUse64BitView)
+HRESULT ReadString(HKEY hRoot, const std::string& subKey, const std::string& valueName, std::string& value,
+                   REGSAM access)
 {
     std::vector<BYTE> data;
-    if (!ReadValue(hRoot, subKey, valueName, REG_SZ, bUse64BitView, data))
+    if (!ReadValue(hRoot, subKey, valueName, REG_SZ, access, data))
         return E_FAIL;
     // No data leaves the output alone; a lone zero is an empty text. Older
     // data may lack its terminating zero.
@@ -52,12 +46,31 @@ HRESULT RegistryReadString(HKEY hRoot, const std::string& subKey, const std::str
     }
     return S_OK;
 }
+} // namespace
+
+REGSAM RegistryAccess(REGSAM access, bool bUse64BitView)
+{
+    return bUse64BitView && Is64BitWindows() ? access | KEY_WOW64_64KEY : access;
+}
+
+HRESULT RegistryReadString(HKEY hRoot, const std::string& subKey, const std::string& valueName, std::string& value,
+                           bool bUse64BitView)
+{
+    return ReadString(hRoot, subKey, valueName, value, RegistryAccess(KEY_READ, bUse64BitView));
+}
+
+HRESULT RegistryReadString32BitView(HKEY hRoot, const std::string& subKey, const std::string& valueName,
+                                    std::string& value)
+{
+    return ReadString(hRoot, subKey, valueName, value, KEY_READ | KEY_WOW64_32KEY);
+}
 
 HRESULT RegistryReadDword(HKEY hRoot, const std::string& subKey, const std::string& valueName, DWORD* pValue,
                           bool bUse64BitView)
 {
     std::vector<BYTE> data;
-    if (!pValue || !ReadValue(hRoot, subKey, valueName, REG_DWORD, bUse64BitView, data) || data.size() != sizeof(DWORD))
+    if (!pValue || !ReadValue(hRoot, subKey, valueName, REG_DWORD, RegistryAccess(KEY_READ, bUse64BitView), data) ||
+        data.size() != sizeof(DWORD))
         return E_FAIL;
     std::memcpy(pValue, data.data(), sizeof(DWORD));
     return S_OK;

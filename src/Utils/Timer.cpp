@@ -37,19 +37,6 @@ CTimer* CreateRealTimer()
     return new CGlobalRealTimer<CMultimediaTimer>;
 }
 
-// Holds the finest timer resolution while a reading is taken.
-class CTimerPeriodScope
-{
-public:
-    explicit CTimerPeriodScope(uint32_t nPeriod) : m_nPeriod(nPeriod) { timeBeginPeriod(m_nPeriod); }
-    ~CTimerPeriodScope() { timeEndPeriod(m_nPeriod); }
-    CTimerPeriodScope(const CTimerPeriodScope&) = delete;
-    CTimerPeriodScope& operator=(const CTimerPeriodScope&) = delete;
-
-private:
-    uint32_t m_nPeriod;
-};
-
 // The debug clock's date: 2022-08-01 01:35:25 plus the global time.
 void DebugSystemTime(SYSTEMTIME* pTime)
 {
@@ -67,6 +54,18 @@ void DebugSystemTime(SYSTEMTIME* pTime)
 } // namespace
 
 // --- CMultimediaTimer --------------------------------------------------------
+
+CTimerPeriod::CTimerPeriod(uint32_t nPeriod) : m_nPeriod(nPeriod)
+{
+    if (m_nPeriod)
+        timeBeginPeriod(m_nPeriod);
+}
+
+CTimerPeriod::~CTimerPeriod()
+{
+    if (m_nPeriod)
+        timeEndPeriod(m_nPeriod);
+}
 
 CMultimediaTimer::CMultimediaTimer()
 {
@@ -96,7 +95,7 @@ void CMultimediaTimer::Reset(float fTime)
 
 uint32_t CMultimediaTimer::ReadNow() const
 {
-    const CTimerPeriodScope period(m_nPeriod);
+    const CTimerPeriod period(m_nPeriod);
     return TimerGetTime();
 }
 

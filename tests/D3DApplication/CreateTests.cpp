@@ -3,6 +3,7 @@
 #include "D3DApplication/D3DAppServices.h"
 #include "Engine/Utils/Timer.h"
 
+#include "FakePowerSystem.h"
 #include "Support/LogCapture.h"
 #include "MovingQuadApp.h"
 #include "Support/TestDevice.h"
@@ -28,13 +29,19 @@ public:
     std::vector<UINT> ExitCodes;
 };
 
-class RecordingStartupSteps : public D3DApp::IUsageEvent, public D3DApp::IPowerSetup
+// The usage event and the power set-up, each recorded as one step.
+class RecordingStartupSteps : public D3DApp::IUsageEvent, public FakePowerSystem
 {
 public:
     bool IsDisabledByUser() override { return m_bUsageDisabled; }
     void SendStartupEvent(CD3DApplication&) override { Steps.push_back("usage"); }
     void SendKeepAlive(bool) override {}
-    void SetUp(CD3DApplication&) override { Steps.push_back("power"); }
+    void SetScreensaverRunning(bool bRunning) override
+    {
+        if (bRunning)
+            Steps.push_back("power");
+        FakePowerSystem::SetScreensaverRunning(bRunning);
+    }
 
     bool m_bUsageDisabled = false;
     std::vector<std::string> Steps;
@@ -164,7 +171,7 @@ TEST_F(FrameworkStart, StepsOfOtherPartsRunOnceTheDeviceExists)
         steps.m_bUsageDisabled = bUsageDisabled;
         app.SetProcessControl(&m_Control);
         app.SetUsageEvent(&steps);
-        app.SetPowerSetup(&steps);
+        app.SetPowerSystem(&steps);
 
         ASSERT_EQ(app.Create(GetModuleHandleA(nullptr)), S_OK);
         const std::vector<std::string> expected =

@@ -1,7 +1,7 @@
 #include "D3DApplication/D3DAppErrors.h"
 #include "D3DApplication/d3dapp.h"
 
-#include "FakeDirect3D9.h"
+#include "Support/FakeDirect3D9.h"
 #include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>

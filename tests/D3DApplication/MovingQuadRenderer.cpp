@@ -4,6 +4,7 @@
 // on that frame; the exit code is 3 when that reset did not succeed.
 // "/FULLSCREEN" asks for a full-screen device.
 
+#include "FakePowerSystem.h"
 #include "MovingQuadApp.h"
 
 #include <cstdlib>
@@ -13,6 +14,9 @@
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCommandLine, int)
 {
     CMovingQuadApp app(pszCommandLine);
+    // A test program never suspends the machine or switches monitors off.
+    FakePowerSystem power;
+    app.SetPowerSystem(&power);
     if (const char* pszReset = std::strstr(pszCommandLine, "/RESETAT="))
         app.m_nResetAtFrame = static_cast<uint32_t>(std::strtoul(pszReset + std::strlen("/RESETAT="), nullptr, 10));
     app.m_bFullScreen = std::strstr(pszCommandLine, "/FULLSCREEN") != nullptr;

@@ -4,7 +4,7 @@
 
 #include "D3DApplication/D3DAppServices.h"
 
-#include "FakeDirect3D9.h"
+#include "Support/FakeDirect3D9.h"
 #include "MovingQuadApp.h"
 #include "Support/RecordingDevice.h"
 

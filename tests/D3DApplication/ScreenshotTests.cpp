@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,37 +29,6 @@ std::string WindowsPath(std::string path)
             c = '\\';
     }
     return path;
-}
-
-// A folder of its own under the output folder, emptied of JPEG files.
-std::string FreshFolder(const std::string& name)
-{
-    const std::string folder = WindowsPath(TestPaths::Output(name));
-    CreateDirectoryA(folder.c_str(), nullptr);
-    WIN32_FIND_DATAA found;
-    const HANDLE hFind = FindFirstFileA((folder + "\\*.jpg").c_str(), &found);
-    if (hFind != INVALID_HANDLE_VALUE)
-    {
-        do
-            DeleteFileA((folder + "\\" + found.cFileName).c_str());
-        while (FindNextFileA(hFind, &found));
-        FindClose(hFind);
-    }
-    return folder;
-}
-
-std::vector<std::string> JpegFiles(const std::string& folder)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    const HANDLE hFind = FindFirstFileA((folder + "\\*.jpg").c_str(), &found);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names.push_back(found.cFileName);
-    while (FindNextFileA(hFind, &found));
-    FindClose(hFind);
-    return names;
 }
 
 void DispatchWaitingMessages()
@@ -168,7 +137,7 @@ TEST(Screenshot, WithoutADeviceIsAnInvalidArgument)
 
 TEST(Screenshot, TakesTheFirstFreeNumber)
 {
-    const std::string folder = FreshFolder("numbers") + "\\";
+    const std::string folder = TestPaths::FreshFolder("numbers") + "\\";
     EXPECT_EQ(NextScreenshotPath(folder, "Ashgrove"), folder + "Ashgrove Screenshot 01.jpg");
     for (int nNumber = 1; nNumber <= 5; ++nNumber)
         TouchFile(NextScreenshotPath(folder, "Ashgrove"));
@@ -187,7 +156,7 @@ TEST(Screenshot, SavesTheFrameNotYetPresented)
         DispatchWaitingMessages();
         Sleep(10);
     }
-    const std::string folder = FreshFolder("device");
+    const std::string folder = TestPaths::FreshFolder("device");
 
     // The shot is of the frame drawn, not of the one on the screen; a
     // multisampled back buffer is resolved first.
@@ -241,12 +210,11 @@ TEST(TestingRun, WritesTwoScreenshotsLikeTheReferences)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.pszName);
-        const std::string folder = FreshFolder(row.pszFolder);
+        const std::string folder = TestPaths::FreshFolder(row.pszFolder);
         ASSERT_EQ(RunProgram("MovingQuadRenderer.exe", row.pszArguments, folder), 0);
 
-        std::vector<std::string> files = JpegFiles(folder);
-        std::sort(files.begin(), files.end());
-        ASSERT_EQ(files, (std::vector<std::string>{"MovingQuad01.jpg", "MovingQuad02.jpg"}));
+        const std::set<std::string> files = TestPaths::FileNames(folder, "*.jpg");
+        ASSERT_EQ(files, (std::set<std::string>{"MovingQuad01.jpg", "MovingQuad02.jpg"}));
         for (const std::string& file : files)
         {
             SCOPED_TRACE(file);

@@ -4,6 +4,7 @@
 #include "Engine/Utils/Format.h"
 #include "D3DApplication/d3dapp.h"
 
+#include "FakePowerSystem.h"
 #include "ProbeApp.h"
 #include "Support/LogCapture.h"
 
@@ -401,18 +402,17 @@ TEST_F(DeviceCreation, CloseClearsTheScreensaverFlagOnlyForTheScreensaver)
     {
         SCOPED_TRACE(bWallpaper ? "wallpaper" : "screensaver");
         ProbeApp app;
+        FakePowerSystem power;
+        app.SetPowerSystem(&power);
         app.PrepareOn(m_D3D);
         ASSERT_EQ(app.InitializeDevice(), S_OK);
         app.SetWallpaperMode(bWallpaper);
-        ASSERT_TRUE(SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0));
         const HWND hWnd = app.MainWindow();
         LogCapture log;
 
         EXPECT_EQ(SendMessageA(hWnd, WM_CLOSE, 0, 0), 0);
 
-        BOOL bRunning = FALSE;
-        ASSERT_TRUE(SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &bRunning, 0));
-        EXPECT_EQ(bRunning != FALSE, bWallpaper);
+        EXPECT_EQ(power.Count("SetScreensaverRunning(0)"), bWallpaper ? 0u : 1u);
         EXPECT_FALSE(IsWindow(hWnd));
         EXPECT_EQ(app.Device(), nullptr);
         EXPECT_FALSE(app.IsReady());

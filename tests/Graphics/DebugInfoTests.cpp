@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "Engine/Utils/ComPtr.h"
-#include "Graphics/DebugInfo.h"
+#include "Engine/Graphics/DebugInfo.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/Timer.h"
+#include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
@@ -381,9 +382,9 @@ TEST_F(DebugInfoDevice, FontFallsBackToNewFont)
     {
         SCOPED_TRACE(row.name);
         const CurrentFolder folder(row.folder);
-        const size_t nLogged = g_Log.GetText().size();
+        const LogCapture capture;
         CDebugInfo info(&m_Clock);
-        const std::string log = g_Log.GetText().substr(nLogged);
+        const std::string log = capture.Text();
         EXPECT_EQ(info.GetLineHeight(), row.nLineHeight);
         EXPECT_EQ(log.find("CDebugInfo: FAILED to find any fonts\n") != std::string::npos, row.bFailure) << log;
         // Text without a font measures nothing and draws nothing.

@@ -50,6 +50,24 @@ TEST_F(StateCacheTest, AnEqualValueMakesNoCallAndNoRecord)
     EXPECT_EQ(undo.Records[0].nOldValue, static_cast<uint32_t>(D3DCULL_CCW));
 }
 
+TEST_F(StateCacheTest, ATableSetsItsRowsInOrderAndSkipsTheCachedOnes)
+{
+    static const CDeviceStateCache::TRenderStateValue kStates[] = {
+        {D3DRS_ZENABLE, D3DZB_FALSE},
+        {D3DRS_CULLMODE, D3DCULL_CCW},
+        {D3DRS_FOGENABLE, TRUE},
+    };
+    static const CDeviceStateCache::TTextureStageStateValue kStage[] = {
+        {D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+        {D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+    };
+    Cache().SetRenderStates(kStates);
+    Cache().SetTextureStageStates(1, kStage);
+    EXPECT_THAT(m_Device.CallTexts(),
+                ElementsAre("SetRenderState(7, 0)", "SetRenderState(28, 1)", "SetTextureStageState(1, 1, 2)"));
+    EXPECT_EQ(Cache().GetTextureStageState(1, D3DTSS_ALPHAOP), static_cast<DWORD>(D3DTOP_DISABLE));
+}
+
 TEST_F(StateCacheTest, AScopeRecordsAStateOnceAndRestoresItWithOneCall)
 {
     Cache().PushStates();

@@ -47,37 +47,6 @@ Strings ReadLines(const std::string& path)
     return lines;
 }
 
-// A fresh, empty folder in the test's output.
-std::string EmptyFolder(const std::string& name)
-{
-    const std::string folder = TestPaths::Output(name);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    WIN32_FIND_DATAA found;
-    const HANDLE hFind = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (hFind != INVALID_HANDLE_VALUE)
-    {
-        do
-            DeleteFileA((folder + "\\" + found.cFileName).c_str());
-        while (FindNextFileA(hFind, &found));
-        FindClose(hFind);
-    }
-    return folder;
-}
-
-std::set<std::string> Bitmaps(const std::string& folder)
-{
-    std::set<std::string> names;
-    WIN32_FIND_DATAA found;
-    const HANDLE hFind = FindFirstFileA((folder + "\\*.bmp").c_str(), &found);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names.insert(found.cFileName);
-    while (FindNextFileA(hFind, &found));
-    FindClose(hFind);
-    return names;
-}
-
 using DeviceStateDumpDevice = SuiteDevice<>;
 } // namespace
 
@@ -141,7 +110,7 @@ TEST(DeviceStateDumpNames, FolderNamesStayInside)
 
 TEST_F(DeviceStateDumpDevice, FreshDeviceDump)
 {
-    const std::string folder = EmptyFolder("FreshDump");
+    const std::string folder = TestPaths::FreshFolder("FreshDump");
     DumpDeviceState(folder);
 
     const Strings states = ReadLines(folder + "\\RenderStates.txt");
@@ -180,7 +149,7 @@ TEST_F(DeviceStateDumpDevice, FreshDeviceDump)
     ASSERT_EQ(shaders.size(), 2u);
     EXPECT_EQ(shaders[0].rfind("VertexShader: 0x", 0), 0u) << shaders[0];
     EXPECT_EQ(shaders[1].rfind("PixelShader: 0x", 0), 0u) << shaders[1];
-    EXPECT_TRUE(Bitmaps(folder).empty());
+    EXPECT_TRUE(TestPaths::FileNames(folder, "*.bmp").empty());
 }
 
 TEST_F(DeviceStateDumpDevice, StageTexturesAsBitmaps)
@@ -195,14 +164,14 @@ TEST_F(DeviceStateDumpDevice, StageTexturesAsBitmaps)
 
     // Stage 0 has no texture, so nothing is looked at.
     pDevice->SetTexture(1, pTexture.Get());
-    std::string folder = EmptyFolder("StageOneOnly");
+    std::string folder = TestPaths::FreshFolder("StageOneOnly");
     SaveStageTextures(folder);
-    EXPECT_TRUE(Bitmaps(folder).empty());
+    EXPECT_TRUE(TestPaths::FileNames(folder, "*.bmp").empty());
 
     pDevice->SetTexture(0, pCube.Get());
-    folder = EmptyFolder("CubeAndLevels");
+    folder = TestPaths::FreshFolder("CubeAndLevels");
     SaveStageTextures(folder);
-    EXPECT_EQ(Bitmaps(folder),
+    EXPECT_EQ(TestPaths::FileNames(folder, "*.bmp"),
               (std::set<std::string>{"Texture_0_PosX_0.bmp", "Texture_0_NegX_0.bmp", "Texture_0_PosY_0.bmp",
                                      "Texture_0_NegY_0.bmp", "Texture_0_PosZ_0.bmp", "Texture_0_NegZ_0.bmp",
                                      "Texture_1_0.bmp", "Texture_1_1.bmp", "Texture_1_2.bmp"}));

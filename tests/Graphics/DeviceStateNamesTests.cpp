@@ -1,4 +1,4 @@
-// State names, value texts, the check's random values, and the check itself
+// State and format names, value texts, the check's random values, and the check itself
 // on the recording device.
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <set>
 
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/FormatNames.h"
 #include "Graphics/DeviceStateNames.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
@@ -20,7 +21,6 @@ TEST(DeviceStateNames, NamesAndValueTexts)
 {
     EXPECT_EQ(GetRenderStateName(D3DRS_CULLMODE), "CullMode");
     EXPECT_EQ(GetRenderStateName(D3DRS_DEPTHBIAS), "DepthBias");
-    EXPECT_EQ(GetRenderStateName(21), "");
     EXPECT_EQ(GetRenderStateName(21), "");
     EXPECT_EQ(GetTextureStageStateName(D3DTSS_COLOROP), "ColorOp");
     EXPECT_EQ(GetTextureStageStateName(D3DTSS_RESULTARG), "ResultArg");
@@ -48,6 +48,26 @@ TEST(DeviceStateNames, EveryNamedStateHasOneDistinctName)
     {
         EXPECT_FALSE(GetRenderStateName(PickRandomRenderState()).empty());
         EXPECT_FALSE(GetTextureStageStateName(PickRandomTextureStageState()).empty());
+    }
+}
+
+TEST(FormatName, NamesTheTableAndNothingElse)
+{
+    const struct
+    {
+        D3DFORMAT Format;
+        const char* pszExpected;
+    } rows[] = {
+        {D3DFMT_UNKNOWN, "D3DFMT_UNKNOWN"},     {D3DFMT_X8R8G8B8, "D3DFMT_X8R8G8B8"},
+        {D3DFMT_R5G6B5, "D3DFMT_R5G6B5"},       {D3DFMT_DXT5, "D3DFMT_DXT5"},
+        {D3DFMT_D24X8, "D3DFMT_D24X8"},         {D3DFMT_CxV8U8, "D3DFMT_CxV8U8"},
+        {D3DFMT_A2R10G10B10, "UNKNOWN FORMAT"}, {D3DFMT_D32F_LOCKABLE, "D3DFMT_D32F_LOCKABLE"},
+        {D3DFMT_D24FS8, "D3DFMT_D24FS8"},       {static_cast<D3DFORMAT>(12345), "UNKNOWN FORMAT"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszExpected);
+        EXPECT_STREQ(GetFormatName(row.Format), row.pszExpected);
     }
 }
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Engine/Reporting/SystemInfo.h"
-#include "FakeSystemQueries.h"
+#include "Support/FakeSystemQueries.h"
 
 using namespace SystemInfo;
 
@@ -72,6 +72,12 @@ TEST_F(TwoAdapters, VideoMemoryIsThatOfTheChosenMonitorsAdapter)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.nExpected, GetVideoMemorySize(row.curMonitor, m_Queries));
     }
+}
+
+TEST_F(TwoAdapters, VideoMemoryOfAMonitorIsItsAdaptersElseDirectDraws)
+{
+    EXPECT_EQ(1024 * kMiB, GetMonitorVideoMemory(m_hSecond, m_Queries));
+    EXPECT_EQ(256 * kMiB, GetMonitorVideoMemory(FakeSystemQueries::Monitor(0x2000), m_Queries)) << "no adapter";
 }
 
 TEST_F(TwoAdapters, VideoMemoryFallsBackToDirectDraw)

@@ -11,6 +11,7 @@ public:
     LogCapture() : m_nStart(g_Log.GetText().size()) {}
 
     std::string Text() const { return g_Log.GetText().substr(m_nStart); }
+    bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
     // How many times the text occurs in what was logged.
     size_t Count(const std::string& text) const
     {

@@ -179,6 +179,12 @@ void RecordingDevice::SetResult(const char* pszMethod, HRESULT hr)
     m_Results.emplace_back(pszMethod, hr);
 }
 
+void RecordingDevice::SetResultsOnce(const char* pszMethod, const std::vector<HRESULT>& results)
+{
+    for (const HRESULT hr : results)
+        m_OnceResults.emplace_back(pszMethod, hr);
+}
+
 bool RecordingDevice::RecordCall(const char* pszMethod, std::initializer_list<uint64_t> args, HRESULT& hr,
                                  const float* pData, size_t nData)
 {
@@ -190,6 +196,13 @@ bool RecordingDevice::RecordCall(const char* pszMethod, std::initializer_list<ui
             call.data.assign(pData, pData + nData);
         m_Calls.push_back(std::move(call));
     }
+    for (auto once = m_OnceResults.begin(); once != m_OnceResults.end(); ++once)
+        if (once->first == pszMethod)
+        {
+            hr = once->second;
+            m_OnceResults.erase(once);
+            return true;
+        }
     for (const auto& result : m_Results)
         if (result.first == pszMethod)
         {

@@ -64,7 +64,14 @@ public:
     // no state and gives back null objects (so a success code makes a
     // creation call succeed with a null object).
     void SetResult(const char* pszMethod, HRESULT hr);
-    void ClearResults() { m_Results.clear(); }
+    // The next calls of the method return these results in turn, as
+    // SetResult does, then it behaves as before.
+    void SetResultsOnce(const char* pszMethod, const std::vector<HRESULT>& results);
+    void ClearResults()
+    {
+        m_Results.clear();
+        m_OnceResults.clear();
+    }
     // What GetDeviceCaps answers; HAL-like defaults, free to edit.
     D3DCAPS9& Caps() { return m_Caps; }
 
@@ -274,6 +281,7 @@ private:
     uint64_t m_nCallCount = 0;
     bool m_bRecording = true;
     std::vector<std::pair<std::string, HRESULT>> m_Results;
+    std::vector<std::pair<std::string, HRESULT>> m_OnceResults; // in the order they are given
     ULONG m_nRefs = 1;
 
     D3DCAPS9 m_Caps;

@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "Utils/Localization.h"
+#include "Engine/Utils/Localization.h"
+#include "Support/LogCapture.h"
+#include "Support/TestPaths.h"
 #include "UtilsTestFiles.h"
 
 using namespace UtilsTestFiles;
@@ -74,14 +76,14 @@ TEST(LocalizationTest, TranslatesIntoTheCodePageOfTheLanguage)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.pszLanguage) + " " + c.pszBlock + " " + c.pszText);
-        const CLogWatch log;
+        const LogCapture log;
         ASSERT_TRUE(table.SetLanguage(c.pszLanguage));
         ASSERT_TRUE(table.SetTextBlock(c.pszBlock));
         std::string translation;
         EXPECT_TRUE(table.TranslateText(c.pszText, translation));
         EXPECT_EQ(translation, c.pszExpected);
         EXPECT_EQ(table.Translate(c.pszText), c.pszExpected);
-        EXPECT_EQ(log.NewText(), "");
+        EXPECT_EQ(log.Text(), "");
     }
 }
 
@@ -90,16 +92,16 @@ TEST(LocalizationTest, UntranslatedTextsComeBackUnchanged)
     CLocalization table("", kTable);
     ASSERT_TRUE(table.SetLanguage("de"));
     {
-        const CLogWatch log;
+        const LogCapture log;
         std::string translation;
         EXPECT_FALSE(table.TranslateText("Unknown text", translation));
         EXPECT_EQ(translation, "Unknown text");
-        EXPECT_TRUE(log.Saw("Can't translate string \"Unknown text\"\n"));
+        EXPECT_TRUE(log.Contains("Can't translate string \"Unknown text\"\n"));
     }
     {
-        const CLogWatch log;
+        const LogCapture log;
         EXPECT_EQ(table.Translate("English only"), "English only") << "no German string";
-        EXPECT_EQ(log.NewText(), "") << "the text is known, so nothing is logged";
+        EXPECT_EQ(log.Text(), "") << "the text is known, so nothing is logged";
     }
 }
 
@@ -118,9 +120,9 @@ TEST(LocalizationTest, FirstBlockIsCurrentBeforeSetTextBlock)
     CLocalization table("", kTable);
     ASSERT_TRUE(table.SetLanguage("de"));
     EXPECT_EQ(table.Translate("Antialiasing"), "Anti-Aliasing");
-    const CLogWatch log;
+    const LogCapture log;
     EXPECT_EQ(table.Translate("Loading..."), "Loading...") << "only in the second block";
-    EXPECT_TRUE(log.Saw("Can't translate string \"Loading...\"\n"));
+    EXPECT_TRUE(log.Contains("Can't translate string \"Loading...\"\n"));
 }
 
 TEST(LocalizationTest, TablesThatCannotLoadLeaveTextsAlone)
@@ -138,13 +140,13 @@ TEST(LocalizationTest, TablesThatCannotLoadLeaveTextsAlone)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const CLogWatch loading;
+        const LogCapture loading;
         CLocalization table("", c.nResource);
-        EXPECT_TRUE(loading.Saw(c.pszLogged)) << loading.NewText();
+        EXPECT_TRUE(loading.Contains(c.pszLogged)) << loading.Text();
 
-        const CLogWatch log;
+        const LogCapture log;
         EXPECT_EQ(table.Translate("Antialiasing"), "Antialiasing");
-        EXPECT_EQ(log.NewText(), "") << "an empty table logs no lookups";
+        EXPECT_EQ(log.Text(), "") << "an empty table logs no lookups";
         EXPECT_FALSE(table.SetLanguage("en"));
         EXPECT_EQ(table.GetLanguageTag(), "");
         EXPECT_EQ(table.GetCodePage(), 0u);
@@ -154,7 +156,7 @@ TEST(LocalizationTest, TablesThatCannotLoadLeaveTextsAlone)
 
 TEST(LocalizationTest, AFileAtThePathComesBeforeTheResource)
 {
-    const std::string folder = MakeFolder("Localization");
+    const std::string folder = TestPaths::FreshFolder("Localization") + "\\";
     WriteFile(folder + "Languages.xml",
               "\xEF\xBB\xBF<Root><Languages><Language Tag=\"de\" Codepage=\"1252\" Name=\"Deutsch\"/></Languages>"
               "<TextBlock Tag=\"Disk\"><Var Tag=\"Antialiasing\"><String Lang=\"de\" Text=\"Gl\xC3\xA4tten\"/>"
@@ -165,6 +167,51 @@ TEST(LocalizationTest, AFileAtThePathComesBeforeTheResource)
 
     CLocalization fromResource(folder + "missing.xml", kTable);
     EXPECT_EQ(fromResource.GetLanguageTag(), "en");
+}
+
+TEST(LocalizationTest, AFormatIsTranslatedOnlyWithTheSameConversions)
+{
+    struct Case
+    {
+        const char* pszText;
+        const char* pszGerman;
+        bool bTranslated;
+    };
+    const Case cases[] = {
+        {"Error code: %u.", "Fehlercode: %u.", true},
+        {"100%% of %u", "%u von 100%%", true},
+        {"%5.2f at %s", "bei %s: %5.2f", false},
+        {"Error code: %u.", "Fehlercode: %s.", false},
+        {"Count %u", "Anzahl", false},
+        {"Name %s", "Name %s %s", false},
+        {"Length %lu", "L\xC3\xA4nge %u", false},
+        {"No format", "Kein %n Format", false},
+        {"Ends in %u", "Endet in %", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszText);
+        const std::string folder = TestPaths::FreshFolder("LocalizationFormats") + "\\";
+        WriteFile(folder + "Languages.xml",
+                  std::string("<Root><Languages><Language Tag=\"de\" Codepage=\"1252\" Name=\"Deutsch\"/>"
+                              "</Languages><TextBlock Tag=\"Disk\"><Var Tag=\"") +
+                      c.pszText + "\"><String Lang=\"de\" Text=\"" + c.pszGerman + "\"/></Var></TextBlock></Root>");
+        const CLocalization table(folder + "Languages.xml", kTable);
+        const LogCapture log;
+        const std::string translated = table.TranslateFormat(c.pszText);
+        if (c.bTranslated)
+        {
+            EXPECT_EQ(translated, c.pszGerman);
+            EXPECT_EQ(log.Text(), "");
+        }
+        else
+        {
+            EXPECT_EQ(translated, c.pszText);
+            EXPECT_TRUE(log.Contains("has other conversions")) << log.Text();
+        }
+    }
+    const CLocalization table("", kTable);
+    EXPECT_EQ(table.TranslateFormat("Unknown %u"), "Unknown %u") << "no translation";
 }
 
 TEST(LocalizationTest, GetTextGivesTheStringOrAPlaceholder)
@@ -193,13 +240,13 @@ TEST(LocalizationTest, TranslateWindowCoversTheWindowAndItsDirectChildren)
         CreateWindowExA(0, "STATIC", "Antialiasing", WS_CHILD, 0, 0, 20, 10, hFirst, nullptr, nullptr, nullptr);
     ASSERT_TRUE(hFirst && hSecond && hGrandchild);
 
-    const CLogWatch log;
+    const LogCapture log;
     table.TranslateWindow(hWnd);
     EXPECT_EQ(WindowText(hWnd), "Anti-Aliasing");
     EXPECT_EQ(WindowText(hFirst), "Sag \"hallo\"");
     EXPECT_EQ(WindowText(hSecond), "Not in the table");
     EXPECT_EQ(WindowText(hGrandchild), "Antialiasing") << "grandchildren are not visited";
-    EXPECT_TRUE(log.Saw("Can't translate string \"Not in the table\"\n"));
+    EXPECT_TRUE(log.Contains("Can't translate string \"Not in the table\"\n"));
     DestroyWindow(hWnd);
 }
 

@@ -11,6 +11,7 @@
 
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/Log.h"
+#include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
 
 namespace
@@ -211,9 +212,9 @@ TEST_F(LogTest, LinesFromTwoThreadsNeitherInterleaveNorVanish)
 
 TEST_F(LogTest, ExternLogForwardsTextUnformattedToTheMainLog)
 {
-    const size_t nBefore = g_Log.GetText().size();
+    const LogCapture log;
     GetExternLog().LogMessage(0, 0, "source", "100% %d done\n");
-    EXPECT_EQ(g_Log.GetText().substr(nBefore), std::string(S) + "100% %d done\n");
+    EXPECT_EQ(log.Text(), std::string(S) + "100% %d done\n");
     EXPECT_EQ(GetExternLog().GetText(), "") << "nothing is written to the extern log itself";
 }
 

@@ -22,6 +22,21 @@ TEST(OSUtilsTest, SixtyFourBitBuildIsOn64BitWindows)
 #endif
 }
 
+TEST(OSUtilsTest, VersionPredicatesFollowTheVersionRead)
+{
+    OSVERSIONINFOEXA version;
+    ASSERT_TRUE(GetWindowsVersion(version));
+    const DWORD dwMajor = version.dwMajorVersion;
+    const DWORD dwMinor = version.dwMinorVersion;
+    EXPECT_TRUE(IsWindowsVersionOrLater(dwMajor, dwMinor));
+    EXPECT_TRUE(IsWindowsVersionOrLater(dwMajor - 1, dwMinor + 1));
+    EXPECT_FALSE(IsWindowsVersionOrLater(dwMajor, dwMinor + 1));
+    EXPECT_FALSE(IsWindowsVersionOrLater(dwMajor + 1, 0));
+    // Wine runs as Windows 7 or later.
+    EXPECT_TRUE(IsWindows7OrLater());
+    EXPECT_EQ(IsWindows8OrLater(), IsWindowsVersionOrLater(6, 2));
+}
+
 TEST(OSUtilsTest, FileLength)
 {
     const std::string empty = TestPaths::Output("empty.bin");

@@ -113,3 +113,25 @@ TEST(RegistryTest, SixtyFourBitViewFlag)
     EXPECT_EQ(RegistryReadString(HKEY_CURRENT_USER, key.Path(), "v", value, false), S_OK);
     EXPECT_EQ(value, "64");
 }
+
+TEST(RegistryTest, ThirtyTwoBitViewReadsWhatA32BitProgramWrote)
+{
+    // HKEY_LOCAL_MACHINE\Software is split by view; the current user's is not.
+    const char* pszKey = "Software\\AshgroveTests32";
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, pszKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr,
+                              &hKey, nullptr),
+              ERROR_SUCCESS);
+    const char szData[] = "C:\\x86";
+    RegSetValueExA(hKey, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(szData), sizeof(szData));
+    RegCloseKey(hKey);
+
+    std::string value;
+    EXPECT_EQ(RegistryReadString32BitView(HKEY_LOCAL_MACHINE, pszKey, "InstallLocation", value), S_OK);
+    EXPECT_EQ(value, "C:\\x86");
+    std::string native = "unchanged";
+    EXPECT_EQ(RegistryReadString(HKEY_LOCAL_MACHINE, pszKey, "InstallLocation", native, true), E_FAIL);
+    EXPECT_EQ(native, "unchanged");
+
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, pszKey, KEY_WOW64_32KEY, 0);
+}

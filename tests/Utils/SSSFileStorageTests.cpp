@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Utils/SSSFileStorage.h"
+#include "Support/LogCapture.h"
 #include "UtilsTestFiles.h"
 
 using namespace UtilsTestFiles;
@@ -244,10 +245,10 @@ TEST_F(SSSFileStorageTest, DamagedDirectoriesAreRefused)
     {
         SCOPED_TRACE(c.name);
         m_Files.m_Files["bad.sss"] = c.bytes;
-        const CLogWatch log;
+        const LogCapture log;
         EXPECT_FALSE(m_Pack.Open(&m_Files, "bad.sss"));
-        EXPECT_TRUE(log.Saw("CSSSFileStorage::ReadDirectory: \"bad.sss\" is damaged: ")) << log.NewText();
-        EXPECT_TRUE(log.Saw(c.pszReason)) << log.NewText();
+        EXPECT_TRUE(log.Contains("CSSSFileStorage::ReadDirectory: \"bad.sss\" is damaged: ")) << log.Text();
+        EXPECT_TRUE(log.Contains(c.pszReason)) << log.Text();
         EXPECT_FALSE(m_Pack.Enumerate(".*", nullptr));
         EXPECT_EQ(m_Files.m_nOpen, 0);
     }
@@ -265,7 +266,7 @@ TEST_F(SSSFileStorageTest, MutatedPacksNeverCrashAndEveryRefusalIsLogged)
         {"readme", "", "text"},
     });
     std::mt19937 random(20240611u);
-    const CLogWatch log;
+    const LogCapture log;
     int nRefused = 0;
     int nOpened = 0;
     for (int i = 0; i < 10000; ++i)
@@ -305,7 +306,7 @@ TEST_F(SSSFileStorageTest, MutatedPacksNeverCrashAndEveryRefusalIsLogged)
             m_Pack.CloseFile(pFile);
         }
     }
-    const std::string text = log.NewText();
+    const std::string text = log.Text();
     int nLogged = 0;
     for (size_t nAt = text.find(" is damaged: "); nAt != std::string::npos; nAt = text.find(" is damaged: ", nAt + 1))
         ++nLogged;

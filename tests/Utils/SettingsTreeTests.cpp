@@ -7,6 +7,7 @@
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/SettingsTree.h"
 #include "ScratchRegistryKey.h"
+#include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
 
 namespace
@@ -22,12 +23,6 @@ std::string ReadFile(const std::string& path)
 void WriteFile(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-// What the log gained since the mark.
-std::string LogSince(size_t nMark)
-{
-    return g_Log.GetText().substr(nMark);
 }
 
 class SettingsRegistryTest : public testing::Test
@@ -72,10 +67,9 @@ TEST(SettingsTreeTest, GetOrCreateMakesThePathAndThrowsThroughALeaf)
     for (const char* pszPath : {"a//b", "/a", "a//", ""})
     {
         SCOPED_TRACE(pszPath);
-        const size_t nMark = g_Log.GetText().size();
+        const LogCapture log;
         EXPECT_THROW(tree.GetOrCreate(pszPath), Node::KeyNotFound);
-        EXPECT_NE(LogSince(nMark).find("Node::GetOrCreate: refused \"" + std::string(pszPath) + "\""),
-                  std::string::npos);
+        EXPECT_TRUE(log.Contains("Node::GetOrCreate: refused \"" + std::string(pszPath) + "\"")) << log.Text();
     }
     EXPECT_FALSE(tree.IsNode("a/"));
 
@@ -167,13 +161,13 @@ TEST(SettingsTreeTest, TextLoaderSkipsBadEntriesAndGoesOn)
                     "odd\n9\n"
                     "after\n2\n4\n");
     Node tree;
-    const size_t nMark = g_Log.GetText().size();
+    const LogCapture log;
     ASSERT_TRUE(tree.LoadFromTextFile(path));
     EXPECT_EQ(tree.GetOrCreate("Mode").GetInt(), 7);
     EXPECT_EQ(tree.GetOrCreate("kept").GetString(), "yes");
     EXPECT_EQ(tree.GetOrCreate("after").GetInt(), 4) << "an unknown type stores nothing and reads no value";
     EXPECT_FALSE(tree.IsNode("odd"));
-    EXPECT_NE(LogSince(nMark).find("Node::LoadFromTextFile: skipped \"Mode/x\""), std::string::npos) << LogSince(nMark);
+    EXPECT_TRUE(log.Contains("Node::LoadFromTextFile: skipped \"Mode/x\"")) << log.Text();
 
     WriteFile(path, "n\n2\nabc\nlater\n2\n1\n");
     Node broken;
@@ -353,12 +347,11 @@ TEST_F(SettingsRegistryTest, HostileNamesAreSkippedAndLogged)
 
     Node tree;
     tree.GetOrCreate("p/q/w") = 1;
-    const size_t nMark = g_Log.GetText().size();
+    const LogCapture log;
     ASSERT_TRUE(tree.LoadFromRegistry(HKEY_CURRENT_USER, m_Key.Path()));
     EXPECT_EQ(tree.GetOrCreate("Mode").GetInt(), 1);
     EXPECT_EQ(tree.GetOrCreate("Deep/y").GetString(), "nested");
     EXPECT_EQ(tree.GetOrCreate("After").GetInt(), 5);
     EXPECT_EQ(tree.GetOrCreate("p/q").GetInt(), 8);
-    EXPECT_NE(LogSince(nMark).find("Node::LoadFromRegistry: skipped value \"Mode/x\""), std::string::npos)
-        << LogSince(nMark);
+    EXPECT_TRUE(log.Contains("Node::LoadFromRegistry: skipped value \"Mode/x\"")) << log.Text();
 }

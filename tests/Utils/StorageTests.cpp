@@ -8,6 +8,8 @@
 #include "Utils/DiskStorage.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Utils/ResourceStorage.h"
+#include "Support/LogCapture.h"
+#include "Support/TestPaths.h"
 #include "UtilsTestFiles.h"
 
 using namespace UtilsTestFiles;
@@ -39,7 +41,7 @@ class MainStorageTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Folder = MakeFolder("MainStorage");
+        m_Folder = TestPaths::FreshFolder("MainStorage") + "\\";
         WriteFile(m_Folder + "shared.txt", "disk");
         WriteFile(m_Folder + "alpha.xml", "<disk/>");
         WriteFile(m_Folder + "extra.xml", "<extra/>");
@@ -114,11 +116,11 @@ TEST(StorageTest, InvalidPatternIsRefusedAndLogged)
     for (const auto& storage : storages)
     {
         SCOPED_TRACE(storage.second);
-        const CLogWatch log;
+        const LogCapture log;
         std::vector<std::string> names;
         EXPECT_FALSE(storage.first->Enumerate("([a-z", &names));
         EXPECT_TRUE(names.empty());
-        EXPECT_TRUE(log.Saw(std::string(storage.second) + ": invalid pattern \"([a-z\""));
+        EXPECT_TRUE(log.Contains(std::string(storage.second) + ": invalid pattern \"([a-z\""));
         EXPECT_FALSE(storage.first->Enumerate(nullptr, &names));
     }
 }
@@ -134,7 +136,7 @@ TEST(StorageTest, CloseFileOfNullDoesNothing)
 
 TEST(DiskStorageTest, RootGetsOneTrailingBackslash)
 {
-    const std::string folder = MakeFolder("DiskRoot");
+    const std::string folder = TestPaths::FreshFolder("DiskRoot") + "\\";
     WriteFile(folder + "file.txt", "text");
     const std::string bare = folder.substr(0, folder.size() - 1);
     for (const std::string& root : {bare, folder})
@@ -152,7 +154,7 @@ TEST(DiskStorageTest, RootGetsOneTrailingBackslash)
 
 TEST(DiskStorageTest, EnumerateTellsAFolderWithoutMatchFromAMissingOne)
 {
-    const std::string folder = MakeFolder("DiskEnumerate");
+    const std::string folder = TestPaths::FreshFolder("DiskEnumerate") + "\\";
     WriteFile(folder + "one.txt", "1");
     WriteFile(folder + "Two.TXT", "2");
     Storage::CDiskStorage disk;
@@ -180,7 +182,7 @@ TEST(DiskStorageTest, EnumerateTellsAFolderWithoutMatchFromAMissingOne)
 
 TEST(DiskStorageTest, GetDataCopiesWithoutMovingAndZeroesPastTheEnd)
 {
-    const std::string folder = MakeFolder("DiskData");
+    const std::string folder = TestPaths::FreshFolder("DiskData") + "\\";
     WriteFile(folder + "digits.bin", "0123456789");
     Storage::CDiskStorage disk;
     disk.SetRootPath(folder);
@@ -208,7 +210,7 @@ TEST(DiskStorageTest, GetDataCopiesWithoutMovingAndZeroesPastTheEnd)
 
 TEST(DiskStorageTest, ModificationTimeComesFromTheFileSystem)
 {
-    const std::string folder = MakeFolder("DiskTime");
+    const std::string folder = TestPaths::FreshFolder("DiskTime") + "\\";
     WriteFile(folder + "now.txt", "now");
     Storage::CDiskStorage disk;
     disk.SetRootPath(folder);

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "Utils/TextFiles.h"
+#include "Support/LogCapture.h"
+#include "Support/TestPaths.h"
 #include "UtilsTestFiles.h"
 
 using namespace UtilsTestFiles;
@@ -35,17 +37,17 @@ TEST(ReadStringsFileTest, MissingAndEmptyFilesAreLoggedAndKeepTheLines)
     for (const char* pszName : {"missing.txt", "EMPTY.TXT"})
     {
         SCOPED_TRACE(pszName);
-        const CLogWatch log;
+        const LogCapture log;
         Lines lines{"kept"};
         EXPECT_FALSE(ReadStringsFile(pszName, lines));
         EXPECT_EQ(lines, Lines{"kept"});
-        EXPECT_TRUE(log.Saw("Error: Failed to open strings file name \"" + std::string(pszName) + "\".\n"));
+        EXPECT_TRUE(log.Contains("Error: Failed to open strings file name \"" + std::string(pszName) + "\".\n"));
     }
 }
 
 TEST(FileExistsTest, FilesAndFoldersExist)
 {
-    const std::string folder = MakeFolder("FileExists");
+    const std::string folder = TestPaths::FreshFolder("FileExists") + "\\";
     WriteFile(folder + "file.txt", "x");
     EXPECT_TRUE(FileExists((folder + "file.txt").c_str()));
     EXPECT_TRUE(FileExists(folder.c_str()));
@@ -58,8 +60,8 @@ class FileListTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Music = MakeFolder("Music");
-        m_Other = MakeFolder("OtherMusic");
+        m_Music = TestPaths::FreshFolder("Music") + "\\";
+        m_Other = TestPaths::FreshFolder("OtherMusic") + "\\";
         WriteFile(m_Music + "song.mp3", "1");
         WriteFile(m_Music + "other.mp3", "2");
         WriteFile(m_Other + "x.ogg", "3");
@@ -85,14 +87,14 @@ TEST_F(FileListTest, FindsItemsInTheFolderOrAsGiven)
 
 TEST_F(FileListTest, ReadsAListRelativeToItsFolderSkippingOverlongLines)
 {
-    const CLogWatch log;
+    const LogCapture log;
     WriteFile(m_Music + "list.m3u", "#EXTM3U\r\n" + std::string("junk\0tail\r\n", 11) + "song.mp3\r\n" +
                                         std::string(3000, 'z') + "\r\n" + m_Other + "x.ogg\r\nother.mp3");
     Lines files;
     EXPECT_TRUE(ReadFileList(files, m_Music + "list.m3u"));
     EXPECT_EQ(files, (Lines{m_Music + "song.mp3", m_Other + "x.ogg", m_Music + "other.mp3"}))
         << "a zero byte ends only its own line; the lines after the long one are kept";
-    EXPECT_TRUE(log.Saw("ReadFileList: line 4 of \"" + m_Music + "list.m3u\" is longer than 2022 characters"));
+    EXPECT_TRUE(log.Contains("ReadFileList: line 4 of \"" + m_Music + "list.m3u\" is longer than 2022 characters"));
 
     Lines missing{"kept"};
     EXPECT_TRUE(ReadFileList(missing, m_Music + "missing.m3u"));
@@ -129,8 +131,8 @@ TEST_F(FileListTest, WriteLinesWritesTextLinesAndReportsFailure)
     for (const std::string& path : {m_Music + "missing\\saved.m3u", m_Other.substr(0, m_Other.size() - 1)})
     {
         SCOPED_TRACE(path);
-        const CLogWatch log;
+        const LogCapture log;
         EXPECT_FALSE(WriteLines(files, path));
-        EXPECT_TRUE(log.Saw("WriteLines: cannot create \"" + path + "\""));
+        EXPECT_TRUE(log.Contains("WriteLines: cannot create \"" + path + "\""));
     }
 }

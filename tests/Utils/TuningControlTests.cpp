@@ -8,10 +8,10 @@
 
 #include "Engine/Utils/TuningControl.h"
 #include "TuningTestText.h"
+#include "Support/LogCapture.h"
 #include "UtilsTestFiles.h"
 
 using TuningTestText::Parse;
-using UtilsTestFiles::CLogWatch;
 
 namespace
 {
@@ -232,9 +232,9 @@ TEST(TuningTree, CallbacksMayBindAndRemoveBindings)
     EXPECT_EQ(nCalls, 3);
 
     // An empty function is refused instead of failing at every notification.
-    const CLogWatch watch;
+    const LogCapture watch;
     tree.Bind("r.c", TuningControl::Callback1());
-    EXPECT_TRUE(watch.Saw("TuningControl::Bind: no callback for 'r.c'\n"));
+    EXPECT_TRUE(watch.Contains("TuningControl::Bind: no callback for 'r.c'\n"));
     tree.NotifyAll();
     EXPECT_EQ(nCalls, 4);
 }
@@ -405,10 +405,10 @@ TEST(TuningTree, RenameFormatsAndBadExpressions)
     ASSERT_TRUE(tree.AddRenameRule("A\\.B", "Second"));
     EXPECT_EQ(tree.ApplyRenameRules("A.B"), "First.B");
 
-    const CLogWatch watch;
+    const LogCapture watch;
     EXPECT_FALSE(tree.AddRenameRule("Water(", "x"));
     EXPECT_FALSE(tree.RemoveBindings("[z-a]"));
-    EXPECT_TRUE(watch.Saw("TuningControl::AddRenameRule: bad expression 'Water('"));
-    EXPECT_TRUE(watch.Saw("TuningControl::RemoveBindings: bad expression '[z-a]'"));
+    EXPECT_TRUE(watch.Contains("TuningControl::AddRenameRule: bad expression 'Water('"));
+    EXPECT_TRUE(watch.Contains("TuningControl::RemoveBindings: bad expression '[z-a]'"));
     EXPECT_EQ(tree.ApplyRenameRules("A.B"), "First.B");
 }

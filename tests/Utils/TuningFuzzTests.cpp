@@ -11,6 +11,7 @@
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Utils/TuningControl.h"
 #include "TuningTestText.h"
+#include "Support/TestPaths.h"
 #include "Utils/DiskStorage.h"
 #include "UtilsTestFiles.h"
 
@@ -193,7 +194,7 @@ std::string Rewritten(const std::string& text, bool& bAllParsed)
 TEST(TuningFuzz, DamagedTextsNeverBreakTheLoaderOrTheWriter)
 {
     std::mt19937 random(20240611);
-    const std::string folder = UtilsTestFiles::MakeFolder("TuningFuzz");
+    const std::string folder = TestPaths::FreshFolder("TuningFuzz") + "\\";
     const CQuietLog quiet;
 
     int nFailedTexts = 0;
@@ -244,7 +245,7 @@ TEST(TuningFuzz, DamagedTextsNeverBreakTheLoaderOrTheWriter)
 TEST(TuningFuzz, ExtremeValuesReadBackThroughEveryLoader)
 {
     std::mt19937 random(20261230);
-    const std::string folder = UtilsTestFiles::MakeFolder("TuningExtremes");
+    const std::string folder = TestPaths::FreshFolder("TuningExtremes") + "\\";
     const std::string file = folder + "values.txt";
     Storage::CDiskStorage disk;
     disk.SetRootPath(folder);

@@ -11,10 +11,11 @@
 #include "Engine/Utils/TuningControl.h"
 #include "Utils/TuningStructLoader.h"
 #include "TuningTestText.h"
+#include "Support/LogCapture.h"
+#include "Support/TestPaths.h"
 #include "UtilsTestFiles.h"
 
 using TuningTestText::Parse;
-using UtilsTestFiles::CLogWatch;
 
 namespace
 {
@@ -131,14 +132,14 @@ TEST(TuningText, LinesDefineParametersAndWriteBack)
     {
         SCOPED_TRACE(row.name);
         TuningControl tree;
-        const CLogWatch watch;
+        const LogCapture watch;
         bool bParsed = false;
         for (const std::string& line : row.lines)
             bParsed = tree.GetLoader().ParseLine(line, TuningControl::LoadMarkUnused);
         EXPECT_EQ(bParsed, row.bParsed);
         UseAll(tree.GetRoot());
         EXPECT_EQ(tree.GetSaveText(), row.saved);
-        const std::string logged = watch.NewText();
+        const std::string logged = watch.Text();
         if (row.logged.empty())
         {
             EXPECT_EQ(logged, "");
@@ -187,10 +188,10 @@ TEST(TuningText, NonFiniteNumbersAreWrittenAsNumbersTheReaderTakes)
         TuningControl tree;
         tree.GetRoot().AddLeaf({"A", "B"}, row.desc, {row.fValue});
         UseAll(tree.GetRoot());
-        const CLogWatch watch;
+        const LogCapture watch;
         const std::string saved = tree.GetSaveText();
         EXPECT_EQ(saved, row.saved);
-        EXPECT_EQ(watch.Saw("TuningControl: 'A.B' holds no number; written as 0\n"), row.bLogged);
+        EXPECT_EQ(watch.Contains("TuningControl: 'A.B' holds no number; written as 0\n"), row.bLogged);
 
         TuningControl reread;
         ASSERT_TRUE(Parse(reread, saved));
@@ -287,14 +288,14 @@ TEST(TuningText, SaveThenLoadGivesTheSameTree)
     ASSERT_TRUE(Parse(first, text));
     first.GetValuePointer("Water.Speed");
     first.GetValuePointers("Water.Waves");
-    const std::string folder = UtilsTestFiles::MakeFolder("TuningRoundTrip");
+    const std::string folder = TestPaths::FreshFolder("TuningRoundTrip") + "\\";
     ASSERT_TRUE(first.Save(folder + "values.txt"));
     EXPECT_EQ(UtilsTestFiles::ReadFile(folder + "values.txt"), OnDisk(first.GetSaveText()));
 
     TuningControl second;
-    const CLogWatch watch;
+    const LogCapture watch;
     ASSERT_TRUE(second.LoadFile(folder + "values.txt", TuningControl::LoadMarkUnused));
-    EXPECT_EQ(watch.NewText(), "");
+    EXPECT_EQ(watch.Text(), "");
     second.GetValuePointer("Water.Speed");
     second.GetValuePointers("Water.Waves");
     EXPECT_EQ(second.GetSaveText(), first.GetSaveText());
@@ -304,7 +305,7 @@ TEST(TuningText, SaveThenLoadGivesTheSameTree)
 
 TEST(TuningText, SaveKeepsFiveRotatedBackups)
 {
-    const std::string folder = UtilsTestFiles::MakeFolder("TuningBackups");
+    const std::string folder = TestPaths::FreshFolder("TuningBackups") + "\\";
     const std::string file = folder + "values.txt";
     UtilsTestFiles::WriteFile(file, "current");
     for (int i = 1; i <= 5; ++i)
@@ -328,7 +329,7 @@ TEST(TuningText, SaveKeepsFiveRotatedBackups)
 
 TEST(TuningText, FailedSavesSayFalseAndLoseNothing)
 {
-    const std::string folder = UtilsTestFiles::MakeFolder("TuningFailedSave");
+    const std::string folder = TestPaths::FreshFolder("TuningFailedSave") + "\\";
     TuningControl tree;
     tree.GetValuePointer("Kept");
 
@@ -337,9 +338,9 @@ TEST(TuningText, FailedSavesSayFalseAndLoseNothing)
     UtilsTestFiles::WriteFile(readOnly + ".bak1", "old backup");
     ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
     {
-        const CLogWatch watch;
+        const LogCapture watch;
         EXPECT_FALSE(tree.Save(readOnly));
-        EXPECT_TRUE(watch.Saw("TuningControl::Save: '" + readOnly + "' is read-only"));
+        EXPECT_TRUE(watch.Contains("TuningControl::Save: '" + readOnly + "' is read-only"));
     }
     SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(UtilsTestFiles::ReadFile(readOnly), "old values");
@@ -352,18 +353,18 @@ TEST(TuningText, FailedSavesSayFalseAndLoseNothing)
     const HANDLE hHeld = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
     {
-        const CLogWatch watch;
+        const LogCapture watch;
         EXPECT_FALSE(tree.Save(held));
-        EXPECT_TRUE(watch.Saw("TuningControl::Save: cannot replace '" + held + "'"));
+        EXPECT_TRUE(watch.Contains("TuningControl::Save: cannot replace '" + held + "'"));
     }
     CloseHandle(hHeld);
     EXPECT_EQ(UtilsTestFiles::ReadFile(held), "held values");
     EXPECT_EQ(UtilsTestFiles::ReadFile(held + ".tmp"), "Kept 0.0000000000\r\n");
 
     // No folder for the .tmp file: nothing is touched.
-    const CLogWatch watch;
+    const LogCapture watch;
     EXPECT_FALSE(tree.Save(folder + "missing\\values.txt"));
-    EXPECT_TRUE(watch.Saw("TuningControl::Save: cannot create"));
+    EXPECT_TRUE(watch.Contains("TuningControl::Save: cannot create"));
 }
 
 TEST(TuningText, ResourceLoadLogsABadLineAndGoesOn)
@@ -382,9 +383,9 @@ TEST(TuningText, ResourceLoadLogsABadLineAndGoesOn)
 
     TuningControl broken;
     {
-        const CLogWatch watch;
+        const LogCapture watch;
         EXPECT_FALSE(broken.Load(202, TuningControl::LoadMarkUnused));
-        EXPECT_TRUE(watch.Saw("TuningControl: a line of resource 202 cannot be read: 'Second.Value'\n"));
+        EXPECT_TRUE(watch.Contains("TuningControl: a line of resource 202 cannot be read: 'Second.Value'\n"));
     }
     EXPECT_TRUE(broken.Exists("First.Value"));
     EXPECT_TRUE(broken.Exists("Third.Value"));
@@ -395,33 +396,33 @@ TEST(TuningText, ResourceLoadLogsABadLineAndGoesOn)
 
 TEST(TuningText, FileLoadLogsEveryBadLineAndGoesOn)
 {
-    const std::string folder = UtilsTestFiles::MakeFolder("TuningLoadFile");
+    const std::string folder = TestPaths::FreshFolder("TuningLoadFile") + "\\";
     const std::string file = folder + "values.txt";
     UtilsTestFiles::WriteFile(file, "One 1\r\nTwo\r\n   \nThree 3");
     TuningControl tree;
-    const CLogWatch watch;
+    const LogCapture watch;
     EXPECT_FALSE(tree.LoadFile(file, TuningControl::LoadMarkUnused));
     // The line keeps its line break.
-    EXPECT_TRUE(watch.Saw("ошибка описания параметра в строке 2 'Two\r\n"));
-    EXPECT_TRUE(watch.Saw("ошибка описания параметра в строке 3 '   \n"));
+    EXPECT_TRUE(watch.Contains("ошибка описания параметра в строке 2 'Two\r\n"));
+    EXPECT_TRUE(watch.Contains("ошибка описания параметра в строке 3 '   \n"));
     EXPECT_TRUE(tree.Exists("Three"));
 
-    const CLogWatch missing;
+    const LogCapture missing;
     EXPECT_FALSE(tree.LoadFile(folder + "none.txt", TuningControl::LoadMarkUnused));
-    EXPECT_TRUE(missing.Saw("ERROR: File '" + folder + "none.txt' not found\n"));
+    EXPECT_TRUE(missing.Contains("ERROR: File '" + folder + "none.txt' not found\n"));
 }
 
 TEST(TuningText, FileOrResourceLoadLogsABadLineAndGoesOn)
 {
-    const std::string folder = UtilsTestFiles::MakeFolder("TuningFileOrResource");
+    const std::string folder = TestPaths::FreshFolder("TuningFileOrResource") + "\\";
     const std::string file = folder + "values.txt";
     UtilsTestFiles::WriteFile(file, "One 1\nTwo\nThree 3\n");
 
     TuningControl tree;
     {
-        const CLogWatch watch;
+        const LogCapture watch;
         EXPECT_FALSE(tree.LoadFileOrResource(file, 201, TuningControl::LoadMarkUnused));
-        EXPECT_TRUE(watch.Saw("TuningControl: a line of '" + file + "' cannot be read: 'Two'\n"));
+        EXPECT_TRUE(watch.Contains("TuningControl: a line of '" + file + "' cannot be read: 'Two'\n"));
     }
     EXPECT_TRUE(tree.Exists("One"));
     EXPECT_TRUE(tree.Exists("Three"));
@@ -442,9 +443,9 @@ TEST(TuningText, StorageLoadReadsThroughTheMainStorage)
     EXPECT_EQ(*tree.GetValuePointer("Storage.B"), 2.0f);
     EXPECT_EQ(*tree.GetValuePointer("Storage.C"), 3.0f);
 
-    const CLogWatch watch;
+    const LogCapture watch;
     EXPECT_TRUE(tree.LoadStorageFile("NoSuchTuning.txt", TuningControl::LoadMarkUnused));
-    EXPECT_TRUE(watch.Saw("Error: Failed to open strings file name \"NoSuchTuning.txt\".\n"));
+    EXPECT_TRUE(watch.Contains("Error: Failed to open strings file name \"NoSuchTuning.txt\".\n"));
 }
 
 TEST(TuningText, SelectionSurvivesLoadsWithoutOne)

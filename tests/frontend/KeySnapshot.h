@@ -1,7 +1,8 @@
 #pragma once
-// Keeps one key of HKEY_LOCAL_MACHINE (native view) as a test found it: the
-// test may change its values or remove them all, and the end puts back what
-// was there, removing the key again when it did not exist.
+// Keeps one key of HKEY_LOCAL_MACHINE (the native view, or the one given) as
+// a test found it: the test may change its values or remove them all, and
+// the end puts back what was there, removing the key again when it did not
+// exist.
 
 #include <windows.h>
 
@@ -27,13 +28,16 @@ public:
         }
     };
 
-    explicit KeySnapshot(const char* pszPath) : m_Path(pszPath) { m_bExisted = ReadValues(m_Values); }
+    explicit KeySnapshot(const char* pszPath, REGSAM view = KEY_WOW64_64KEY) : m_Path(pszPath), m_View(view)
+    {
+        m_bExisted = ReadValues(m_Values);
+    }
     ~KeySnapshot()
     {
         Clear();
         if (!m_bExisted)
         {
-            RegDeleteKeyExA(HKEY_LOCAL_MACHINE, m_Path.c_str(), KEY_WOW64_64KEY, 0);
+            RegDeleteKeyExA(HKEY_LOCAL_MACHINE, m_Path.c_str(), m_View, 0);
             return;
         }
         for (const auto& [name, value] : m_Values)
@@ -62,7 +66,7 @@ public:
     void Remove() const
     {
         Clear();
-        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, m_Path.c_str(), KEY_WOW64_64KEY, 0);
+        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, m_Path.c_str(), m_View, 0);
     }
     bool Exists() const
     {
@@ -76,8 +80,8 @@ public:
     bool Set(const std::string& name, DWORD nType, const void* pData, DWORD nSize) const
     {
         HKEY hKey = nullptr;
-        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, m_Path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr,
-                            &hKey, nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, m_Path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | m_View, nullptr, &hKey,
+                            nullptr) != ERROR_SUCCESS)
             return false;
         const bool bSet =
             RegSetValueExA(hKey, name.c_str(), 0, nType, static_cast<const BYTE*>(pData), nSize) == ERROR_SUCCESS;
@@ -133,12 +137,13 @@ private:
     HKEY Open(REGSAM access) const
     {
         HKEY hKey = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, m_Path.c_str(), 0, access | KEY_WOW64_64KEY, &hKey) != ERROR_SUCCESS)
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, m_Path.c_str(), 0, access | m_View, &hKey) != ERROR_SUCCESS)
             return nullptr;
         return hKey;
     }
 
     std::string m_Path;
+    REGSAM m_View;
     bool m_bExisted = false;
     std::map<std::string, Value> m_Values;
 };

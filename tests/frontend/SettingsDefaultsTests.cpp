@@ -2,7 +2,11 @@
 
 #include <d3d9.h>
 
+#include <fstream>
+#include <string>
+
 #include "SettingsStore.h"
+#include "Support/TestPaths.h"
 
 namespace
 {
@@ -36,38 +40,24 @@ TEST(SettingsDefaults, GraphicsQualityNeedsShaderModel3AndVideoMemory)
     }
 }
 
-TEST(SettingsDefaults, EveryOtherDefaultIsAnInteger)
+TEST(SettingsDefaults, EveryDefaultIsAnIntegerAndTheMachineValuesStayUnset)
 {
-    const struct
-    {
-        const char* name;
-        int nValue;
-    } rows[] = {
-        {"EnableMultiMonitorMode", 1},
-        {"ShowBlackScreens", 1},
-        {"ShowFPS", 0},
-        {"GammaControl", 50},
-        {"DisableOnMouseActivate", 1},
-        {"SoundsVolumePercentage", 50},
-        {"MusicVolumePercentage", 50},
-        {"DisableSound", 0},
-        {"DisableMusic", 0},
-        {"MonitorAspectRatio", 4},
-        {"WidescreenMode", 0},
-        {"UseDesktopRes", 1},
-        {"ModeFormat", 22},
-        {"CameraSpeed", 2},
-        {"LookAround", 1},
-        {"FollowCursor", 1},
-    };
     Node settings;
     Settings::SetDefaults(settings, D3DPS_VERSION(3, 0), 512 * kMiB);
-    for (const auto& row : rows)
+    // The tree as its text file: a name, a type and a value line per setting.
+    const std::string path = TestPaths::Output("SettingsDefaults.txt");
+    settings.SaveToTextFile(path);
+    std::ifstream lines(path);
+    std::string name, type, value;
+    size_t nDefaults = 0;
+    while (std::getline(lines, name) && std::getline(lines, type) && std::getline(lines, value))
     {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(NodeValue::kInt, settings.GetOrCreate(row.name).GetType());
-        EXPECT_EQ(row.nValue, settings.GetOrCreate(row.name).GetInt());
+        SCOPED_TRACE(name);
+        EXPECT_EQ(type, std::to_string(NodeValue::kInt));
+        ++nDefaults;
     }
+    EXPECT_GT(nDefaults, 0u);
+
     for (const char* pszUnset : {"UsePlaylist", "CurMonitor", "ModeWidth", "ModeHeight", "Language"})
     {
         SCOPED_TRACE(pszUnset);

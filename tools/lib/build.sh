@@ -8,14 +8,19 @@ ASHGROVE_BUILD=$ASHGROVE_ROOT/build/windows-x64
 
 # Wine and the libraries it needs for windows, Direct3D over software
 # OpenGL and TLS; a virtual display; a null sound sink; GStreamer for
-# DirectShow playback.
+# DirectShow playback; openssl for the HTTPS server of the usage report tests.
 ASHGROVE_RUNTIME_PACKAGES=(wine wine64 libgl1 libgl1-mesa-dri libxrandr2 libxrender1 libxcursor1
     libxi6 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1 libgnutls30 libdbus-1-3
-    xvfb pulseaudio pulseaudio-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+    xvfb pulseaudio pulseaudio-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    openssl)
 
 # Native compiler and libraries of the content tools (tools/host) and the
-# TrueType font the bitmap fonts are rendered from; Python for the source checks.
-ASHGROVE_HOST_TOOL_PACKAGES=(g++ libfreetype-dev libpng-dev fonts-dejavu-core python3)
+# TrueType font the bitmap fonts are rendered from; the synthesiser, General
+# MIDI sound font, sound editor and Vorbis encoder the sounds are made with;
+# Python for the source checks, with NumPy for the audio check. The native
+# protobuf must be the release of the cross-built one (checked).
+ASHGROVE_HOST_TOOL_PACKAGES=(g++ libfreetype-dev libpng-dev libjpeg-dev libprotobuf-dev nlohmann-json3-dev
+    fonts-dejavu-core python3 fluidsynth fluid-soundfont-gm sox vorbis-tools python3-numpy)
 
 ashgrove_build() {
     local prefix

@@ -80,6 +80,30 @@ public:
     void SetRenderState(D3DRENDERSTATETYPE state, DWORD nValue);
     void SetTextureStageState(DWORD nStage, D3DTEXTURESTAGESTATETYPE type, DWORD nValue);
     void SetSamplerState(DWORD nSampler, D3DSAMPLERSTATETYPE type, DWORD nValue);
+    // A block of states set together, one (state, value) row each, set in
+    // the table's order.
+    struct TRenderStateValue
+    {
+        D3DRENDERSTATETYPE State;
+        DWORD nValue;
+    };
+    struct TTextureStageStateValue
+    {
+        D3DTEXTURESTAGESTATETYPE Type;
+        DWORD nValue;
+    };
+    template <size_t N>
+    void SetRenderStates(const TRenderStateValue (&table)[N])
+    {
+        for (const TRenderStateValue& row : table)
+            SetRenderState(row.State, row.nValue);
+    }
+    template <size_t N>
+    void SetTextureStageStates(DWORD nStage, const TTextureStageStateValue (&table)[N])
+    {
+        for (const TTextureStageStateValue& row : table)
+            SetTextureStageState(nStage, row.Type, row.nValue);
+    }
     // The cached value, without asking the device; 0 beyond the tables.
     DWORD GetRenderState(D3DRENDERSTATETYPE state) const;
     DWORD GetTextureStageState(DWORD nStage, D3DTEXTURESTAGESTATETYPE type) const;

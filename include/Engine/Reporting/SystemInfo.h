@@ -38,6 +38,12 @@ public:
     virtual bool FindDirectDrawDriver(HMONITOR hMonitor, std::string& driverName) = 0;
     // The display adapter of that index; false past the last.
     virtual bool GetDisplayDevice(DWORD nIndex, DISPLAY_DEVICEA& device) = 0;
+    // The monitor's rectangle and the device name of its adapter; false
+    // when the handle names no monitor.
+    virtual bool GetMonitorInfo(HMONITOR hMonitor, MONITORINFOEXA& info) = 0;
+    // The display device of that index attached to the named adapter (its
+    // monitors); false past the last.
+    virtual bool GetMonitorDevice(const char* pszAdapterName, DWORD nIndex, DISPLAY_DEVICEA& device) = 0;
     // Up to 10 video controllers, waiting at most 5 s; false when WMI
     // cannot be reached.
     virtual bool QueryVideoControllers(std::vector<VideoController>& controllers) = 0;
@@ -59,8 +65,11 @@ ISystemQueries& DefaultQueries();
 HRESULT GetDisplayDeviceId(HMONITOR hMonitor, std::wstring& deviceId, ISystemQueries& queries = DefaultQueries());
 // S_OK with the adapter's memory in bytes, or E_FAIL with 0.
 HRESULT QueryVideoControllers(HMONITOR hMonitor, uint32_t& nBytes, ISystemQueries& queries = DefaultQueries());
-// The video memory in bytes of the adapter of the monitor chosen in the
-// settings (the raw stored "CurMonitor" text); 0 when nothing answers.
+// The video memory in bytes of the adapter that drives the monitor, else
+// DirectDraw's total; 0 when nothing answers.
+uint32_t GetMonitorVideoMemory(HMONITOR hMonitor, ISystemQueries& queries = DefaultQueries());
+// The same for the monitor chosen in the settings (the raw stored
+// "CurMonitor" text).
 uint32_t GetVideoMemorySize(const std::string& curMonitorSetting, ISystemQueries& queries = DefaultQueries());
 // As above, reading "CurMonitor" of the product key.
 uint32_t GetVideoMemorySize();

@@ -2,10 +2,31 @@
 // Operating-system queries shared by both programs. Failures show only in
 // the result; nothing here logs.
 
+#include <windows.h>
+
 #include <cstdint>
+
+// The export of a loaded module as its own function type; null when the
+// module is null or lacks it (an older Windows, or Wine).
+template <class Fn>
+Fn FindSystemFunction(HMODULE hModule, const char* pszName)
+{
+    if (!hModule)
+        return nullptr;
+    // Through void*: a direct cast from FARPROC warns under -Wcast-function-type.
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(hModule, pszName)));
+}
 
 // True on 64-bit Windows. A 64-bit build knows it at compile time.
 bool Is64BitWindows();
+
+// The running Windows version as RtlGetVersion tells it, whatever the
+// program's manifest claims; false when it cannot be read.
+bool GetWindowsVersion(OSVERSIONINFOEXA& version);
+// Whether Windows NT of at least that version runs; false when unknown.
+bool IsWindowsVersionOrLater(DWORD dwMajor, DWORD dwMinor);
+bool IsWindows7OrLater();
+bool IsWindows8OrLater();
 
 // The file's length in bytes, or 0 when it cannot be opened; the flag, when
 // given, says which.

@@ -15,6 +15,10 @@ REGSAM RegistryAccess(REGSAM access, bool bUse64BitView);
 // unchanged too.
 HRESULT RegistryReadString(HKEY hRoot, const std::string& subKey, const std::string& valueName, std::string& value,
                            bool bUse64BitView);
+// RegistryReadString in the 32-bit view, where a 32-bit installer writes on
+// 64-bit Windows.
+HRESULT RegistryReadString32BitView(HKEY hRoot, const std::string& subKey, const std::string& valueName,
+                                    std::string& value);
 // Reads a REG_DWORD value; on failure the output is unchanged.
 HRESULT RegistryReadDword(HKEY hRoot, const std::string& subKey, const std::string& valueName, DWORD* pValue,
                           bool bUse64BitView);

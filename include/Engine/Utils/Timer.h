@@ -28,6 +28,20 @@ protected:
     ~CTimer() = default;
 };
 
+// Holds a timer resolution of the given milliseconds while it lives; a
+// period of 0 (unknown) holds none.
+class CTimerPeriod
+{
+public:
+    explicit CTimerPeriod(uint32_t nPeriod);
+    ~CTimerPeriod();
+    CTimerPeriod(const CTimerPeriod&) = delete;
+    CTimerPeriod& operator=(const CTimerPeriod&) = delete;
+
+private:
+    uint32_t m_nPeriod;
+};
+
 // Milliseconds of timeGetTime, raised to the finest resolution around each
 // reading only.
 class CMultimediaTimer : public CTimer

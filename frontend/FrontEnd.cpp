@@ -1,0 +1,89 @@
+#include "FrontEnd.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <string>
+
+#include "Engine/Utils/CheckHResult.h"
+#include "Engine/Utils/Log.h"
+#include "Launcher.h"
+#include "PreviewWnd.h"
+
+namespace
+{
+// COM, its process security and the common controls the dialogs and the
+// preview use; undone in reverse by the destructor.
+class CWindowServices
+{
+public:
+    CWindowServices()
+    {
+        m_bComStarted = HR_CHECK("CWindowServices", CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+        HR_CHECK("CWindowServices", CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
+                                                         RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr));
+        INITCOMMONCONTROLSEX controls = {};
+        controls.dwSize = sizeof(controls);
+        // Trackbars among the bar classes, and the link control.
+        controls.dwICC = ICC_BAR_CLASSES | ICC_LINK_CLASS;
+        if (!InitCommonControlsEx(&controls))
+            g_Log.Printf("CWindowServices: InitCommonControlsEx failed\n");
+    }
+    ~CWindowServices()
+    {
+        if (m_bComStarted)
+            CoUninitialize();
+    }
+    CWindowServices(const CWindowServices&) = delete;
+    CWindowServices& operator=(const CWindowServices&) = delete;
+
+private:
+    bool m_bComStarted = false;
+};
+
+using PwdChangePasswordFunc = DWORD(WINAPI*)(LPCSTR pszRegistryKey, HWND hOwner, UINT nReserved1, UINT nReserved2);
+} // namespace
+
+int RunFrontEnd(HINSTANCE hInstance, const CommandLineArgs& args)
+{
+    switch (args.mode)
+    {
+    case FrontEndMode::Settings:
+    {
+        // The settings dialog (template 2003, owned by the window) runs here
+        // once it is built.
+        const CWindowServices services;
+        return 0;
+    }
+    case FrontEndMode::Preview:
+    {
+        const CWindowServices services;
+        return ShowPreview(hInstance, WindowFromNumber(args.window));
+    }
+    case FrontEndMode::RunRenderer: return RunRenderer();
+    case FrontEndMode::ChangePassword: ChangeScreensaverPassword(); return 0;
+    case FrontEndMode::DoNothing: return 0;
+    }
+    return 0;
+}
+
+void ChangeScreensaverPassword()
+{
+    // By full path: a DLL of that name beside the front end must not load.
+    char szSystem[MAX_PATH] = {};
+    const UINT nLength = GetSystemDirectoryA(szSystem, MAX_PATH);
+    if (nLength == 0 || nLength >= MAX_PATH)
+        return;
+    const std::string path = std::string(szSystem, nLength) + "\\MPR.DLL";
+    const HMODULE hMpr = LoadLibraryA(path.c_str());
+    if (!hMpr)
+    {
+        g_Log.Printf("ChangeScreensaverPassword: \"%s\" cannot be loaded\n", path.c_str());
+        return;
+    }
+    const auto pChangePassword =
+        reinterpret_cast<PwdChangePasswordFunc>(reinterpret_cast<void*>(GetProcAddress(hMpr, "PwdChangePasswordA")));
+    if (pChangePassword)
+        pChangePassword("SCRSAVE", nullptr, 0, 0);
+    FreeLibrary(hMpr);
+}

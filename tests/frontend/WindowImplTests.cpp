@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "WindowImpl.h"
+
+namespace
+{
+constexpr UINT kTemplate = 900;
+constexpr UINT kMissingTemplate = 901;
+constexpr UINT kAsk = WM_APP + 1;
+constexpr UINT kEnd = WM_APP + 2;
+
+// Ends itself from its own message, after asking itself a question whose
+// answer must come back through the dialog manager.
+class CTestDialog : public CDialogImpl
+{
+public:
+    bool ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM, LPARAM, LRESULT& lResult) override
+    {
+        switch (uMsg)
+        {
+        case WM_INITDIALOG:
+            m_bHadWindowAtInit = GetHwnd() == hWnd;
+            m_nAnswer = SendMessageW(hWnd, kAsk, 0, 0);
+            PostMessageW(hWnd, kEnd, 0, 0);
+            lResult = TRUE;
+            return true;
+        case kAsk: lResult = 1234; return true;
+        case kEnd: EndDialog(42); return true;
+        default: return false;
+        }
+    }
+
+    bool m_bHadWindowAtInit = false;
+    LRESULT m_nAnswer = 0;
+};
+
+class CTestWindow : public CWindowImpl
+{
+public:
+    bool ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM, LPARAM, LRESULT& lResult) override
+    {
+        switch (uMsg)
+        {
+        case WM_CREATE:
+            m_bHadWindowAtCreate = GetHwnd() == hWnd;
+            lResult = 0;
+            return true;
+        case WM_DESTROY:
+            m_bDestroyed = true;
+            PostQuitMessage(5);
+            return false;
+        case kAsk: lResult = 77; return true;
+        default: return false;
+        }
+    }
+
+    bool m_bHadWindowAtCreate = false;
+    bool m_bDestroyed = false;
+
+protected:
+    const wchar_t* GetWindowClassName() const override { return L"AshgroveLayerTestWindow"; }
+};
+} // namespace
+
+TEST(WindowImplTest, ModalDialogRunsWithItsObjectAndReturnsTheEndCode)
+{
+    CTestDialog dialog;
+    EXPECT_EQ(dialog.DoModal(GetModuleHandleW(nullptr), kTemplate, nullptr), 42);
+    EXPECT_TRUE(dialog.m_bHadWindowAtInit);
+    EXPECT_EQ(dialog.m_nAnswer, 1234) << "a handled message's result reaches the sender";
+    EXPECT_EQ(dialog.GetHwnd(), nullptr) << "the window is gone";
+
+    CTestDialog missing;
+    EXPECT_EQ(missing.DoModal(GetModuleHandleW(nullptr), kMissingTemplate, nullptr), -1);
+}
+
+TEST(WindowImplTest, ChildWindowHasItsObjectBeforeCreateAndLoopEndsWithItsQuitCode)
+{
+    const HWND hParent =
+        CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hParent, nullptr);
+    CTestWindow window;
+    const RECT rect = {10, 10, 60, 40};
+    const HWND hChild = window.Create(GetModuleHandleW(nullptr), hParent, rect, L"", WS_CHILD | WS_VISIBLE, 0);
+    ASSERT_NE(hChild, nullptr);
+    EXPECT_TRUE(window.m_bHadWindowAtCreate);
+    EXPECT_EQ(window.GetHwnd(), hChild);
+    EXPECT_EQ(GetParent(hChild), hParent);
+    EXPECT_EQ(SendMessageW(hChild, kAsk, 0, 0), 77);
+    EXPECT_NE(SendMessageW(hChild, WM_NCHITTEST, 0, MAKELPARAM(20, 20)), 0) << "the rest goes to DefWindowProc";
+
+    // A second window of the same class registers nothing again.
+    CTestWindow second;
+    EXPECT_NE(second.Create(GetModuleHandleW(nullptr), hParent, rect, L"", WS_CHILD, 0), nullptr);
+
+    DestroyWindow(hParent);
+    EXPECT_TRUE(window.m_bDestroyed);
+    EXPECT_EQ(window.GetHwnd(), nullptr);
+    EXPECT_EQ(RunMessageLoop(), 5);
+
+    CTestWindow orphan;
+    const HWND hBogus = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x7654321));
+    EXPECT_EQ(orphan.Create(GetModuleHandleW(nullptr), hBogus, rect, L"", WS_CHILD, 0), nullptr);
+}
