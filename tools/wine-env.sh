@@ -87,7 +87,10 @@ start)
     # wait seconds for the desktop.
     if [ ! -f "$prefix/.warm" ]; then
         wineboot -i >"$state/wineboot.log" 2>&1 </dev/null || true
-        wineserver -w
+        if ! timeout 120 wineserver -w; then
+            echo "wine-env: the server that built the prefix did not end; stopping it" >&2
+            wineserver -k || true
+        fi
         # A service started as that server ended waits for it for ever.
         prefix_processes | while read -r pid _; do kill "$pid" 2>/dev/null || true; done
         touch "$prefix/.warm"
