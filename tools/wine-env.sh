@@ -106,7 +106,9 @@ start)
     # No test may send a usage report unless it removes the opt-out itself
     # (and puts it back); set again at every start in case a test did not.
     wine reg add 'HKLM\Software\Brindlecot' /v DisableAnalytics /d 1 /f /reg:64 >>"$state/wineboot.log" 2>&1 </dev/null
-    for _ in $(seq 30); do
+    # The service manager starts the RPC service soon after the first
+    # program, later on a busy machine.
+    for _ in $(seq 100); do
         prefix_processes | grep -qi 'rpcss\.exe' && break
         sleep 0.1
     done
