@@ -58,6 +58,8 @@ _deps_static(Deps::pugixml libpugixml.a CXX INCLUDE "${_deps_inc}")
 _deps_static(Deps::ogg libogg.a C INCLUDE "${_deps_inc}")
 _deps_static(Deps::vorbis libvorbis.a C INCLUDE "${_deps_inc}" LINK Deps::ogg)
 _deps_static(Deps::vorbisfile libvorbisfile.a C INCLUDE "${_deps_inc}" LINK Deps::vorbis)
+# The encoder makes the tests' sounds.
+_deps_static(Deps::vorbisenc libvorbisenc.a C INCLUDE "${_deps_inc}" LINK Deps::vorbis)
 # Imports of the archive: Winsock, Schannel certificates (crypt32), CryptoAPI
 # and BCryptGenRandom, Windows LDAP. SSPI (secur32) is loaded at run time.
 _deps_static(Deps::curl libcurl.a C

@@ -60,8 +60,11 @@ INT_PTR CALLBACK CDialogImpl::DialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LP
 
 CWindowImpl::~CWindowImpl()
 {
-    if (m_hWnd)
-        DestroyWindow(m_hWnd);
+    if (!m_hWnd)
+        return;
+    // Detached first: the derived part is already destroyed.
+    SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+    DestroyWindow(m_hWnd);
 }
 
 HWND CWindowImpl::Create(HINSTANCE hInstance, HWND hParent, const RECT& rect, const wchar_t* pszTitle, DWORD nStyle,

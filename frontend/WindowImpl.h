@@ -47,7 +47,8 @@ class CWindowImpl : public CMessageMap
 {
 public:
     CWindowImpl() = default;
-    // A window still alive is destroyed first.
+    // A window still alive is destroyed first; its last messages go to
+    // DefWindowProc, as the derived object is gone by then.
     virtual ~CWindowImpl();
     CWindowImpl(const CWindowImpl&) = delete;
     CWindowImpl& operator=(const CWindowImpl&) = delete;

@@ -267,17 +267,22 @@ void WriteColour(FILE* pFile, const char* pszName, const D3DCOLORVALUE& colour)
 }
 } // namespace
 
+std::string MakeDumpFileName(const std::string& name)
+{
+    std::string safe = name;
+    for (size_t i = 0; i < safe.size(); ++i)
+    {
+        const bool bDotPair =
+            name[i] == '.' && ((i + 1 < name.size() && name[i + 1] == '.') || (i > 0 && name[i - 1] == '.'));
+        if (safe[i] == '\\' || safe[i] == '/' || safe[i] == ':' || bDotPair)
+            safe[i] = '_';
+    }
+    return safe;
+}
+
 std::string MakeDeviceStateDumpFolder(const std::string& objectName, unsigned nMesh, unsigned nPass)
 {
-    std::string name = objectName;
-    for (size_t i = 0; i < name.size(); ++i)
-    {
-        const bool bDotPair = objectName[i] == '.' && ((i + 1 < name.size() && objectName[i + 1] == '.') ||
-                                                       (i > 0 && objectName[i - 1] == '.'));
-        if (name[i] == '\\' || name[i] == '/' || name[i] == ':' || bDotPair)
-            name[i] = '_';
-    }
-    return FormatString("%s_Mesh%02u_Pass%02u", name.c_str(), nMesh, nPass);
+    return FormatString("%s_Mesh%02u_Pass%02u", MakeDumpFileName(objectName).c_str(), nMesh, nPass);
 }
 
 void DumpDeviceState(const std::string& folder)

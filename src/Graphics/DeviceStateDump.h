@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <string>
 
-// "<object>_MeshNN_PassNN" for the scene's per-pass dumps. Separators, drive
-// colons and ".." in the object name become "_", so the folder stays inside
-// the current one.
+// The name with separators, drive colons and ".." made "_", so that a file
+// or folder of that name stays inside the current folder.
+std::string MakeDumpFileName(const std::string& name);
+// "<object>_MeshNN_PassNN" for the scene's per-pass dumps, the object name
+// made safe as above.
 std::string MakeDeviceStateDumpFolder(const std::string& objectName, unsigned nMesh, unsigned nPass);
 
 // Creates the folder (an existing one is fine) and writes every file below

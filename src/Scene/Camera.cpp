@@ -1,4 +1,4 @@
-#include "Scene/Camera.h"
+#include "Engine/Scene/Camera.h"
 
 #include <cmath>
 

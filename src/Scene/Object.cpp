@@ -1,11 +1,11 @@
-#include "Scene/Object.h"
+#include "Engine/Scene/Object.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Engine/Utils/Log.h"
-#include "Scene/Camera.h"
+#include "Engine/Scene/Camera.h"
 #include "Scene/Scene.pb.h"
 
 namespace

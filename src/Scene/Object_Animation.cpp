@@ -1,6 +1,6 @@
 // Key-frame animation of every node: the key tables, playback and events.
 
-#include "Scene/Object.h"
+#include "Engine/Scene/Object.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // A node's debug drawing: its axes, its name (on the screen border when the
 // node is off screen) and its key path.
 
-#include "Scene/Object.h"
+#include "Engine/Scene/Object.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DebugInfo.h"
 #include "Engine/Graphics/DeviceStateCache.h"
-#include "Scene/Camera.h"
+#include "Engine/Scene/Camera.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/TextConversion.h"
-#include "Utils/TextFiles.h"
+#include "Engine/Utils/TextFiles.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Utils/TextFiles.h"
+#include "Engine/Utils/TextFiles.h"
 
 #include <windows.h>
 

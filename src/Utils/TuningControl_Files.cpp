@@ -10,7 +10,7 @@
 
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/Log.h"
-#include "Utils/TextFiles.h"
+#include "Engine/Utils/TextFiles.h"
 #include "Utils/TuningStructLoader.h"
 
 namespace

@@ -44,46 +44,9 @@ void TouchFile(const std::string& path)
         std::fclose(pFile);
 }
 
-// A picture file as X8R8G8B8 rows; empty when it cannot be read.
-struct Picture
-{
-    UINT nWidth = 0;
-    UINT nHeight = 0;
-    std::vector<uint32_t> Pixels;
-
-    uint32_t At(UINT x, UINT y) const { return Pixels[static_cast<size_t>(y) * nWidth + x]; }
-};
-
-Picture LoadPicture(IDirect3DDevice9* pDevice, const std::string& path)
-{
-    Picture picture;
-    D3DXIMAGE_INFO info = {};
-    ComPtr<IDirect3DSurface9> pSurface;
-    if (FAILED(D3DXGetImageInfoFromFileA(path.c_str(), &info)) ||
-        FAILED(pDevice->CreateOffscreenPlainSurface(info.Width, info.Height, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH,
-                                                    pSurface.GetAddressOf(), nullptr)) ||
-        FAILED(D3DXLoadSurfaceFromFileA(pSurface.Get(), nullptr, nullptr, path.c_str(), nullptr, D3DX_FILTER_NONE, 0,
-                                        nullptr)))
-        return picture;
-    D3DLOCKED_RECT locked;
-    if (FAILED(pSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
-        return picture;
-    picture.nWidth = info.Width;
-    picture.nHeight = info.Height;
-    picture.Pixels.resize(static_cast<size_t>(info.Width) * info.Height);
-    for (UINT y = 0; y < info.Height; ++y)
-    {
-        const auto* pRow = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch);
-        for (UINT x = 0; x < info.Width; ++x)
-            picture.Pixels[static_cast<size_t>(y) * info.Width + x] = pRow[x] & 0x00FFFFFFu;
-    }
-    pSurface->UnlockRect();
-    return picture;
-}
-
 // Pixels of the part of the picture the reference covers, its top nTop rows
 // down, whose channels differ from it by more than the tolerance.
-size_t CountDifferences(const Picture& picture, const Picture& reference, UINT nTop, int nTolerance)
+size_t CountDifferences(const TestPicture& picture, const TestPicture& reference, UINT nTop, int nTolerance)
 {
     size_t nDifferent = 0;
     for (UINT y = 0; y < reference.nHeight; ++y)
@@ -169,7 +132,7 @@ TEST(Screenshot, SavesTheFrameNotYetPresented)
         ASSERT_EQ(device.Device()->Reset(&parameters), D3D_OK);
         device.Device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFC08020, 1.0f, 0);
         EXPECT_EQ(TakeScreenshot(0, false, device.Device(), "Test", path), 0);
-        const Picture picture = LoadPicture(device.Device(), path);
+        const TestPicture picture = LoadPictureFile(device.Device(), path);
         ASSERT_FALSE(picture.Pixels.empty());
         EXPECT_EQ(picture.nWidth, device.Width());
         EXPECT_EQ(picture.nHeight, device.Height());
@@ -218,10 +181,10 @@ TEST(TestingRun, WritesTwoScreenshotsLikeTheReferences)
         for (const std::string& file : files)
         {
             SCOPED_TRACE(file);
-            const Picture shot = LoadPicture(device.Device(), folder + "\\" + file);
+            const TestPicture shot = LoadPictureFile(device.Device(), folder + "\\" + file);
             const std::string name = file.substr(0, file.size() - 3) + "png";
-            const Picture reference =
-                LoadPicture(device.Device(), WindowsPath(TestPaths::Data("D3DApplication/" + name)));
+            const TestPicture reference =
+                LoadPictureFile(device.Device(), WindowsPath(TestPaths::Data("D3DApplication/" + name)));
             ASSERT_FALSE(reference.Pixels.empty());
             ASSERT_GE(shot.nWidth, reference.nWidth);
             ASSERT_GE(shot.nHeight, reference.nHeight);

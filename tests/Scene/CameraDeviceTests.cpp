@@ -5,7 +5,7 @@
 
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"
-#include "Scene/Camera.h"
+#include "Engine/Scene/Camera.h"
 #include "SceneNodeTestSupport.h"
 #include "Support/TestDevice.h"
 

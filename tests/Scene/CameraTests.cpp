@@ -10,7 +10,7 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/DXUtil.h"
-#include "Scene/Camera.h"
+#include "Engine/Scene/Camera.h"
 #include "SceneNodeTestSupport.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Scene/Object.h"
+#include "Engine/Scene/Object.h"
 #include "SceneNodeTestSupport.h"
 #include "Support/LogCapture.h"
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <memory>
 
-#include "Scene/Camera.h"
-#include "Scene/Object.h"
+#include "Engine/Scene/Camera.h"
+#include "Engine/Scene/Object.h"
 #include "SceneNodeTestSupport.h"
 #include "Support/LogCapture.h"
 

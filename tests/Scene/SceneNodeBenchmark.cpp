@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "Scene/Object.h"
+#include "Engine/Scene/Object.h"
 #include "SceneNodeTestSupport.h"
 #include "Support/BenchmarkClock.h"
 

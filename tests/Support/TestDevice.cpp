@@ -147,3 +147,30 @@ bool ColoursNear(uint32_t a, uint32_t b, int nTolerance)
     }
     return true;
 }
+
+TestPicture LoadPictureFile(IDirect3DDevice9* pDevice, const std::string& path)
+{
+    TestPicture picture;
+    D3DXIMAGE_INFO info = {};
+    ComPtr<IDirect3DSurface9> pSurface;
+    if (FAILED(D3DXGetImageInfoFromFileA(path.c_str(), &info)) ||
+        FAILED(pDevice->CreateOffscreenPlainSurface(info.Width, info.Height, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH,
+                                                    pSurface.GetAddressOf(), nullptr)) ||
+        FAILED(D3DXLoadSurfaceFromFileA(pSurface.Get(), nullptr, nullptr, path.c_str(), nullptr, D3DX_FILTER_NONE, 0,
+                                        nullptr)))
+        return picture;
+    D3DLOCKED_RECT locked;
+    if (FAILED(pSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+        return picture;
+    picture.nWidth = info.Width;
+    picture.nHeight = info.Height;
+    picture.Pixels.resize(static_cast<size_t>(info.Width) * info.Height);
+    for (UINT y = 0; y < info.Height; ++y)
+    {
+        const auto* pRow = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch);
+        for (UINT x = 0; x < info.Width; ++x)
+            picture.Pixels[static_cast<size_t>(y) * info.Width + x] = pRow[x] & 0x00FFFFFFu;
+    }
+    pSurface->UnlockRect();
+    return picture;
+}

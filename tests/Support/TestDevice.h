@@ -52,5 +52,17 @@ std::vector<uint32_t> ReadBackBufferPixels(IDirect3DDevice9* pDevice, UINT nWidt
 // once: the test device's own parameters.
 D3DPRESENT_PARAMETERS WindowedParameters(UINT nWidth, UINT nHeight, HWND hWnd = nullptr, bool bDepthBuffer = true);
 
+// A picture file as X8R8G8B8 rows, top row first; empty when it cannot be
+// read.
+struct TestPicture
+{
+    UINT nWidth = 0;
+    UINT nHeight = 0;
+    std::vector<uint32_t> Pixels;
+
+    uint32_t At(UINT x, UINT y) const { return Pixels[static_cast<size_t>(y) * nWidth + x]; }
+};
+TestPicture LoadPictureFile(IDirect3DDevice9* pDevice, const std::string& path);
+
 // Whether two X8R8G8B8 colours differ by at most the tolerance per channel.
 bool ColoursNear(uint32_t a, uint32_t b, int nTolerance = 8);

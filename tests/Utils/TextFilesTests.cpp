@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Utils/TextFiles.h"
+#include "Engine/Utils/TextFiles.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
 #include "UtilsTestFiles.h"

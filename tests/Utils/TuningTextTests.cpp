@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Utils/TextFiles.h"
+#include "Engine/Utils/TextFiles.h"
 #include "Engine/Utils/TuningControl.h"
 #include "Utils/TuningStructLoader.h"
 #include "TuningTestText.h"

@@ -104,3 +104,50 @@ TEST(WindowImplTest, ChildWindowHasItsObjectBeforeCreateAndLoopEndsWithItsQuitCo
     const HWND hBogus = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x7654321));
     EXPECT_EQ(orphan.Create(GetModuleHandleW(nullptr), hBogus, rect, L"", WS_CHILD, 0), nullptr);
 }
+
+namespace
+{
+// Counts the faults (exceptions of error severity, not the debugger's
+// notices) raised in this process while it lives, also those the system
+// swallows around a window procedure.
+class CFaultCounter
+{
+public:
+    CFaultCounter() : m_hHandler(AddVectoredExceptionHandler(1, Count)) { s_nFaults = 0; }
+    ~CFaultCounter() { RemoveVectoredExceptionHandler(m_hHandler); }
+    CFaultCounter(const CFaultCounter&) = delete;
+    CFaultCounter& operator=(const CFaultCounter&) = delete;
+
+    int Faults() const { return s_nFaults; }
+
+private:
+    static LONG CALLBACK Count(EXCEPTION_POINTERS* pException)
+    {
+        if ((pException->ExceptionRecord->ExceptionCode & 0xC0000000u) == 0xC0000000u)
+            ++s_nFaults;
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+
+    static inline int s_nFaults = 0;
+    void* m_hHandler;
+};
+} // namespace
+
+TEST(WindowImplTest, ObjectGoneBeforeItsWindowTakesTheWindowWithIt)
+{
+    const HWND hParent =
+        CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hParent, nullptr);
+    const RECT rect = {10, 10, 60, 40};
+    HWND hChild = nullptr;
+    const CFaultCounter faults;
+    {
+        // A quit from elsewhere can end the loop while the window lives.
+        CTestWindow window;
+        hChild = window.Create(GetModuleHandleW(nullptr), hParent, rect, L"", WS_CHILD | WS_VISIBLE, 0);
+        ASSERT_NE(hChild, nullptr);
+    }
+    EXPECT_EQ(faults.Faults(), 0) << "the window's last messages reached a half-destroyed object";
+    EXPECT_FALSE(IsWindow(hChild));
+    DestroyWindow(hParent);
+}

@@ -126,6 +126,7 @@ public:
     // Compiled meta effects by file and switch values; the cache owns them.
     const Effect* FindCompiledMetaEffect(const std::string& fileName, const SwitchValues& switches) const;
     void AddCompiledMetaEffect(const std::string& fileName, const SwitchValues& switches, const Effect& effect);
+    size_t GetCompiledMetaEffectCount() const { return m_CompiledEffects.size(); }
 
     // A new effect read from the storage file, neither listed nor cached;
     // null when the loader fails, an empty effect when the file is missing.

@@ -235,20 +235,30 @@ void Technique::BindTuning(TuningControl& tuning, const std::string& prefix)
     // The tuning tree cannot unbind, so a callback holds the technique's
     // place weakly and does nothing once the technique is gone.
     const std::weak_ptr<Technique*> pWeakSelf = m_pSelf;
+    BindTuning(tuning, prefix,
+               [pWeakSelf]() -> Technique*
+               {
+                   const std::shared_ptr<Technique*> pSelf = pWeakSelf.lock();
+                   return pSelf ? *pSelf : nullptr;
+               });
+}
+
+void Technique::BindTuning(TuningControl& tuning, const std::string& prefix, const TargetFunction& target)
+{
     std::vector<std::pair<std::string, std::pair<std::string, int>>> bindings;
     for (const auto& [name, entry] : m_Variables)
         for (int k = 0; k < 4; ++k)
             if (!ParamOf(entry, k).empty())
                 bindings.push_back({prefix + ParamOf(entry, k), {name, k}});
-    for (const auto& [tuningName, target] : bindings)
+    for (const auto& [tuningName, binding] : bindings)
     {
-        const std::string variableName = target.first;
-        const int nComponent = target.second;
+        const std::string variableName = binding.first;
+        const int nComponent = binding.second;
         tuning.Bind(tuningName,
-                    [pWeakSelf, variableName, nComponent](float fValue)
+                    [target, variableName, nComponent](float fValue)
                     {
-                        if (const std::shared_ptr<Technique*> pSelf = pWeakSelf.lock())
-                            (*pSelf)->SetVectorComponent(variableName, nComponent, fValue);
+                        if (Technique* pTarget = target())
+                            pTarget->SetVectorComponent(variableName, nComponent, fValue);
                     });
     }
 }

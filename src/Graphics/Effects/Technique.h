@@ -73,6 +73,10 @@ public:
     // every change (BindTuning). A binding never outlives the technique.
     void ApplyTuning(TuningControl& tuning, const std::string& prefix);
     void BindTuning(TuningControl& tuning, const std::string& prefix);
+    // The same bindings of this technique's Params, each change written into
+    // the technique the target gives at that moment (nothing when null).
+    using TargetFunction = std::function<Technique*()>;
+    void BindTuning(TuningControl& tuning, const std::string& prefix, const TargetFunction& target);
     // Component k of the named vector variable, when a pass uses it.
     void SetVectorComponent(const std::string& name, int nComponent, float fValue);
 

@@ -6,31 +6,17 @@
 
 #include <png.h>
 
-#include "DxtEncoder.h"
+#include "texgen/DdsFile.h"
+#include "texgen/Dxt.h"
 
 namespace PackGen
 {
 namespace
 {
-// DDS header flags and the pixel formats written here.
-constexpr uint32_t kDdsMagic = 0x20534444; // "DDS "
-constexpr uint32_t kCaps = 0x1, kHeight = 0x2, kWidth = 0x4, kPitch = 0x8, kPixelFormat = 0x1000;
-constexpr uint32_t kMipCount = 0x20000, kLinearSize = 0x80000;
-constexpr uint32_t kAlphaPixels = 0x1, kFourCc = 0x4, kRgb = 0x40;
-constexpr uint32_t kCapsComplex = 0x8, kCapsTexture = 0x1000, kCapsMipmap = 0x400000;
-
 void Put32(std::string& out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(char((v >> (8 * i)) & 255));
-}
-
-uint32_t LevelBytes(uint32_t w, uint32_t h, DdsFormat format)
-{
-    if (format == DdsFormat::A8R8G8B8)
-        return w * h * 4;
-    const uint32_t nBlocks = std::max(1u, (w + 3) / 4) * std::max(1u, (h + 3) / 4);
-    return nBlocks * (format == DdsFormat::Dxt1 ? 8 : 16);
 }
 
 void AppendLevel(std::string& out, const Image& image, DdsFormat format)
@@ -41,25 +27,17 @@ void AppendLevel(std::string& out, const Image& image, DdsFormat format)
             Put32(out, texel);
         return;
     }
-    // Blocks past the edge repeat the last row and column.
-    for (uint32_t by = 0; by < image.nHeight; by += 4)
-        for (uint32_t bx = 0; bx < image.nWidth; bx += 4)
-        {
-            uint32_t block[16];
-            for (uint32_t y = 0; y < 4; ++y)
-                for (uint32_t x = 0; x < 4; ++x)
-                {
-                    const uint32_t sx = std::min(bx + x, image.nWidth - 1);
-                    const uint32_t sy = std::min(by + y, image.nHeight - 1);
-                    block[4 * y + x] = image.texels[sy * image.nWidth + sx];
-                }
-            uint8_t bytes[16];
-            if (format == DdsFormat::Dxt1)
-                EncodeDxt1Block(block, bytes);
-            else
-                EncodeDxt5Block(block, bytes);
-            out.append(reinterpret_cast<const char*>(bytes), format == DdsFormat::Dxt1 ? 8 : 16);
-        }
+    // The texture generator's encoder, for one DXT encoder in the project.
+    TexGen::Rgba8Image rgba;
+    rgba.nWidth = static_cast<int>(image.nWidth);
+    rgba.nHeight = static_cast<int>(image.nHeight);
+    rgba.Bytes.reserve(image.texels.size() * 4);
+    for (const uint32_t texel : image.texels)
+        for (const int nShift : {16, 8, 0, 24})
+            rgba.Bytes.push_back(uint8_t(texel >> nShift));
+    const std::vector<uint8_t> blocks =
+        TexGen::Dxt::Compress(rgba, format == DdsFormat::Dxt1 ? TexGen::Dxt::Format::Dxt1 : TexGen::Dxt::Format::Dxt5);
+    out.append(blocks.begin(), blocks.end());
 }
 
 uint32_t Mix(uint32_t c0, uint32_t c1, float t)
@@ -134,55 +112,23 @@ Image HalveImage(const Image& image)
 
 std::string WriteDds(const Image& image, DdsFormat format, bool bMips)
 {
-    uint32_t nLevels = 1;
-    if (bMips)
-        for (uint32_t w = image.nWidth, h = image.nHeight; w > 1 || h > 1;
-             w = std::max(1u, w / 2), h = std::max(1u, h / 2))
-            ++nLevels;
-    const bool bCompressed = format != DdsFormat::A8R8G8B8;
-
-    std::string out;
-    Put32(out, kDdsMagic);
-    Put32(out, 124);
-    Put32(out,
-          kCaps | kHeight | kWidth | kPixelFormat | (bMips ? kMipCount : 0) | (bCompressed ? kLinearSize : kPitch));
-    Put32(out, image.nHeight);
-    Put32(out, image.nWidth);
-    Put32(out, bCompressed ? LevelBytes(image.nWidth, image.nHeight, format) : image.nWidth * 4);
-    Put32(out, 0);                   // depth
-    Put32(out, bMips ? nLevels : 0); // mip count
-    for (int i = 0; i < 11; ++i)
-        Put32(out, 0); // reserved
-    Put32(out, 32);    // pixel format size
-    if (bCompressed)
+    TexGen::TDdsTexture dds;
+    dds.nWidth = static_cast<int>(image.nWidth);
+    dds.nHeight = static_cast<int>(image.nHeight);
+    dds.format = format == DdsFormat::Dxt1   ? TexGen::DdsFormat::Dxt1
+                 : format == DdsFormat::Dxt5 ? TexGen::DdsFormat::Dxt5
+                                             : TexGen::DdsFormat::A8R8G8B8;
+    dds.Faces.emplace_back();
+    for (Image level = image;; level = HalveImage(level))
     {
-        Put32(out, kFourCc);
-        Put32(out, format == DdsFormat::Dxt1 ? 0x31545844 : 0x35545844); // "DXT1", "DXT5"
-        for (int i = 0; i < 5; ++i)
-            Put32(out, 0);
+        std::string bytes;
+        AppendLevel(bytes, level, format);
+        dds.Faces[0].emplace_back(bytes.begin(), bytes.end());
+        if (!bMips || (level.nWidth == 1 && level.nHeight == 1))
+            break;
     }
-    else
-    {
-        Put32(out, kRgb | kAlphaPixels);
-        Put32(out, 0);
-        Put32(out, 32);
-        Put32(out, 0x00FF0000);
-        Put32(out, 0x0000FF00);
-        Put32(out, 0x000000FF);
-        Put32(out, 0xFF000000);
-    }
-    Put32(out, kCapsTexture | (bMips ? kCapsComplex | kCapsMipmap : 0));
-    for (int i = 0; i < 4; ++i)
-        Put32(out, 0); // caps 2-4, reserved
-
-    Image level = image;
-    for (uint32_t n = 0; n < nLevels; ++n)
-    {
-        AppendLevel(out, level, format);
-        if (n + 1 < nLevels)
-            level = HalveImage(level);
-    }
-    return out;
+    const std::vector<uint8_t> file = TexGen::EncodeDds(dds);
+    return std::string(file.begin(), file.end());
 }
 
 bool MakeProceduralImage(const std::string& pattern, uint32_t nWidth, uint32_t nHeight, uint32_t c0, uint32_t c1,

@@ -169,6 +169,9 @@ public:
     // Called at each step that lands between key index and the next one.
     void AddKeyCallback(int32_t nKeyIndex, KeyCallback callback);
     float GetFrameSlotDuration() const { return m_fFrameSlotMs; }
+    // The pack's animation range, ms.
+    int32_t GetAnimTimeStart() const { return m_nAnimTimeStart; }
+    int32_t GetAnimTimeEnd() const { return m_nAnimTimeEnd; }
     const std::vector<int32_t>& GetFrameTable() const { return m_FrameTable; }
     CLocalTimer& GetAnimationTimer() { return m_AnimationTimer; }
 

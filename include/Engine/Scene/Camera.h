@@ -5,7 +5,7 @@
 // reflections and the six frustum planes. The scene's world is right-handed
 // and Z-up; the view it builds is Direct3D's left-handed one.
 
-#include "Scene/Object.h"
+#include "Engine/Scene/Object.h"
 
 namespace ScenePack
 {

@@ -1,0 +1,85 @@
+#pragma once
+// Measures on recorded 16-bit stereo at 44100 Hz: where sound is, how
+// loud, and whether it breaks off.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace AudioAnalysis
+{
+constexpr double kRate = 44100.0;
+// Well above the null sink's silence (exact zeros), well below any tone.
+constexpr int kQuiet = 300;
+
+// Frames [nBegin, nEnd) of the left channel.
+struct Span
+{
+    size_t nBegin = 0;
+    size_t nEnd = 0;
+    double Seconds() const { return double(nEnd - nBegin) / kRate; }
+    bool Empty() const { return nEnd <= nBegin; }
+};
+
+inline int Left(const std::vector<int16_t>& samples, size_t nFrame)
+{
+    return samples[2 * nFrame];
+}
+
+// Runs of sound separated by at least fGapSeconds of quiet.
+inline std::vector<Span> Sounds(const std::vector<int16_t>& samples, double fGapSeconds = 0.05)
+{
+    std::vector<Span> spans;
+    const size_t nFrames = samples.size() / 2;
+    const size_t nGap = size_t(fGapSeconds * kRate);
+    size_t nLastLoud = 0;
+    bool bOpen = false;
+    for (size_t i = 0; i < nFrames; ++i)
+    {
+        if (std::abs(Left(samples, i)) <= kQuiet)
+            continue;
+        if (bOpen && i - nLastLoud > nGap)
+        {
+            spans.back().nEnd = nLastLoud + 1;
+            bOpen = false;
+        }
+        if (!bOpen)
+        {
+            spans.push_back({i, i + 1});
+            bOpen = true;
+        }
+        nLastLoud = i;
+    }
+    if (bOpen)
+        spans.back().nEnd = nLastLoud + 1;
+    return spans;
+}
+
+// RMS of the left channel in dB of full scale, over the middle of the span
+// (its edges may be fading in or out).
+inline double LevelDb(const std::vector<int16_t>& samples, Span span)
+{
+    const size_t nTrim = (span.nEnd - span.nBegin) / 5;
+    double fSum = 0.0;
+    size_t nCount = 0;
+    for (size_t i = span.nBegin + nTrim; i < span.nEnd - nTrim; ++i, ++nCount)
+        fSum += double(Left(samples, i)) * Left(samples, i);
+    return nCount ? 10.0 * std::log10(fSum / nCount / (32768.0 * 32768.0)) : -200.0;
+}
+
+// The longest run of quiet frames inside the span, in seconds.
+inline double LongestQuiet(const std::vector<int16_t>& samples, Span span)
+{
+    size_t nRun = 0;
+    size_t nLongest = 0;
+    for (size_t i = span.nBegin; i < span.nEnd; ++i)
+    {
+        nRun = std::abs(Left(samples, i)) <= kQuiet / 10 ? nRun + 1 : 0;
+        if (nRun > nLongest)
+            nLongest = nRun;
+    }
+    return double(nLongest) / kRate;
+}
+} // namespace AudioAnalysis

@@ -1,0 +1,32 @@
+#pragma once
+// Records what reaches the test harness's PulseAudio null sink: parec on
+// the sink's monitor, run under timeout (Wine starts a Unix program but
+// can neither wait for it nor end it), writing 44100 Hz 16-bit stereo.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CSinkRecording
+{
+public:
+    static constexpr uint32_t kRate = 44100;
+
+    // Starts a recording of the seconds into the test's output folder and
+    // returns once data flows (parec takes up to 2 s to deliver its first).
+    CSinkRecording(const std::string& name, double fSeconds);
+
+    // False when parec could not be started or delivered nothing.
+    bool IsRecording() const { return m_bRecording; }
+    // Frames recorded so far: a time mark within the recording.
+    size_t FramesSoFar() const;
+    // Waits for the end of the recording; interleaved stereo samples.
+    std::vector<int16_t> Wait();
+
+private:
+    std::string m_PartPath;
+    std::string m_DonePath;
+    double m_fSeconds;
+    bool m_bRecording = false;
+};
