@@ -89,6 +89,16 @@ std::string Attribute(const TiXmlElement* pElement, const char* pszName)
 }
 } // namespace
 
+std::string LanguageCodeOfSetting(const std::string& stored)
+{
+    for (const char* pszCode : {"de", "fr", "ru"})
+    {
+        if (stored == std::string("3: ") + pszCode)
+            return pszCode;
+    }
+    return "en";
+}
+
 CLocalization::CLocalization(const std::string& path, unsigned nResourceId)
 {
     LoadTable(path, nResourceId);
