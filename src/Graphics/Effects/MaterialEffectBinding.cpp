@@ -131,10 +131,13 @@ void MaterialEffectBinding::ChooseTechnique()
     {
         m_pChosenTechnique = &m_Techniques.front();
         RebindMapVariables();
-        BindStandardVariables();
+        m_StandardBindings.clear();
+        BindStandardVariables(*m_pChosenTechnique);
         m_bOmniPass = m_pChosenTechnique->GetName() == "OmniPass";
         if (m_bOmniPass)
             SetUpOmniPass();
+        else
+            m_AmbientTechnique.Clear();
         UpdateStandardVariables(0);
         const int nPasses = GetPassCount();
         UpdatePassVariables(0);
@@ -144,6 +147,14 @@ void MaterialEffectBinding::ChooseTechnique()
         m_bTechniqueValid = true;
     }
     m_pCache->PopStates();
+}
+
+void MaterialEffectBinding::SetUpOmniPass()
+{
+    BindLightVariables();
+    FindAmbientEffect();
+    if (m_pCache->GetEnabledLightCount() > 0)
+        SetLightVariables(0);
 }
 
 void MaterialEffectBinding::TakeEffect(const Effect& effect)
@@ -163,19 +174,12 @@ bool MaterialEffectBinding::SetTechnique(const std::string& name)
             continue;
         m_pChosenTechnique = &technique;
         RebindMapVariables();
-        BindStandardVariables();
+        m_StandardBindings.clear();
+        BindStandardVariables(technique);
         m_TechniqueOverride = name;
         return true;
     }
     return false;
-}
-
-int MaterialEffectBinding::GetPassCount()
-{
-    if (!m_pChosenTechnique)
-        return 1;
-    m_nPassCount = m_pChosenTechnique->GetPassCount();
-    return m_nPassCount;
 }
 
 void MaterialEffectBinding::RefreshTrackedTexCoordIndices()
@@ -187,15 +191,6 @@ void MaterialEffectBinding::RefreshTrackedTexCoordIndices()
             m_bMapsChanged = true;
         nIndex = nNow;
     }
-}
-
-void MaterialEffectBinding::BeginPass(int nPass)
-{
-    if (!m_pChosenTechnique)
-        return;
-    RefreshTrackedTexCoordIndices();
-    UpdatePassVariables(0);
-    m_pChosenTechnique->ApplyPass(nPass);
 }
 
 void MaterialEffectBinding::SetCompiledMetaEffectsDump(bool bOn)
