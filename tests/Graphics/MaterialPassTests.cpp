@@ -16,6 +16,7 @@
 #include "EffectTestSupport.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/MaterialScene.h"
+#include "Engine/Graphics/Effects/ShaderLightList.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Graphics/Effects/EffectManager.h"
 #include "Graphics/Effects/Material.h"
@@ -264,6 +265,80 @@ TEST_F(MaterialPassTest, AStaticMapIsRewrittenOnlyWhenChangedOrForced)
     EXPECT_EQ(*Variable(*pMaterial, "DiffuseTexCoordIndex").GetDword(), 0u);
     pMaterial->GetBinding().RebindMapVariables();
     EXPECT_EQ(*Variable(*pMaterial, "DiffuseTexCoordIndex").GetDword(), 5u);
+}
+
+// A light list of n point lights: light i at x = i + 1, range 10 (i + 1).
+class FakeLightList : public IShaderLightList
+{
+public:
+    explicit FakeLightList(int nCount)
+    {
+        for (int i = 0; i < nCount; ++i)
+        {
+            D3DLIGHT9 light = PointLight(float(i + 1), 0.5f);
+            light.Specular = {1, 1, 1, 1};
+            light.Direction = {0, 0, -1};
+            m_Records.push_back(light);
+        }
+    }
+    int GetShaderLightCount() const override { return static_cast<int>(m_Records.size()); }
+    ShaderLight GetShaderLight(int i) const override
+    {
+        const D3DLIGHT9& light = m_Records[static_cast<size_t>(i)];
+        return {D3DXVECTOR4(light.Position.x, light.Position.y, light.Position.z, 1), &light, 10.0f * (i + 1), 0};
+    }
+
+private:
+    std::vector<D3DLIGHT9> m_Records;
+};
+
+TEST_F(MaterialPassTest, LightArraysRunOverTheCurrentLightList)
+{
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    D3DMATERIAL9 deviceMaterial = {};
+    deviceMaterial.Specular = {0.5f, 0.5f, 0.5f, 1};
+    deviceMaterial.Diffuse = {1, 1, 1, 1};
+    const std::unique_ptr<Material> pMaterial = Make("Arrays.*");
+    pMaterial->SetD3DMaterial(deviceMaterial);
+
+    // Without a list the arrays keep their values.
+    ASSERT_EQ(pMaterial->BeginPass(&m_Device, 0), S_OK);
+    EXPECT_EQ(Variable(*pMaterial, "LightPosition").GetVectorCount(), 0u);
+
+    LogCapture log;
+    const FakeLightList two(2), six(6), one(1), four(4);
+    cache.SetActiveLightList(&two);
+    ASSERT_EQ(pMaterial->BeginPass(&m_Device, 0), S_OK);
+    const EffectVariable& position = Variable(*pMaterial, "LightPosition");
+    ASSERT_EQ(position.GetVectorCount(), 4u);
+    EXPECT_THAT(Values(position.GetVectorArray(), 16), testing::ElementsAre(1, 2, 3, 1, 2, 2, 3, 1, FLT_MAX, FLT_MAX,
+                                                                            FLT_MAX, 0, FLT_MAX, FLT_MAX, FLT_MAX, 0));
+    EXPECT_FLOAT_EQ(Variable(*pMaterial, "LightRangeValues").GetVectorArray()[3], 0.08f);
+    EXPECT_EQ(Variable(*pMaterial, "ShaderLightParameters").GetVectorCount(), 2u);
+    // The pass's light gives the plain range: none without an enabled slot,
+    // then light 0 for pass 0.
+    EXPECT_THAT(Values(Variable(*pMaterial, "LightRange").GetVector(), 4), testing::ElementsAre(0, 0, 0, 0));
+    EnableSlots({0});
+    ASSERT_EQ(pMaterial->BeginPass(&m_Device, 0), S_OK);
+    EXPECT_THAT(Values(Variable(*pMaterial, "LightRange").GetVector(), 4), testing::ElementsAre(10, 10, 10, 10));
+
+    cache.SetActiveLightList(&six);
+    ASSERT_EQ(pMaterial->BeginPass(&m_Device, 0), S_OK);
+    const EffectVariable& specular = Variable(*pMaterial, "LightMaterialSpecular");
+    ASSERT_EQ(specular.GetVectorCount(), 4u);
+    EXPECT_THAT(Values(specular.GetVectorArray(), 16), testing::ElementsAre(0.5f, 0.5f, 0.5f, 1, 0.5f, 0.5f, 0.5f, 1,
+                                                                            0.5f, 0.5f, 0.5f, 1, 0.5f, 0.5f, 0.5f, 1));
+    cache.SetActiveLightList(&one);
+    ASSERT_EQ(pMaterial->BeginPass(&m_Device, 0), S_OK);
+    EXPECT_THAT(Values(specular.GetVectorArray(), 16),
+                testing::ElementsAre(0.5f, 0.5f, 0.5f, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+
+    // Four lights into an ambient array of two: cut, and nothing logged.
+    cache.SetActiveLightList(&four);
+    ASSERT_EQ(pMaterial->BeginPass(&m_Device, 0), S_OK);
+    EXPECT_EQ(Variable(*pMaterial, "LightMaterialAmbient").GetVectorCount(), 2u);
+    EXPECT_EQ(log.Text(), "");
+    cache.SetActiveLightList(nullptr);
 }
 
 struct PassRow

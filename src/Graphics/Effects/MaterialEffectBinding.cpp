@@ -1,6 +1,7 @@
 #include "Graphics/Effects/MaterialEffectBinding.h"
 
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/Effects/ShaderLightList.h"
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/MetaStorage.h"
@@ -153,7 +154,8 @@ void MaterialEffectBinding::SetUpOmniPass()
 {
     BindLightVariables();
     FindAmbientEffect();
-    if (m_pCache->GetEnabledLightCount() > 0)
+    const IShaderLightList* pLights = m_pCache->GetActiveLightList();
+    if (pLights && pLights->GetShaderLightCount() > 0)
         SetLightVariables(0);
 }
 

@@ -20,6 +20,7 @@
 
 class Material;
 class CDeviceStateCache;
+class IShaderLightList;
 
 // Role ids, also the map kinds of the maps.
 enum MapRole : int
@@ -218,6 +219,9 @@ private:
     struct PassInputs;
     void SetUpOmniPass();
     void UpdateLightVariable(const StandardBinding& binding, PassInputs& inputs, int nLight);
+    // One entry per light of the list, padded to the declared size.
+    void UpdateLightArray(const StandardBinding& binding, PassInputs& inputs, const IShaderLightList& list);
+    static int ScratchIndex(StandardVariableId id);
     uint8_t GetTextureFactorOpacity() const;
     // The n-th enabled light slot, counted from slot 0; −1 beyond them.
     int GetEnabledSlot(int n) const;
@@ -249,6 +253,8 @@ private:
     // Diffuse, Light, Environment, Bump and EnvironmentAlpha.
     MapVariableGroup m_AmbientGroups[5];
     EffectVariablePtr m_pAmbientTextureFactor;
+    // The array light rows' values, kept between passes with their capacity.
+    std::vector<D3DXVECTOR4> m_LightScratch[8];
     std::string m_AmbientEffectPattern = "Basic.*";
     int m_nPassCount = 0;
     bool m_bTechniqueValid = false;

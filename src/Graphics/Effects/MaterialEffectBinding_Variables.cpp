@@ -10,6 +10,7 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/MaterialScene.h"
+#include "Engine/Graphics/Effects/ShaderLightList.h"
 #include "Graphics/Effects/NormalizationCubeMap.h"
 
 namespace
@@ -277,12 +278,109 @@ void MaterialEffectBinding::UpdateStandardVariables(int nLight)
     }
 }
 
-void MaterialEffectBinding::UpdateLightVariable(const StandardBinding& binding, PassInputs& inputs, int /*nLight*/)
+int MaterialEffectBinding::ScratchIndex(StandardVariableId id)
+{
+    switch (id)
+    {
+    case kStdLightPosition: return 0;
+    case kStdLightRangeValues: return 1;
+    case kStdLightMaterialAmbient: return 2;
+    case kStdLightMaterialDiffuse: return 3;
+    case kStdLightMaterialSpecular: return 4;
+    case kStdLightRange: return 5;
+    case kStdLightDirection: return 6;
+    default: return 7;
+    }
+}
+
+void MaterialEffectBinding::UpdateLightArray(const StandardBinding& binding, PassInputs& inputs,
+                                             const IShaderLightList& list)
 {
     EffectVariable& variable = *binding.pVariable;
-    // The array forms run over the current light list.
+    const int nLights = list.GetShaderLightCount();
+    const int nDeclared = static_cast<int>(variable.GetArraySize());
+    const int nFilled = std::min(nLights, nDeclared);
+    const D3DXVECTOR4 kFar(FLT_MAX, FLT_MAX, FLT_MAX, 0);
+    const D3DXVECTOR4 kZero(0, 0, 0, 0);
+    // The ambient row and the parameters have no padding: one entry per
+    // light, cut to the declared size so that no pass logs "too big".
+    const bool bUnpadded = binding.id == kStdLightMaterialAmbient || binding.id == kStdShaderLightParameters;
+    std::vector<D3DXVECTOR4>& entries = m_LightScratch[ScratchIndex(binding.id)];
+    entries.resize(static_cast<size_t>(bUnpadded ? nFilled : nDeclared));
+    const bool bFarPadding = binding.id == kStdLightPosition || binding.id == kStdLightRangeValues;
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i)
+    {
+        D3DXVECTOR4& entry = entries[static_cast<size_t>(i)];
+        if (i >= nFilled)
+        {
+            entry = bFarPadding ? kFar : kZero;
+            continue;
+        }
+        const ShaderLight light = list.GetShaderLight(i);
+        const D3DLIGHT9& record = *light.pRecord;
+        switch (binding.id)
+        {
+        case kStdLightPosition: entry = light.Position; break;
+        case kStdLightRangeValues:
+            entry = D3DXVECTOR4(record.Attenuation0, record.Attenuation1, record.Attenuation2,
+                                LinearAttenuationDistance(record.Attenuation1));
+            break;
+        case kStdLightMaterialAmbient:
+        {
+            const D3DXVECTOR4 a = ColourBytes(m_pCache->GetRenderState(D3DRS_AMBIENT));
+            const D3DCOLORVALUE& m = inputs.Material().Ambient;
+            entry = D3DXVECTOR4((a.x + record.Ambient.r) * m.r, (a.y + record.Ambient.g) * m.g,
+                                (a.z + record.Ambient.b) * m.b, 0);
+            break;
+        }
+        case kStdLightMaterialDiffuse:
+        {
+            const D3DCOLORVALUE& m = inputs.Material().Diffuse;
+            entry = D3DXVECTOR4(m.r * record.Diffuse.r, m.g * record.Diffuse.g, m.b * record.Diffuse.b, 1.0f);
+            break;
+        }
+        case kStdLightMaterialSpecular:
+        {
+            const D3DCOLORVALUE& m = inputs.Material().Specular;
+            entry = D3DXVECTOR4(m.r * record.Specular.r, m.g * record.Specular.g, m.b * record.Specular.b,
+                                m.a * record.Specular.a);
+            break;
+        }
+        case kStdLightRange: entry = D3DXVECTOR4(light.fRange, light.fRange, light.fRange, 0); break;
+        case kStdLightDirection:
+            entry = D3DXVECTOR4(record.Direction.x, record.Direction.y, record.Direction.z, 0);
+            break;
+        default: entry = ShaderLightParameters(light.fRange, light.fSmoothness); break;
+        }
+    }
+    variable.SetVectorArray(entries.empty() ? nullptr : &entries[0].x, static_cast<uint32_t>(entries.size()));
+}
+
+void MaterialEffectBinding::UpdateLightVariable(const StandardBinding& binding, PassInputs& inputs, int nLight)
+{
+    EffectVariable& variable = *binding.pVariable;
+    const IShaderLightList* pList = m_pCache->GetActiveLightList();
     if (variable.GetKind() == kEffectVariableVectorArray)
+    {
+        if (pList)
+            UpdateLightArray(binding, inputs, *pList);
         return;
+    }
+    // The pass's light: the light at that position of the current list.
+    if (binding.id == kStdLightRange || binding.id == kStdLightDirection || binding.id == kStdShaderLightParameters)
+    {
+        if (!pList || nLight < 0 || nLight >= pList->GetShaderLightCount())
+            return;
+        const ShaderLight light = pList->GetShaderLight(nLight);
+        if (binding.id == kStdLightRange)
+            variable.SetVector(D3DXVECTOR4(light.fRange, light.fRange, light.fRange, light.fRange));
+        else if (binding.id == kStdLightDirection)
+            variable.SetVector(
+                D3DXVECTOR4(light.pRecord->Direction.x, light.pRecord->Direction.y, light.pRecord->Direction.z, 0));
+        else
+            variable.SetVector(ShaderLightParameters(light.fRange, light.fSmoothness));
+        return;
+    }
     // The plain rows of the first enabled slot belong to one-light
     // techniques; an OmniPass technique's light variables come per light.
     if (m_bOmniPass)
@@ -323,6 +421,6 @@ void MaterialEffectBinding::UpdateLightVariable(const StandardBinding& binding, 
                                        m.b * light.Specular.b * k, m.a * light.Specular.a * k));
         break;
     }
-    default: break; // the pass's light's range, direction and parameters need the light list
+    default: break;
     }
 }
