@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "EffectTestSupport.h"
+#include "MaterialFixture.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Graphics/Effects/ShaderLightList.h"
@@ -62,23 +63,18 @@ D3DLIGHT9 PointLight(float x, float fAttenuation1)
     return light;
 }
 
-class MaterialPassTest : public testing::Test
+class MaterialPassTest : public MaterialFixture
 {
 protected:
     void SetUp() override
     {
-        EffectManager::Shutdown();
-        m_Effects.SetRootPath(TestPaths::Data("Effects/Material"));
-        GetMainStorage().AddStorage(&m_Effects, true);
-        CDeviceStateCache::Instance().SetDevice(&m_Device);
+        MaterialFixture::SetUp();
         MaterialScene::SetEyePosition(nullptr);
     }
     void TearDown() override
     {
         ReleaseNormalizationCubeMap();
-        CDeviceStateCache::Instance().SetDevice(nullptr);
-        EffectManager::Shutdown();
-        GetMainStorage().RemoveStorage(&m_Effects);
+        MaterialFixture::TearDown();
         MaterialEffectBinding::SetLightPassDepthBias(0.001f);
     }
 
@@ -106,9 +102,6 @@ protected:
     {
         return *material.GetTechnique()->GetVariables().at(name).pVariable;
     }
-
-    Storage::CDiskStorage m_Effects;
-    RecordingDevice m_Device;
 };
 
 TEST_F(MaterialPassTest, StandardVariablesFollowTheCachedState)
