@@ -408,6 +408,24 @@ TEST_F(MaterialPassTest, WithoutAnAmbientEffectLightPassesStartAtPassZero)
     EXPECT_EQ(pLower->GetPassCount(), 2);
 }
 
+TEST_F(MaterialPassTest, AMetaAmbientEffectIsCompiledPrivatelyOncePerIndices)
+{
+    EffectManager& manager = EffectManager::Instance(GetMainStorage());
+    LogCapture log;
+    const std::unique_ptr<Material> pFirst = Make("Omni.*", "MatDiffMix.*");
+    const std::unique_ptr<Material> pSecond = Make("Omni.*", "MatDiffMix.*");
+    ASSERT_NE(pFirst->GetAmbientTechnique(), nullptr);
+    EXPECT_EQ(pFirst->GetAmbientTechnique()->GetName(), "Mix0_0");
+    EXPECT_EQ(pSecond->GetAmbientTechnique()->GetName(), "Mix0_0");
+    // One Lua run for both, and the manager's own effect left as listed.
+    EXPECT_EQ(log.Count("- generated"), 1u);
+    EXPECT_EQ(manager.GetCompiledMetaEffectCount(), 1u);
+    const EffectPtr& pListed = pFirst->GetBinding().GetAmbientEffect();
+    ASSERT_NE(pListed, nullptr);
+    EXPECT_FALSE(pListed->IsCompiled());
+    EXPECT_EQ(pListed->GetTechniqueCount(), 0);
+}
+
 TEST_F(MaterialPassTest, WithoutAnEffectTheFixedFunctionStatesAndOneLine)
 {
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
