@@ -16,7 +16,7 @@
 #include "Engine/Graphics/Effects/ShaderLightList.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Graphics/Effects/EffectManager.h"
-#include "Graphics/Effects/Material.h"
+#include "Engine/Graphics/Effects/Material.h"
 #include "Graphics/Effects/NormalizationCubeMap.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/RecordingDevice.h"

@@ -20,7 +20,7 @@
 #include "Engine/Graphics/Effects/ShaderLightList.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Graphics/Effects/EffectManager.h"
-#include "Graphics/Effects/Material.h"
+#include "Engine/Graphics/Effects/Material.h"
 #include "Graphics/Effects/NormalizationCubeMap.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
