@@ -158,7 +158,9 @@ TEST_F(ScreensaverInstanceTest, OneThatIgnoresItsQuitEventIsEndedAndNoOtherProce
     const std::string other = m_Folder + "\\Other Screensaver.exe";
     ASSERT_TRUE(CopyFileA((ProgramFolder() + "Sleeper.exe").c_str(), other.c_str(), FALSE));
     Process sleeper(other, "");
-    Process wallpaper(ProgramFolder() + "Sleeper.exe", "/HOLDWALLPAPER");
+    // The wallpaper runs the same program: only the holder's process id
+    // tells it apart.
+    Process wallpaper(Screensaver(), "/HOLDWALLPAPER");
     Process first(Screensaver(), "/IGNOREQUIT");
     ASSERT_TRUE(WaitForHolder(first, 30000));
 
