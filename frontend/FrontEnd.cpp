@@ -9,6 +9,8 @@
 #include "Engine/Utils/Log.h"
 #include "Launcher.h"
 #include "PreviewWnd.h"
+#include "SettingsDlg.h"
+#include "ShellServices.h"
 
 namespace
 {
@@ -50,9 +52,9 @@ int RunFrontEnd(HINSTANCE hInstance, const CommandLineArgs& args)
     {
     case FrontEndMode::Settings:
     {
-        // The settings dialog (template 2003, owned by the window) runs here
-        // once it is built.
         const CWindowServices services;
+        CSettingsDlg dialog(hInstance, GetSystemShell());
+        dialog.DoModal(hInstance, SettingsDialog::kTemplateId, WindowFromNumber(args.window));
         return 0;
     }
     case FrontEndMode::Preview:

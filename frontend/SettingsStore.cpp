@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Engine/Utils/ComPtr.h"
+#include "Engine/Utils/Localization.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/Registry.h"
 #include "Engine/Utils/RegistryKeys.h"
@@ -109,10 +110,5 @@ std::string ReadLanguage()
 {
     std::string stored;
     RegistryReadString(HKEY_LOCAL_MACHINE, RegistryKeys::kProduct, Settings::kLanguage, stored, true);
-    for (const char* pszCode : {"de", "fr", "ru"})
-    {
-        if (stored == std::string("3: ") + pszCode)
-            return pszCode;
-    }
-    return "en";
+    return LanguageCodeOfSetting(stored);
 }

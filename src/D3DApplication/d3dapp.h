@@ -251,6 +251,7 @@ public:
     double GetStartupSeconds();
 
 protected:
+    D3DApp::IProcessControl& GetProcessControl() { return *m_pProcessControl; }
     HRESULT EnumerateAdapters();
     // The first depth-stencil format, deepest first, that meets the minimum
     // depth and stencil bits on the adapter format.

@@ -1,4 +1,4 @@
-#include "Graphics/BufferManager.h"
+#include "Engine/Graphics/BufferManager.h"
 
 #include <d3dx9.h>
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Graphics/BufferManager.h"
+#include "Engine/Graphics/BufferManager.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/ScreenSpaceStates.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Graphics/BufferManager.h"
+#include "Engine/Graphics/BufferManager.h"
 #include "Engine/Graphics/Colour.h"
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"

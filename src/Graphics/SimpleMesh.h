@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "Graphics/BufferManager.h"
+#include "Engine/Graphics/BufferManager.h"
 #include "Graphics/TextVertices.h"
 
 // A world-space vertex of the debug overlay.

@@ -89,6 +89,16 @@ std::string Attribute(const TiXmlElement* pElement, const char* pszName)
 }
 } // namespace
 
+std::string LanguageCodeOfSetting(const std::string& stored)
+{
+    for (const char* pszCode : {"de", "fr", "ru"})
+    {
+        if (stored == std::string("3: ") + pszCode)
+            return pszCode;
+    }
+    return "en";
+}
+
 CLocalization::CLocalization(const std::string& path, unsigned nResourceId)
 {
     LoadTable(path, nResourceId);
@@ -178,13 +188,15 @@ std::string CLocalization::TranslateFormat(const std::string& format) const
 
 void CLocalization::TranslateWindow(HWND hWnd) const
 {
+    // Wide: the language's code page need not be the system's.
+    const UINT nCodePage = GetCodePage() ? GetCodePage() : CP_ACP;
     std::string translation;
     if (TranslateText(ReadWindowText(hWnd), translation))
-        SetWindowTextA(hWnd, translation.c_str());
+        SetWindowTextW(hWnd, ToWide(translation, nCodePage).c_str());
     for (HWND hChild = GetTopWindow(hWnd); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT))
     {
         if (TranslateText(ReadWindowText(hChild), translation))
-            SetWindowTextA(hChild, translation.c_str());
+            SetWindowTextW(hChild, ToWide(translation, nCodePage).c_str());
     }
 }
 

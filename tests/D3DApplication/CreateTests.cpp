@@ -6,6 +6,7 @@
 #include "FakePowerSystem.h"
 #include "Support/LogCapture.h"
 #include "MovingQuadApp.h"
+#include "RecordingProcessControl.h"
 #include "Support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,6 @@
 
 namespace
 {
-// Records the error boxes and process ends instead of showing and ending.
-class RecordingProcessControl : public D3DApp::IProcessControl
-{
-public:
-    void ShowError(const char* pszText, const char* pszCaption) override
-    {
-        Boxes.push_back(std::string(pszCaption) + ": " + pszText);
-    }
-    void EndProcess(UINT nExitCode) override { ExitCodes.push_back(nExitCode); }
-
-    std::vector<std::string> Boxes;
-    std::vector<UINT> ExitCodes;
-};
-
 // The usage event and the power set-up, each recorded as one step.
 class RecordingStartupSteps : public D3DApp::IUsageEvent, public FakePowerSystem
 {

@@ -32,6 +32,9 @@ public:
     // again.
     HRESULT HandleDeviceReset() override;
 
+    // The quad's states, through the state cache.
+    static void ApplyStates();
+
     IDirect3DDevice9* Device() const { return m_pd3dDevice.Get(); }
     IDirect3D9* Direct3D() const { return m_pD3D.Get(); }
     HWND MainWindow() const { return m_hWnd; }
@@ -69,8 +72,6 @@ private:
     private:
         ComPtr<IDirect3DVertexBuffer9> m_pBuffer;
     };
-
-    void ApplyStates();
 
     CQuadBuffer m_QuadBuffer;
 };

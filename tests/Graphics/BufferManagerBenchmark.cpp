@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "Graphics/BufferManager.h"
+#include "Engine/Graphics/BufferManager.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/RecordingDevice.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/BufferManager.h"
+#include "Engine/Graphics/BufferManager.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"

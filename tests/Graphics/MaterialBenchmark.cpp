@@ -14,7 +14,7 @@
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Graphics/Effects/EffectManager.h"
-#include "Graphics/Effects/Material.h"
+#include "Engine/Graphics/Effects/Material.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"

@@ -16,7 +16,7 @@
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Utils/TuningControl.h"
 #include "Graphics/Effects/EffectManager.h"
-#include "Graphics/Effects/Material.h"
+#include "Engine/Graphics/Effects/Material.h"
 #include "Graphics/Effects/TextureLoading.h"
 #include "Scene/ScenePackMaterial.h"
 #include "Support/LogCapture.h"

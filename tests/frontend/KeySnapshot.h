@@ -1,5 +1,6 @@
 #pragma once
-// Keeps one key of HKEY_LOCAL_MACHINE (the native view, or the one given) as
+// Keeps one key (of HKEY_LOCAL_MACHINE, or the root given; the native view,
+// or the one given) as
 // a test found it: the test may change its values or remove them all, and
 // the end puts back what was there, removing the key again when it did not
 // exist.
@@ -28,7 +29,8 @@ public:
         }
     };
 
-    explicit KeySnapshot(const char* pszPath, REGSAM view = KEY_WOW64_64KEY) : m_Path(pszPath), m_View(view)
+    explicit KeySnapshot(const char* pszPath, REGSAM view = KEY_WOW64_64KEY, HKEY hRoot = HKEY_LOCAL_MACHINE)
+        : m_hRoot(hRoot), m_Path(pszPath), m_View(view)
     {
         m_bExisted = ReadValues(m_Values);
     }
@@ -37,7 +39,7 @@ public:
         Clear();
         if (!m_bExisted)
         {
-            RegDeleteKeyExA(HKEY_LOCAL_MACHINE, m_Path.c_str(), m_View, 0);
+            RegDeleteKeyExA(m_hRoot, m_Path.c_str(), m_View, 0);
             return;
         }
         for (const auto& [name, value] : m_Values)
@@ -66,7 +68,7 @@ public:
     void Remove() const
     {
         Clear();
-        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, m_Path.c_str(), m_View, 0);
+        RegDeleteKeyExA(m_hRoot, m_Path.c_str(), m_View, 0);
     }
     bool Exists() const
     {
@@ -80,8 +82,8 @@ public:
     bool Set(const std::string& name, DWORD nType, const void* pData, DWORD nSize) const
     {
         HKEY hKey = nullptr;
-        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, m_Path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | m_View, nullptr, &hKey,
-                            nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExA(m_hRoot, m_Path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | m_View, nullptr, &hKey, nullptr) !=
+            ERROR_SUCCESS)
             return false;
         const bool bSet =
             RegSetValueExA(hKey, name.c_str(), 0, nType, static_cast<const BYTE*>(pData), nSize) == ERROR_SUCCESS;
@@ -137,11 +139,12 @@ private:
     HKEY Open(REGSAM access) const
     {
         HKEY hKey = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, m_Path.c_str(), 0, access | m_View, &hKey) != ERROR_SUCCESS)
+        if (RegOpenKeyExA(m_hRoot, m_Path.c_str(), 0, access | m_View, &hKey) != ERROR_SUCCESS)
             return nullptr;
         return hKey;
     }
 
+    HKEY m_hRoot;
     std::string m_Path;
     REGSAM m_View;
     bool m_bExisted = false;

@@ -73,6 +73,10 @@ private:
     int m_nTextBlock = -1;
 };
 
+// The language of a stored "Language" setting: exactly "3: de", "3: fr" or
+// "3: ru" gives the code, anything else "en".
+std::string LanguageCodeOfSetting(const std::string& stored);
+
 // The program's one table. Each program defines it once, naming its own
 // resource:  CLocalization& GetLocalization() { static CLocalization s("", N); return s; }
 CLocalization& GetLocalization();

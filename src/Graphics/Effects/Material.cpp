@@ -1,4 +1,4 @@
-#include "Graphics/Effects/Material.h"
+#include "Engine/Graphics/Effects/Material.h"
 
 #include <algorithm>
 #include <cmath>

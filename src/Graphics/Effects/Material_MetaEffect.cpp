@@ -7,7 +7,7 @@
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Graphics/DeviceStateDump.h"
-#include "Graphics/Effects/Material.h"
+#include "Engine/Graphics/Effects/Material.h"
 
 namespace
 {

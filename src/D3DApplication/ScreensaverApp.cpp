@@ -1,0 +1,285 @@
+#include "D3DApplication/ScreensaverApp.h"
+
+#include "D3DApplication/D3DAppServices.h"
+#include "D3DApplication/RendererUsage.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/Effects/Map.h"
+#include "Engine/Graphics/FormatNames.h"
+#include "Engine/Reporting/UsageReportingConfig.h"
+#include "Engine/Utils/Localization.h"
+#include "Engine/Utils/Log.h"
+#include "Engine/Utils/Registry.h"
+#include "Engine/Utils/RegistryKeys.h"
+#include "Engine/Utils/Timer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
+namespace
+{
+// Adapters whose linear mip filtering is not to be trusted.
+constexpr DWORD kPointMipDeviceIds[] = {0x0020, 0x0028, 0x0029, 0x002C, 0x002D, 0x00A0};
+
+struct FilterChoice
+{
+    D3DSAMPLERSTATETYPE Type;
+    DWORD dwAnisotropic, dwLinear, dwPoint;
+};
+constexpr FilterChoice kFilters[] = {
+    {D3DSAMP_MAGFILTER, D3DPTFILTERCAPS_MAGFANISOTROPIC, D3DPTFILTERCAPS_MAGFLINEAR, D3DPTFILTERCAPS_MAGFPOINT},
+    {D3DSAMP_MINFILTER, D3DPTFILTERCAPS_MINFANISOTROPIC, D3DPTFILTERCAPS_MINFLINEAR, D3DPTFILTERCAPS_MINFPOINT},
+};
+constexpr DWORD kSamplers = 8;
+
+constexpr CDeviceStateCache::TRenderStateValue kFixedRenderStates[] = {
+    {D3DRS_NORMALIZENORMALS, TRUE}, {D3DRS_DITHERENABLE, FALSE},         {D3DRS_SPECULARENABLE, FALSE},
+    {D3DRS_ZENABLE, TRUE},          {D3DRS_LOCALVIEWER, TRUE},           {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
+    {D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+    {D3DRS_FOGENABLE, FALSE},       {D3DRS_COLORVERTEX, TRUE},           {D3DRS_RANGEFOGENABLE, TRUE},
+    {D3DRS_ALPHATESTENABLE, TRUE},  {D3DRS_ALPHAFUNC, D3DCMP_GREATER},   {D3DRS_ALPHAREF, 0},
+};
+
+// The settings' base defaults, all integers.
+constexpr struct
+{
+    const char* pszKey;
+    int nValue;
+} kDefaultSettings[] = {
+    {"EnableMultiMonitorMode", 1},  {"ShowBlackScreens", 1},       {"ShowFPS", 0},
+    {"GammaControl", 50},           {"DisableOnMouseActivate", 1}, {"SoundsVolumePercentage", 100},
+    {"MusicVolumePercentage", 100}, {"DisableSound", 0},           {"DisableMusic", 0},
+    {"MonitorAspectRatio", 4},      {"WidescreenMode", 0},         {"HighQualityTextures", 1},
+};
+} // namespace
+
+CScreensaverApp::CScreensaverApp(std::string commandLine)
+    : CD3DApplication(commandLine), m_CommandLine(std::move(commandLine)),
+      m_pUsageEvent(std::make_unique<CRendererUsageEvent>(BuiltInUsageReportingConfig()))
+{
+    m_bWallpaperMode = m_CommandLine.find("/w") != std::string::npos;
+    m_ScreensaverTitle = m_AppName + " 3D Screensaver";
+    SetPowerSystem(&D3DApp::GetSystemPower());
+    SetUsageEvent(m_pUsageEvent.get());
+}
+
+CScreensaverApp::~CScreensaverApp()
+{
+    for (HANDLE hEvent : {m_hQuitEvent, m_hPauseEvent})
+    {
+        if (hEvent)
+            CloseHandle(hEvent);
+    }
+}
+
+std::string CScreensaverApp::GetSettingsKey() const
+{
+    return std::string(RegistryKeys::kMaker) + "\\" + m_ScreensaverTitle;
+}
+
+int32_t CScreensaverApp::GetIntSetting(const std::string& key)
+{
+    try
+    {
+        const NodeValue& value = m_Settings.GetOrCreate(key);
+        return value.GetType() == NodeValue::kInt ? value.GetInt() : 0;
+    }
+    catch (const Node::KeyNotFound&)
+    {
+        return 0;
+    }
+}
+
+HRESULT CScreensaverApp::ReadSettings()
+{
+    g_Log.Printf("Reading m_Settings\n");
+    SetDefaultSettings();
+    const NodeValue& quality = m_Settings.GetOrCreate("GraphicsQuality");
+    if (quality.GetType() == NodeValue::kInt)
+        g_Log.Printf("Autodetected graphics quality: %i\n", quality.GetInt());
+    if (!m_Settings.LoadFromRegistry(HKEY_LOCAL_MACHINE, GetSettingsKey()))
+        g_Log.Printf("Warning: Can't load m_Settings!\n");
+    KeepUsableDefaults();
+    return S_OK;
+}
+
+void CScreensaverApp::KeepUsableDefaults()
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, GetSettingsKey().c_str(), 0, RegistryAccess(KEY_QUERY_VALUE, true), &hKey) !=
+        ERROR_SUCCESS)
+        return;
+    for (const auto& row : kDefaultSettings)
+    {
+        DWORD nType = 0;
+        char data[4096] = {};
+        DWORD nSize = sizeof(data) - 1;
+        const LONG nResult = RegQueryValueExA(hKey, row.pszKey, nullptr, &nType, reinterpret_cast<BYTE*>(data), &nSize);
+        if (nResult == ERROR_FILE_NOT_FOUND)
+            continue;
+        // Read as the tree reads it: the integer after "2: ", the rest ignored.
+        int nValue = 0;
+        NodeValue& value = m_Settings.GetOrCreate(row.pszKey);
+        const bool bUsable = nResult == ERROR_SUCCESS && nType == REG_SZ && value.GetType() == NodeValue::kInt &&
+                             std::sscanf(data, "2: %i", &nValue) == 1;
+        if (bUsable)
+            continue;
+        value = NodeValue(row.nValue);
+        if (m_ReportedSettings.insert(row.pszKey).second)
+            g_Log.Printf("Setting \"%s\": the stored value cannot be used; the default %i stays\n", row.pszKey,
+                         row.nValue);
+    }
+    RegCloseKey(hKey);
+}
+
+void CScreensaverApp::SetDefaultSettings()
+{
+    for (const auto& row : kDefaultSettings)
+        m_Settings.GetOrCreate(row.pszKey) = NodeValue(row.nValue);
+}
+
+HRESULT CScreensaverApp::PrepareApplication()
+{
+    ReadSettings();
+    const NodeValue& quality = m_Settings.GetOrCreate("GraphicsQuality");
+    if (quality.GetType() == NodeValue::kInt)
+        g_Log.Printf("Setting graphics quality: %i\n", quality.GetInt());
+    if (m_bWallpaperMode)
+        g_Log.Printf("Switching to windowed mode\n");
+    m_bWindowed = m_bWallpaperMode;
+    SetDisplayModes(static_cast<uint32_t>(m_nCurrentAdapter));
+    return S_OK;
+}
+
+void CScreensaverApp::SetDisplayModes(uint32_t nAdapter)
+{
+    if (nAdapter >= m_Adapters.size() || m_Adapters[nAdapter].Devices.empty())
+    {
+        g_Log.Printf("CScreensaverApp::SetDisplayModes: no adapter %u\n", nAdapter);
+        return;
+    }
+    AdapterRecord& adapter = m_Adapters[nAdapter];
+    adapter.dwCurrentDevice = 0;
+
+    const auto read = [&](const char* pszKey)
+    {
+        char indexed[64];
+        std::snprintf(indexed, sizeof(indexed), "%s%u", pszKey, nAdapter);
+        const NodeValue& value = m_Settings.GetOrCreateWithFallback(indexed, pszKey);
+        return value.GetType() == NodeValue::kInt ? value.GetInt() : 0;
+    };
+    const bool bUseDesktop = read("UseDesktopRes") != 0;
+    D3DDISPLAYMODE mode = {static_cast<UINT>(read("ModeWidth")), static_cast<UINT>(read("ModeHeight")), 0,
+                           static_cast<D3DFORMAT>(read("ModeFormat"))};
+    if ((bUseDesktop || m_bWallpaperMode) && m_pD3D)
+        m_pD3D->GetAdapterDisplayMode(adapter.nOrdinal, &mode);
+
+    DeviceRecord& device = adapter.Devices[0];
+    device.dwCurrentMode = FindModeIndex(nAdapter, mode.Width, mode.Height, mode.Format);
+
+    for (const MonitorRecord& monitor : m_Monitors)
+    {
+        if (monitor.nAdapter == static_cast<int32_t>(nAdapter))
+        {
+            g_Log.Printf("Monitor %s:\n", monitor.DeviceName.c_str());
+            break;
+        }
+    }
+    g_Log.Printf("%s: %ux%ux%s\n", bUseDesktop ? "Setting desktop resolution" : "Setting video mode", mode.Width,
+                 mode.Height, GetFormatName(mode.Format));
+    if (device.dwCurrentMode < device.Modes.size())
+    {
+        const DisplayModeRecord& used = device.Modes[device.dwCurrentMode];
+        if (used.Width != mode.Width || used.Height != mode.Height || used.Format != mode.Format)
+            g_Log.Printf("The mode %ux%ux%s is not offered; using %ux%ux%s\n", mode.Width, mode.Height,
+                         GetFormatName(mode.Format), used.Width, used.Height, GetFormatName(used.Format));
+    }
+
+    const char* pszFormat = GetFormatName(mode.Format);
+    g_Log.Printf("Supported texture formats for %s:\n", pszFormat);
+    LogTextureFormats(0, mode.Format);
+    g_Log.Printf("Supported depth/stencil buffer formats for %s:\n", pszFormat);
+    LogDepthFormats(mode.Format);
+    g_Log.Printf("Supported render target texture formats for %s:\n", pszFormat);
+    LogTextureFormats(D3DUSAGE_RENDERTARGET, mode.Format);
+    g_Log.Printf("\n");
+}
+
+void CScreensaverApp::ApplyTextureSettings()
+{
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    const D3DCAPS9& caps = m_d3dCaps;
+    const bool bAnisotropic = GetIntSetting("DisableAnisotropicFiltering") == 0;
+    for (DWORD nSampler = 0; nSampler < kSamplers; ++nSampler)
+    {
+        for (const FilterChoice& filter : kFilters)
+        {
+            if (bAnisotropic && (caps.TextureFilterCaps & filter.dwAnisotropic))
+                cache.SetSamplerState(nSampler, filter.Type, D3DTEXF_ANISOTROPIC);
+            else if (caps.TextureFilterCaps & filter.dwLinear)
+                cache.SetSamplerState(nSampler, filter.Type, D3DTEXF_LINEAR);
+            else if (caps.TextureFilterCaps & filter.dwPoint)
+                cache.SetSamplerState(nSampler, filter.Type, D3DTEXF_POINT);
+        }
+    }
+
+    if (caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP)
+    {
+        const DWORD dwDeviceId =
+            m_dwAdapter < m_Adapters.size() ? m_Adapters[m_dwAdapter].d3dAdapterIdentifier.DeviceId : 0;
+        const bool bPointOnly = std::find(std::begin(kPointMipDeviceIds), std::end(kPointMipDeviceIds), dwDeviceId) !=
+                                std::end(kPointMipDeviceIds);
+        DWORD dwMip = 0;
+        if ((caps.TextureFilterCaps & D3DPTFILTERCAPS_MIPFLINEAR) && !bPointOnly)
+            dwMip = D3DTEXF_LINEAR;
+        else if (caps.TextureFilterCaps & D3DPTFILTERCAPS_MIPFPOINT)
+            dwMip = D3DTEXF_POINT;
+        for (DWORD nSampler = 0; dwMip && nSampler < kSamplers; ++nSampler)
+            cache.SetSamplerState(nSampler, D3DSAMP_MIPFILTER, dwMip);
+    }
+
+    cache.SetRenderStates(kFixedRenderStates);
+
+    const float* pMipMapNumber = m_Tuning.GetValuePointer("MipMapNumber");
+    SetMapMipLevels(pMipMapNumber && std::isfinite(*pMipMapNumber) && std::fabs(*pMipMapNumber) < 1e9f
+                        ? static_cast<int>(*pMipMapNumber)
+                        : 0);
+}
+
+void CScreensaverApp::SetMapMipLevels(int nLevels)
+{
+    m_nMapMipLevels = nLevels > 0 ? nLevels : 0;
+    const UINT nCount = static_cast<UINT>(m_nMapMipLevels);
+    DiffuseMap::SetMipLevels(nCount);
+    DiffuseAlphaMap::SetMipLevels(nCount);
+    LightMap::SetMipLevels(nCount);
+    AlphaMap::SetMipLevels(nCount);
+}
+
+HRESULT CScreensaverApp::HandleDeviceReset()
+{
+    if (CDeviceStateCache::Instance().ResetDevice(m_pPresentParameters))
+        m_pGlobalTimer->Resume();
+    ApplyTextureSettings();
+    return S_OK;
+}
+
+std::string CScreensaverApp::GetLanguage()
+{
+    std::string stored;
+    RegistryReadString(HKEY_LOCAL_MACHINE, GetSettingsKey(), "Language", stored, true);
+    return LanguageCodeOfSetting(stored);
+}
+
+std::string CScreensaverApp::TranslateText(const std::string& text)
+{
+    // The notification menu's thread may be the first caller.
+    std::call_once(m_LanguageOnce,
+                   [this]
+                   {
+                       g_Localization.SetLanguage(GetLanguage());
+                       g_Localization.SetTextBlock("Screensaver");
+                   });
+    return g_Localization.Translate(text);
+}

@@ -1,0 +1,202 @@
+#pragma once
+// The drawable geometry of one part of a scene object: one material, one
+// flexible vertex format, one list of triangles with 16-bit indices. The mesh
+// keeps system copies of its vertices and indices and places them in the
+// shared device buffers, which refill themselves from those copies after the
+// device was lost. Around drawing it offers cached tests of its box against
+// the view frustum and the occluders, bounds in any space, clones with their
+// own vertex data and copies of its vertices in another format.
+
+#include <windows.h>
+
+#include <d3d9.h>
+#include <d3dx9math.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Graphics/BufferManager.h"
+#include "Engine/Utils/RefCounter.h"
+#include "Scene/Geometry/MeshServices.h"
+
+namespace ScenePack
+{
+class Mesh;
+}
+
+class Mesh : public RefCounter
+{
+public:
+    // Per vertex of a skinned mesh: three weights, then four bone slots
+    // (0xFF: none).
+    struct BlendRecord
+    {
+        float weights[3];
+        uint8_t bones[4];
+    };
+    struct BoneRef
+    {
+        std::string name;
+        uint8_t index;
+    };
+
+    // Builds the mesh from a pack message; the owner passes bOptimize when
+    // its object has one mesh frame, so that the buffers may be reordered
+    // for the vertex cache. A format the mesh cannot draw gives an empty
+    // mesh with a log line; counts beyond the message's bytes are cut.
+    Mesh(const ScenePack::Mesh& message, IMeshScene* pScene, IMeshOwner* pOwner, unsigned nMeshIndex, bool bOptimize);
+    // Every field but the reference count; handles are shared.
+    Mesh(const Mesh& other) = default;
+    Mesh& operator=(const Mesh& other) = default;
+    ~Mesh() override = default;
+
+    // A copy with its own vertex data and vertex buffer, sharing the indices,
+    // the index buffer and the material; the caller takes the first
+    // reference.
+    Mesh* CloneMesh() const;
+
+    // Copies the vertices converted into fvf (0: as they are): position,
+    // normal, colour and up to three texture sets where both formats have
+    // them, zero elsewhere; at most size bytes, whole vertices only.
+    void CopyVerticesTo(void* pDst, unsigned nSize, DWORD fvf) const;
+    void CopyIndicesTo(void* pDst, unsigned nSize) const;
+    // Fill a whole Direct3D buffer as above; nothing happens when it cannot
+    // be locked.
+    void FillVertexBuffer(IDirect3DVertexBuffer9* pBuffer) const;
+    void FillIndexBuffer(IDirect3DIndexBuffer9* pBuffer) const;
+    // The mesh must not be drawn afterwards.
+    void ReleaseBuffers();
+
+    // Moves the vertex and tangent buffers to buffers of that usage; the
+    // mesh's later buffers take it too.
+    void SetVertexBufferUsage(DWORD nUsage);
+    DWORD GetVertexBufferUsage() const;
+    // Transparent when the material has an alpha map.
+    void SetMaterial(Material* pMaterial);
+
+    // With bRecompute, tests the box under the owner's world matrix against
+    // the camera's current planes, unless they and the state cache's world
+    // transform are the same bytes as at the last test; else the last
+    // result.
+    bool IsInFrustum(bool bRecompute);
+    void UpdateVisibility();
+    // Whether some part of the box under the owner's world matrix may lie
+    // inside all six planes; caches nothing.
+    bool IsInPlanes(const D3DXPLANE planes[6]) const;
+    void SetOccluderSet(const IOccluderSet* pOccluders) { m_pOccluderSet = pOccluders; }
+    // Occluded when one volume holds the whole box under the state cache's
+    // world transform.
+    void UpdateOcclusion();
+    bool IsOccluded();
+
+    // The least (greatest) vertex position under the matrix; +FLT_MAX
+    // (−FLT_MAX) without vertices.
+    D3DXVECTOR3 GetBoundsMin(const D3DXMATRIX& transform) const;
+    D3DXVECTOR3 GetBoundsMax(const D3DXMATRIX& transform) const;
+    // (minX, minY, minZ), (maxX, maxY, maxZ), then the other six.
+    const std::vector<D3DXVECTOR3>& GetCorners() const { return m_Corners; }
+
+    uint32_t GetVertexCount() const { return m_nVertexCount; }
+    uint32_t GetIndexCount() const { return m_nTriangleCount * 3; }
+    uint32_t GetTriangleCount() const { return m_nTriangleCount; }
+    uint16_t GetIndex(unsigned i) const { return (*m_pIndexData)[i]; }
+    const std::vector<uint8_t>& GetVertexData() const { return *m_pVertexData; }
+    const std::vector<uint16_t>& GetIndexData() const { return *m_pIndexData; }
+    const std::vector<BlendRecord>& GetBlendData() const { return m_BlendData; }
+    uint32_t GetStride() const { return m_nStride; }
+    DWORD GetFVF() const { return m_Fvf; }
+    Material* GetMaterial() const { return m_pMaterial; }
+    IMeshOwner* GetOwner() const { return m_pOwner; }
+    unsigned GetMeshIndex() const { return m_nMeshIndex; }
+    bool IsTransparent() const { return m_bTransparent; }
+    void SetTransparent(bool bTransparent) { m_bTransparent = bTransparent; }
+    DWORD GetCullModeOverride() const { return m_CullModeOverride; }
+    void SetCullModeOverride(DWORD nCullMode) { m_CullModeOverride = nCullMode; }
+    bool IsCullingEnabled() const { return m_bCullingEnabled; }
+    void SetCullingEnabled(bool bEnabled) { m_bCullingEnabled = bEnabled; }
+    unsigned GetBoneCount() const { return unsigned(m_BoneRefs.size()); }
+    const std::string& GetBoneName(unsigned i) const { return m_BoneRefs[i].name; }
+    uint8_t GetBoneSlot(unsigned i) const { return m_BoneRefs[i].index; }
+    void AssignOwner(IMeshOwner* pOwner, unsigned nMeshIndex);
+    void SetDumpRenderInfo(bool bDump) { m_bDumpRenderInfo = bDump; }
+    bool GetDumpRenderInfo() const { return m_bDumpRenderInfo; }
+    // Custom processing: the draw leaves the vertex declaration and shader
+    // to whoever set them.
+    void SetCustomVertexProcessing(bool bCustom) { m_bFixedFunctionVertices = !bCustom; }
+    bool UsesFixedFunctionVertices() const { return m_bFixedFunctionVertices; }
+    void SetUseMaterial(bool bUse) { m_bUseMaterial = bUse; }
+    bool UsesMaterial() const { return m_bUseMaterial; }
+    const std::shared_ptr<CManagedVertexBuffer>& GetVertexBuffer() const { return m_pVertexBuffer; }
+    const std::shared_ptr<CManagedIndexBuffer>& GetIndexBuffer() const { return m_pIndexBuffer; }
+    // Uploads first; null without a buffer.
+    IDirect3DVertexBuffer9* GetD3DVertexBuffer();
+    // Orders meshes by the shared vertex buffer they live in, so that a
+    // sorted run changes streams least.
+    static bool LessByVertexBuffer(Mesh& a, Mesh& b);
+
+    // Whether single-frame static meshes are reordered for the vertex cache.
+    static void SetOptimizeMeshes(bool bOptimize);
+    static bool GetOptimizeMeshes();
+    static void SetDebugLineLength(float fLength);
+    static float GetDebugLineLength();
+    static uint32_t GetTrianglesDrawn();
+    static void AddTrianglesDrawn(uint32_t nTriangles);
+    static void ResetTrianglesDrawn();
+    static uint32_t GetDrawCalls();
+    static void AddDrawCall();
+    static void ResetDrawCalls();
+
+private:
+    void Init(const ScenePack::Mesh& message, bool bOptimize);
+    // Whether the format is one the mesh draws; logs the refusal.
+    bool AcceptFormat();
+    void StripBlendWeights();
+    void CreateBuffers(bool bOptimize);
+    // False, with a log line, when the faces keep their order.
+    bool ReorderFaces();
+    void ReorderVertices();
+    void TakeMaterial(const std::string& name);
+    DWORD VertexUsage() const;
+    std::string BufferName(const char* pszSuffix) const;
+    const char* OwnerName() const;
+    void TransformCorners(const D3DXMATRIX& world, D3DXVECTOR3 out[8]) const;
+    // Every vertex position under the transform folded into the start.
+    D3DXVECTOR3 FoldPositions(const D3DXMATRIX& transform, D3DXVECTOR3 bound,
+                              D3DXVECTOR3* (*pfnFold)(D3DXVECTOR3*, const D3DXVECTOR3*, const D3DXVECTOR3*)) const;
+
+    std::shared_ptr<std::vector<uint8_t>> m_pVertexData;
+    uint32_t m_nVertexCount = 0;
+    std::shared_ptr<std::vector<uint16_t>> m_pIndexData;
+    uint32_t m_nTriangleCount = 0;
+    Material* m_pMaterial = nullptr; // the scene's, or m_pDefaultMaterial
+    // Made for a name the scene does not know; copies and clones share it.
+    std::shared_ptr<Material> m_pDefaultMaterial;
+    DWORD m_Fvf = 0;
+    std::vector<BlendRecord> m_BlendData;
+    bool m_bTransparent = false;
+    std::shared_ptr<CManagedVertexBuffer> m_pVertexBuffer;
+    uint32_t m_nStride = 0;
+    std::shared_ptr<CManagedIndexBuffer> m_pIndexBuffer;
+    DWORD m_CullModeOverride = 0;
+    D3DXVECTOR3 m_BoundsMin{0, 0, 0};
+    D3DXVECTOR3 m_BoundsMax{0, 0, 0};
+    std::vector<D3DXVECTOR3> m_Corners;
+    float m_CachedPlanes[6][4] = {};
+    bool m_bVisible = true;
+    D3DMATRIX m_CachedWorld = {};
+    bool m_bCullingEnabled = true;
+    bool m_bFixedFunctionVertices = true;
+    bool m_bUseMaterial = true;
+    std::vector<BoneRef> m_BoneRefs;
+    bool m_bDumpRenderInfo = false;
+    IMeshOwner* m_pOwner = nullptr; // the object the mesh belongs to
+    unsigned m_nMeshIndex = 0;
+    std::shared_ptr<CManagedVertexBuffer> m_pTangentBuffer;
+    const IOccluderSet* m_pOccluderSet = nullptr; // the scene's
+    bool m_bOccluded = false;
+    bool m_bUsageOverridden = false;
+    DWORD m_UsageOverride = 0;
+    IMeshScene* m_pScene = nullptr; // the scene the mesh was built from
+};

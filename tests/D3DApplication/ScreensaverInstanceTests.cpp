@@ -1,0 +1,223 @@
+// Test screensavers as separate processes: the takeover of a running one,
+// the forced end of one that does not answer, a mutex that stays taken, the
+// wallpaper's pause event and the settings program after the run.
+
+#include <gtest/gtest.h>
+
+#include "D3DApplication/InstanceLock.h"
+#include "Engine/Utils/RegistryKeys.h"
+#include "Support/TestPaths.h"
+#include "frontend/KeySnapshot.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+const D3DApp::InstanceNames& kScreensaver = D3DApp::GetInstanceNames(false);
+
+std::string ProgramFolder()
+{
+    const std::string self = D3DApp::GetProcessImagePath(nullptr);
+    return self.substr(0, self.find_last_of('\\') + 1);
+}
+
+// A started program; ended by force when the test leaves it running.
+class Process
+{
+public:
+    Process(const std::string& path, const std::string& arguments)
+    {
+        std::string commandLine = "\"" + path + "\" " + arguments;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof(startup);
+        if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &m_Info))
+            m_Info = {};
+        if (m_Info.hThread)
+            CloseHandle(m_Info.hThread);
+    }
+    ~Process()
+    {
+        if (!m_Info.hProcess)
+            return;
+        if (IsRunning())
+        {
+            TerminateProcess(m_Info.hProcess, 1);
+            WaitForSingleObject(m_Info.hProcess, 5000);
+        }
+        CloseHandle(m_Info.hProcess);
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool Started() const { return m_Info.hProcess != nullptr; }
+    bool IsRunning() const { return WaitForSingleObject(m_Info.hProcess, 0) == WAIT_TIMEOUT; }
+    // The exit code, or -1 when it still runs after the wait.
+    int WaitForExit(DWORD dwMilliseconds) const
+    {
+        if (WaitForSingleObject(m_Info.hProcess, dwMilliseconds) != WAIT_OBJECT_0)
+            return -1;
+        DWORD dwCode = 0;
+        GetExitCodeProcess(m_Info.hProcess, &dwCode);
+        return static_cast<int>(dwCode);
+    }
+    DWORD Id() const { return m_Info.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION m_Info = {};
+};
+
+// Waits until the mode's holder is the process; false after the time.
+bool WaitForHolder(const Process& process, DWORD dwMilliseconds)
+{
+    for (DWORD dwWaited = 0; dwWaited < dwMilliseconds; dwWaited += 50)
+    {
+        if (const HANDLE hMapping = OpenFileMappingA(FILE_MAP_READ, FALSE, kScreensaver.pszHolder))
+        {
+            DWORD dwHolder = 0;
+            if (const void* pView = MapViewOfFile(hMapping, FILE_MAP_READ, 0, 0, sizeof(DWORD)))
+            {
+                dwHolder = *static_cast<const volatile DWORD*>(pView);
+                UnmapViewOfFile(pView);
+            }
+            CloseHandle(hMapping);
+            if (dwHolder == process.Id())
+                return true;
+        }
+        if (!process.IsRunning())
+            return false;
+        Sleep(50);
+    }
+    return false;
+}
+
+// Asks the running screensaver to quit through its event.
+void AskToQuit()
+{
+    if (const HANDLE hQuit = OpenEventA(EVENT_MODIFY_STATE, FALSE, kScreensaver.pszQuitEvent))
+    {
+        SetEvent(hQuit);
+        CloseHandle(hQuit);
+    }
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string SystemFolder()
+{
+    char szFolder[MAX_PATH] = {};
+    GetSystemDirectoryA(szFolder, MAX_PATH);
+    return szFolder;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class ScreensaverInstanceTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder = TestPaths::FreshFolder("ScreensaverInstance");
+        m_Maker.SetText("LogsRootDir", m_Folder);
+        m_Maker.Delete("DisableLogging");
+    }
+    std::string Screensaver() const { return ProgramFolder() + "TestScreensaver.exe"; }
+
+    KeySnapshot m_Maker{RegistryKeys::kMaker};
+    std::string m_Folder;
+};
+
+TEST_F(ScreensaverInstanceTest, ASecondScreensaverTakesOver)
+{
+    Process first(Screensaver(), "");
+    ASSERT_TRUE(WaitForHolder(first, 30000));
+    const auto start = std::chrono::steady_clock::now();
+    Process second(Screensaver(), "");
+    EXPECT_EQ(0, first.WaitForExit(10000)) << "the first quits by itself";
+    ASSERT_TRUE(WaitForHolder(second, 10000));
+    std::printf("Takeover: the second screensaver held the mutex %.2f s after its start\n", SecondsSince(start));
+    EXPECT_TRUE(second.IsRunning());
+    AskToQuit();
+    EXPECT_EQ(0, second.WaitForExit(10000));
+}
+
+TEST_F(ScreensaverInstanceTest, OneThatIgnoresItsQuitEventIsEndedAndNoOtherProcess)
+{
+    const std::string other = m_Folder + "\\Other Screensaver.exe";
+    ASSERT_TRUE(CopyFileA((ProgramFolder() + "Sleeper.exe").c_str(), other.c_str(), FALSE));
+    Process sleeper(other, "");
+    Process wallpaper(ProgramFolder() + "Sleeper.exe", "/HOLDWALLPAPER");
+    Process first(Screensaver(), "/IGNOREQUIT");
+    ASSERT_TRUE(WaitForHolder(first, 30000));
+
+    const auto start = std::chrono::steady_clock::now();
+    Process second(Screensaver(), "");
+    EXPECT_EQ(9, first.WaitForExit(15000));
+    ASSERT_TRUE(WaitForHolder(second, 15000));
+    std::printf("Forced takeover: %.2f s\n", SecondsSince(start));
+    EXPECT_TRUE(sleeper.IsRunning()) << "another maker's \"... Screensaver.exe\"";
+    EXPECT_TRUE(wallpaper.IsRunning()) << "the wallpaper instance";
+    AskToQuit();
+    EXPECT_EQ(0, second.WaitForExit(10000));
+}
+
+TEST_F(ScreensaverInstanceTest, AMutexThatStaysTakenFailsTheStart)
+{
+    const HANDLE hMutex = CreateMutexA(nullptr, TRUE, kScreensaver.pszMutex);
+    ASSERT_NE(nullptr, hMutex);
+    const auto start = std::chrono::steady_clock::now();
+    Process screensaver(Screensaver(), "");
+    EXPECT_EQ(0, screensaver.WaitForExit(30000));
+    const double fSeconds = SecondsSince(start);
+    std::printf("A taken mutex failed the start after %.2f s\n", fSeconds);
+    EXPECT_GE(fSeconds, 5.5);
+    CloseHandle(hMutex);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((m_Folder + "\\Simple.log").c_str()))
+        << "a start that fails leaves the running renderer's log alone";
+}
+
+TEST_F(ScreensaverInstanceTest, AStartingScreensaverPausesTheWallpaper)
+{
+    const HANDLE hPause = CreateEventA(nullptr, FALSE, FALSE, D3DApp::kWallpaperPauseEvent);
+    ASSERT_NE(nullptr, hPause);
+    Process screensaver(Screensaver(), "");
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hPause, 30000));
+    CloseHandle(hPause);
+    ASSERT_TRUE(WaitForHolder(screensaver, 30000));
+    AskToQuit();
+    EXPECT_EQ(0, screensaver.WaitForExit(10000));
+}
+
+TEST_F(ScreensaverInstanceTest, TheSettingsProgramAfterTheRun)
+{
+    const std::string joined = SystemFolder() + "\\Simple_3D_Screensaver.scr";
+    ASSERT_TRUE(CopyFileA((ProgramFolder() + "Sleeper.exe").c_str(), joined.c_str(), FALSE));
+    for (bool bInstalled : {true, false})
+    {
+        SCOPED_TRACE(bInstalled ? "the \"_\" name" : "none");
+        if (!bInstalled)
+            DeleteFileA(joined.c_str());
+        Process screensaver(Screensaver(), "/OPENSETTINGS");
+        ASSERT_TRUE(WaitForHolder(screensaver, 30000));
+        AskToQuit();
+        EXPECT_EQ(0, screensaver.WaitForExit(30000));
+        const std::string log = ReadFile(m_Folder + "\\Simple.log");
+        if (bInstalled)
+            EXPECT_NE(std::string::npos, log.find("Opening settings window: " + joined + " ... succeeded")) << log;
+        else
+            EXPECT_NE(std::string::npos, log.find("Simple 3D Screensaver.scr ... failed (2)")) << log;
+    }
+}
+} // namespace

@@ -1,0 +1,54 @@
+#include "TestScreensaverApp.h"
+
+#include "Engine/Utils/Timer.h"
+#include "MovingQuadApp.h"
+
+#include <cmath>
+
+CTestScreensaverApp::CTestScreensaverApp(std::string commandLine) : CScreensaverApp(commandLine)
+{
+    m_bIgnoreQuit = commandLine.find("/IGNOREQUIT") != std::string::npos;
+    m_bOpenSettingsAfterExit = commandLine.find("/OPENSETTINGS") != std::string::npos;
+    SetPowerSystem(&m_Power);
+    SetUsageEvent(&m_Usage);
+}
+
+void CTestScreensaverApp::OnIdle()
+{
+    if (!m_bIgnoreQuit)
+        CScreensaverApp::OnIdle();
+}
+
+HRESULT CTestScreensaverApp::RenderScene()
+{
+    if (!m_pd3dDevice)
+        return E_FAIL;
+    m_pd3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, CMovingQuadApp::kBackground, 1.0f, 0);
+    if (FAILED(m_pd3dDevice->BeginScene()))
+        return E_FAIL;
+    const HRESULT hr = DrawScene();
+    m_pd3dDevice->EndScene();
+    return hr;
+}
+
+HRESULT CTestScreensaverApp::DrawScene()
+{
+    struct ScreenVertex
+    {
+        float x, y, z, rhw;
+    };
+    const float fSize = CMovingQuadApp::kQuadSize;
+    const float fTravel = static_cast<float>(m_d3dpp.BackBufferWidth) - fSize;
+    const float fLeft =
+        fTravel > 0.0f ? std::fmod(static_cast<float>(GetGlobalTimer()->GetTime()) * CMovingQuadApp::kSpeed, fTravel)
+                       : 0.0f;
+    const float fTop = (static_cast<float>(m_d3dpp.BackBufferHeight) - fSize) * 0.5f;
+    const ScreenVertex quad[4] = {{fLeft, fTop, 0.5f, 1.0f},
+                                  {fLeft + fSize, fTop, 0.5f, 1.0f},
+                                  {fLeft, fTop + fSize, 0.5f, 1.0f},
+                                  {fLeft + fSize, fTop + fSize, 0.5f, 1.0f}};
+    CMovingQuadApp::ApplyStates();
+    m_pd3dDevice->SetTexture(0, nullptr);
+    m_pd3dDevice->SetFVF(D3DFVF_XYZRHW);
+    return m_pd3dDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The test screensaver: the screensaver application with a quad crossing
+// the screen as its scene, its own settings key, tuning resource and text
+// table, and the recording power system and a silent usage event in place
+// of the real ones.
+
+#include "D3DApplication/ScreensaverApp.h"
+#include "FakePowerSystem.h"
+
+#include <string>
+
+// The test program's text table and the settings key's screensaver title.
+constexpr unsigned kTestScreensaverTextTable = 300;
+constexpr const char* kTestScreensaverTitle = "Simple 3D Screensaver";
+constexpr const char* kTestScreensaverKey = "Software\\Brindlecot\\Simple 3D Screensaver";
+
+class CSilentUsageEvent : public D3DApp::IUsageEvent
+{
+public:
+    bool IsDisabledByUser() override { return true; }
+    void SendStartupEvent(CD3DApplication&) override {}
+    void SendKeepAlive(bool) override {}
+};
+
+class CTestScreensaverApp : public CScreensaverApp
+{
+public:
+    explicit CTestScreensaverApp(std::string commandLine = std::string());
+
+    // Leaves the quit event unanswered ("/IGNOREQUIT").
+    bool m_bIgnoreQuit = false;
+
+    FakePowerSystem m_Power;
+    CSilentUsageEvent m_Usage;
+
+protected:
+    HRESULT AdvanceScene() override { return S_OK; }
+    HRESULT RenderScene() override;
+    HRESULT LoadScene() override { return S_OK; }
+    HRESULT ReleaseSceneResources() override { return S_OK; }
+    HRESULT DrawScene() override;
+    void OnIdle() override;
+};

@@ -1,0 +1,190 @@
+#pragma once
+// Index lists, pack messages and stand-ins for a mesh's owner, scene and
+// occluders, for the mesh tests and benchmarks.
+
+#include <d3dx9math.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <list>
+#include <map>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Scene/Geometry/MeshServices.h"
+#include "Scene/Scene.pb.h"
+
+namespace MeshTest
+{
+struct IndexedMesh
+{
+    std::vector<D3DXVECTOR3> positions;
+    std::vector<uint16_t> indices;
+};
+
+// side x side vertices in rows, two faces per cell, in row order.
+inline IndexedMesh Grid(int side)
+{
+    IndexedMesh mesh;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            mesh.positions.emplace_back(float(x), float(y), 0.0f);
+    for (int y = 0; y + 1 < side; ++y)
+        for (int x = 0; x + 1 < side; ++x)
+        {
+            const uint16_t v = uint16_t(y * side + x), s = uint16_t(side);
+            mesh.indices.insert(mesh.indices.end(),
+                                {v, uint16_t(v + s + 1), uint16_t(v + 1), v, uint16_t(v + s), uint16_t(v + s + 1)});
+        }
+    return mesh;
+}
+
+// A UV sphere of radius 1 with its seam column doubled.
+inline IndexedMesh Sphere(int rings, int segments)
+{
+    IndexedMesh mesh;
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s <= segments; ++s)
+        {
+            const float theta = 3.14159265f * float(r) / float(rings);
+            const float phi = 6.2831853f * float(s % segments) / float(segments);
+            mesh.positions.emplace_back(sinf(theta) * cosf(phi), sinf(theta) * sinf(phi), cosf(theta));
+        }
+    const int row = segments + 1;
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s)
+        {
+            const uint16_t a = uint16_t(r * row + s), b = uint16_t(a + row);
+            mesh.indices.insert(mesh.indices.end(), {a, uint16_t(a + 1), b, uint16_t(a + 1), uint16_t(b + 1), b});
+        }
+    return mesh;
+}
+
+// The same surface with its faces and its vertex numbers in random order.
+inline IndexedMesh Shuffled(const IndexedMesh& mesh, uint32_t nSeed)
+{
+    std::mt19937 random(nSeed);
+    std::vector<uint16_t> order(mesh.positions.size());
+    std::iota(order.begin(), order.end(), uint16_t(0));
+    std::shuffle(order.begin(), order.end(), random);
+    IndexedMesh out;
+    out.positions.resize(mesh.positions.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        out.positions[order[i]] = mesh.positions[i];
+    std::vector<size_t> faces(mesh.indices.size() / 3);
+    std::iota(faces.begin(), faces.end(), size_t(0));
+    std::shuffle(faces.begin(), faces.end(), random);
+    for (size_t f : faces)
+        for (int k = 0; k < 3; ++k)
+            out.indices.push_back(order[mesh.indices[f * 3 + k]]);
+    return out;
+}
+
+// Faces over random vertices: no order helps much.
+inline IndexedMesh RandomFaces(int nVertices, int nFaces, uint32_t nSeed)
+{
+    std::mt19937 random(nSeed);
+    std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> vertex(0, nVertices - 1);
+    IndexedMesh mesh;
+    for (int i = 0; i < nVertices; ++i)
+        mesh.positions.emplace_back(coordinate(random), coordinate(random), coordinate(random));
+    for (int i = 0; i < nFaces * 3; ++i)
+        mesh.indices.push_back(uint16_t(vertex(random)));
+    return mesh;
+}
+
+// Vertices fetched per face through an LRU post-transform cache of the size.
+inline double CacheMissRatio(const uint16_t* pIndices, size_t nFaces, unsigned nCacheSize)
+{
+    if (nFaces == 0)
+        return 0.0;
+    std::list<uint16_t> cache;
+    size_t nMisses = 0;
+    for (size_t i = 0; i < nFaces * 3; ++i)
+    {
+        const auto it = std::find(cache.begin(), cache.end(), pIndices[i]);
+        if (it != cache.end())
+            cache.erase(it);
+        else
+            ++nMisses;
+        cache.push_front(pIndices[i]);
+        if (cache.size() > nCacheSize)
+            cache.pop_back();
+    }
+    return double(nMisses) / double(nFaces);
+}
+
+// Position, normal (0, 0, -1) and one texture set from x and y: format 0x112.
+inline std::string StaticVertices(const std::vector<D3DXVECTOR3>& positions)
+{
+    std::string bytes;
+    for (const D3DXVECTOR3& p : positions)
+    {
+        const float v[8] = {p.x, p.y, p.z, 0.0f, 0.0f, -1.0f, p.x, p.y};
+        bytes.append(reinterpret_cast<const char*>(v), sizeof(v));
+    }
+    return bytes;
+}
+
+inline std::string IndexBytes(const std::vector<uint16_t>& indices)
+{
+    return std::string(reinterpret_cast<const char*>(indices.data()), indices.size() * 2);
+}
+
+inline ScenePack::Mesh Message(uint32_t fvf, int nVertices, const std::string& vertices, int nIndices,
+                               const std::string& indices, const std::string& material = "Stone")
+{
+    ScenePack::Mesh message;
+    message.set_materialname(material);
+    message.set_vertexformat(int32_t(fvf));
+    message.set_numvertices(nVertices);
+    message.set_vertices(vertices);
+    message.set_numindices(nIndices);
+    message.set_indices(indices);
+    return message;
+}
+
+inline ScenePack::Mesh StaticMessage(const IndexedMesh& mesh, const std::string& material = "Stone")
+{
+    return Message(0x112, int(mesh.positions.size()), StaticVertices(mesh.positions), int(mesh.indices.size()),
+                   IndexBytes(mesh.indices), material);
+}
+
+class FakeOwner : public IMeshOwner
+{
+public:
+    explicit FakeOwner(const std::string& name = "Door") : m_Name(name) { D3DXMatrixIdentity(&m_World); }
+    const std::string& GetName() const override { return m_Name; }
+    const D3DXMATRIX& GetWorldMatrix() const override { return m_World; }
+    bool IsOcclusionTestEnabled() const override { return m_bOcclusionTest; }
+
+    std::string m_Name;
+    D3DXMATRIX m_World;
+    bool m_bOcclusionTest = true;
+};
+
+class FakeScene : public IMeshScene
+{
+public:
+    Material* FindMaterial(const std::string& name) override
+    {
+        const auto it = m_Materials.find(name);
+        return it == m_Materials.end() ? nullptr : it->second;
+    }
+
+    std::map<std::string, Material*> m_Materials;
+};
+
+class FakeOccluders : public IOccluderSet
+{
+public:
+    const std::vector<OcclusionVolume>& GetVolumes() const override { return m_Volumes; }
+
+    std::vector<OcclusionVolume> m_Volumes;
+};
+} // namespace MeshTest
