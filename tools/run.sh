@@ -1,16 +1,44 @@
 #!/usr/bin/env bash
-# Builds everything and starts the renderer under Wine: on the current
-# display when there is one, else on a private Xvfb. The log and a
-# screenshot are left in build/windows-x64/run/.
+# Builds everything and starts the product under Wine: the renderer once it
+# is part of the build, until then the front end's settings dialog (what
+# Windows shows for "/c"). On the current display when DISPLAY is set, else
+# on a private Xvfb, where a screenshot is taken after a few seconds and the
+# program is ended. The log and the screenshot are left in
+# build/windows-x64/run/.
 set -euo pipefail
 . "$(dirname "$0")/lib/build.sh"
 
-ensure_packages "${ASHGROVE_RUNTIME_PACKAGES[@]}"
+ensure_packages "${ASHGROVE_RUNTIME_PACKAGES[@]}" x11-apps netpbm
 ashgrove_build
 
+run=$ASHGROVE_BUILD/run
+mkdir -p "$run"
 renderer="$ASHGROVE_BUILD/screensaver/Ashgrove Hall 3D Screensaver.exe"
-if [ ! -f "$renderer" ]; then
-    echo "Built. There is nothing to run yet: the renderer is not part of the build so far."
+frontend="$ASHGROVE_BUILD/frontend/Ashgrove Hall 3D Screensaver.scr"
+if [ -f "$renderer" ]; then
+    program=$renderer
+    args=()
+else
+    program=$frontend
+    args=(/c)
+    echo "The renderer is not part of the build yet: showing the front end's settings dialog."
+fi
+cd "$(dirname "$program")"
+
+if [ -n "${DISPLAY:-}" ]; then
+    export WINEPREFIX=$run/prefix WINEDEBUG=-all
+    wine "$program" "${args[@]}" >"$run/wine.log" 2>&1
     exit 0
 fi
-echo "The renderer is built at $renderer"
+
+# A private display: the same environment the tests use, in its own folder.
+state=$run/wine
+"$ASHGROVE_ROOT/tools/wine-env.sh" start "$state" >/dev/null
+trap '"$ASHGROVE_ROOT/tools/wine-env.sh" stop "$state" >/dev/null 2>&1 || true' EXIT
+. "$state/env"
+wine "$program" "${args[@]}" >"$run/wine.log" 2>&1 &
+disown
+sleep "${ASHGROVE_RUN_SECONDS:-8}"
+xwd -root -silent -display "$DISPLAY" | xwdtopnm 2>/dev/null | pnmtopng >"$run/screenshot.png"
+echo "Screenshot: $run/screenshot.png"
+timeout 20 wineserver -k >/dev/null 2>&1 || true

@@ -30,6 +30,19 @@ stop_recorded() {
 
 record() { echo "$1 $2" >>"$pids"; }
 
+# The ids and command lines of the Wine processes of our prefix.
+prefix_processes() {
+    local proc
+    for proc in /proc/[0-9]*; do
+        case $(readlink "$proc/exe" 2>/dev/null) in
+        */wine/*) ;;
+        *) continue ;;
+        esac
+        { tr '\0' '\n' <"$proc/environ" | grep -qx "WINEPREFIX=$prefix"; } 2>/dev/null || continue
+        echo "${proc#/proc/} $(tr '\0' ' ' 2>/dev/null <"$proc/cmdline")"
+    done
+}
+
 start_xvfb() {
     local fdfile=$state/display
     rm -f "$fdfile"
@@ -68,12 +81,22 @@ start)
     export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=$display
     export XDG_RUNTIME_DIR=$runtime
     mkdir -p "$prefix"
-    wineserver -f -p >"$state/wineserver.log" 2>&1 </dev/null &
-    record $! wineserver
+    # A new prefix is built before the persistent server starts, under a
+    # server of its own that ends with it: built under the persistent one,
+    # it gets two service managers and no RPC service, and window programs
+    # wait seconds for the desktop.
     if [ ! -f "$prefix/.warm" ]; then
         wineboot -i >"$state/wineboot.log" 2>&1 </dev/null || true
+        if ! timeout 120 wineserver -w; then
+            echo "wine-env: the server that built the prefix did not end; stopping it" >&2
+            wineserver -k || true
+        fi
+        # A service started as that server ended waits for it for ever.
+        prefix_processes | while read -r pid _; do kill "$pid" 2>/dev/null || true; done
         touch "$prefix/.warm"
     fi
+    wineserver -f -p >"$state/wineserver.log" 2>&1 </dev/null &
+    record $! wineserver
     # Wine's services start with the first program and inherit its output:
     # start them here, so that they never hold a test's output open.
     wine cmd /c exit >>"$state/wineboot.log" 2>&1 </dev/null || true
@@ -83,6 +106,14 @@ start)
     # No test may send a usage report unless it removes the opt-out itself
     # (and puts it back); set again at every start in case a test did not.
     wine reg add 'HKLM\Software\Brindlecot' /v DisableAnalytics /d 1 /f /reg:64 >>"$state/wineboot.log" 2>&1 </dev/null
+    # The service manager starts the RPC service soon after the first
+    # program, later on a busy machine.
+    for _ in $(seq 100); do
+        prefix_processes | grep -qi 'rpcss\.exe' && break
+        sleep 0.1
+    done
+    prefix_processes | grep -qi 'rpcss\.exe' ||
+        echo "wine-env: rpcss.exe is not running; window programs may start slowly (delete $prefix to build it again)" >&2
     cat >"$state/env" <<ENV
 export WINEPREFIX='$prefix'
 export WINEDEBUG='-all'

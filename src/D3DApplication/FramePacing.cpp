@@ -2,6 +2,7 @@
 
 #include "Engine/Utils/Timer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -34,7 +35,8 @@ bool CFrameLimiter::IsDue(float fMaxFrameRate)
     const double fElapsed = m_pTimer->GetTime();
     if (fElapsed < fPeriod)
         return false;
-    m_pTimer->Reset(static_cast<float>(std::fmod(fElapsed, fPeriod)));
+    // An infinite rate has no period to carry a remainder of.
+    m_pTimer->Reset(fPeriod > 0.0 ? static_cast<float>(std::fmod(fElapsed, fPeriod)) : 0.0f);
     return true;
 }
 
@@ -61,6 +63,8 @@ void CFrameRateCounter::CountFrame(float& fFramesPerSecond)
 
 FadeDecision DecideFade(float fFadeLevel, bool bSplashExists, bool bSplashReady)
 {
+    // NaN fails the comparison and counts as dark.
+    fFadeLevel = fFadeLevel > 0.0f ? std::min(fFadeLevel, 1.0f) : 0.0f;
     FadeDecision decision;
     if (fFadeLevel >= kFadeComplete)
     {

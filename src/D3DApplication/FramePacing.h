@@ -28,7 +28,8 @@ public:
     CFrameLimiter();
     ~CFrameLimiter();
 
-    // A rate of 0 or below counts as 30 frames per second.
+    // A rate of 0 or below counts as 30 frames per second; an infinite one
+    // lets every pass through.
     bool IsDue(float fMaxFrameRate);
 
 private:

@@ -13,6 +13,34 @@ namespace
 {
 constexpr int kMaxScreenshotNumber = 999;
 
+// The swap chain's back buffer copied into system memory (through a
+// resolved copy when it is multisampled); null when it cannot be read.
+ComPtr<IDirect3DSurface9> ReadBackBuffer(IDirect3DDevice9* pDevice, UINT nSwapChain)
+{
+    ComPtr<IDirect3DSwapChain9> pSwapChain;
+    ComPtr<IDirect3DSurface9> pBackBuffer;
+    D3DSURFACE_DESC desc = {};
+    if (FAILED(pDevice->GetSwapChain(nSwapChain, pSwapChain.GetAddressOf())) ||
+        FAILED(pSwapChain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, pBackBuffer.GetAddressOf())) ||
+        FAILED(pBackBuffer->GetDesc(&desc)))
+        return nullptr;
+    ComPtr<IDirect3DSurface9> pSource = pBackBuffer;
+    if (desc.MultiSampleType != D3DMULTISAMPLE_NONE)
+    {
+        pSource.Reset();
+        if (FAILED(pDevice->CreateRenderTarget(desc.Width, desc.Height, desc.Format, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                               pSource.GetAddressOf(), nullptr)) ||
+            FAILED(pDevice->StretchRect(pBackBuffer.Get(), nullptr, pSource.Get(), nullptr, D3DTEXF_NONE)))
+            return nullptr;
+    }
+    ComPtr<IDirect3DSurface9> pCopy;
+    if (FAILED(pDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                    pCopy.GetAddressOf(), nullptr)) ||
+        FAILED(pDevice->GetRenderTargetData(pSource.Get(), pCopy.Get())))
+        return nullptr;
+    return pCopy;
+}
+
 bool IsWindowed(IDirect3DDevice9* pDevice, UINT nSwapChain)
 {
     ComPtr<IDirect3DSwapChain9> pSwapChain;
@@ -85,22 +113,25 @@ int TakeScreenshot(UINT nAdapter, bool bMultiMonitor, IDirect3DDevice9* pDevice,
         throw std::invalid_argument("Function \"Screenshot\": LPDIRECT3DDEVICE9 lpDevice is NULL.");
     const std::string file = path.empty() ? MakeScreenshotPath(prefix) : path;
 
-    D3DDISPLAYMODE mode = {};
-    ComPtr<IDirect3D9> pD3D;
-    if (SUCCEEDED(pDevice->GetDirect3D(pD3D.GetAddressOf())) && pD3D)
-        pD3D->GetAdapterDisplayMode(nAdapter, &mode);
-
-    // The front buffer can be read only into system memory.
-    ComPtr<IDirect3DSurface9> pSurface;
-    if (FAILED(pDevice->CreateOffscreenPlainSurface(mode.Width, mode.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                                    pSurface.GetAddressOf(), nullptr)))
-        throw std::runtime_error("Function \"Screenshot\": IDirect3DDevice8::CreateOffscreenPlainSurface failed.");
     const UINT nSwapChain = bMultiMonitor ? nAdapter : 0;
-    const HRESULT hrRead = IsWindowed(pDevice, nSwapChain)
-                               ? ReadDesktop(pDevice, nAdapter, pSurface.Get(), mode.Width, mode.Height)
-                               : pDevice->GetFrontBufferData(nSwapChain, pSurface.Get());
-    if (FAILED(hrRead))
-        throw std::runtime_error("Function \"Screenshot\": IDirect3DDevice8::GetFrontBuffer failed.");
+    ComPtr<IDirect3DSurface9> pSurface = ReadBackBuffer(pDevice, nSwapChain);
+    if (!pSurface)
+    {
+        // The front buffer shows the frame presented before.
+        D3DDISPLAYMODE mode = {};
+        ComPtr<IDirect3D9> pD3D;
+        if (SUCCEEDED(pDevice->GetDirect3D(pD3D.GetAddressOf())) && pD3D)
+            pD3D->GetAdapterDisplayMode(nAdapter, &mode);
+        // The front buffer can be read only into system memory.
+        if (FAILED(pDevice->CreateOffscreenPlainSurface(mode.Width, mode.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                        pSurface.GetAddressOf(), nullptr)))
+            throw std::runtime_error("Function \"Screenshot\": IDirect3DDevice8::CreateOffscreenPlainSurface failed.");
+        const HRESULT hrRead = IsWindowed(pDevice, nSwapChain)
+                                   ? ReadDesktop(pDevice, nAdapter, pSurface.Get(), mode.Width, mode.Height)
+                                   : pDevice->GetFrontBufferData(nSwapChain, pSurface.Get());
+        if (FAILED(hrRead))
+            throw std::runtime_error("Function \"Screenshot\": IDirect3DDevice8::GetFrontBuffer failed.");
+    }
     if (FAILED(D3DXSaveSurfaceToFileA(file.c_str(), D3DXIFF_JPG, pSurface.Get(), nullptr, nullptr)))
         throw std::runtime_error(
             FormatString("Function \"Screenshot\": The file \"%s\" could not be created.", file.c_str()));

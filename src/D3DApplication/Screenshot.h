@@ -7,9 +7,12 @@
 
 #include <string>
 
-// Saves the front buffer of the adapter (its swap chain with the
-// multi-monitor flag, else swap chain 0) at the adapter's display size to
-// the path, or to the next free screenshot name of the prefix. Throws
+// Saves the frame drawn and not yet presented: the back buffer of the
+// adapter's swap chain with the multi-monitor flag, else of swap chain 0, to
+// the path, or to the next free screenshot name of the prefix. Where the
+// back buffer cannot be read, the front buffer (the frame presented before)
+// at the adapter's display size: read through GDI for a windowed device,
+// where some software renderers give Direct3D's own read black. Throws
 // std::invalid_argument without a device and std::runtime_error when a step
 // fails; returns 0.
 int TakeScreenshot(UINT nAdapter, bool bMultiMonitor, IDirect3DDevice9* pDevice, const std::string& prefix,

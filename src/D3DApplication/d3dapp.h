@@ -220,6 +220,9 @@ public:
     HRESULT RenderFrame();
     // Shows the rendered frame on every monitor; always S_OK.
     HRESULT PresentFrame();
+    // Saves the rendered frame as the testing run's screenshot nShot in the
+    // current folder; a failure is logged.
+    void SaveTestingScreenshot(int32_t nShot);
     // Alpha-blended colour (r, g, b, a) over the rectangle from the origin.
     static void DrawFadeQuad(IDirect3DDevice9* pDevice, const float colour[4], UINT nWidth, UINT nHeight);
     // Lets go of the device and Direct3D; the result of FinalCleanup.

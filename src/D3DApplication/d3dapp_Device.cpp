@@ -4,6 +4,7 @@
 #include "D3DApplication/d3dapp.h"
 
 #include "D3DApplication/D3DAppServices.h"
+#include "D3DApplication/DeviceCursor.h"
 #include "Engine/Graphics/DXErrorString.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"
@@ -199,6 +200,8 @@ HRESULT CD3DApplication::InitializeDevice()
 
     if (m_bWallpaperMode && m_bDesktopChildMode)
         m_bWallpaperRenderingActive = true;
+
+    ShowDeviceCursor(m_pd3dDevice.Get(), m_hWnd, m_bShowCursorWhenFullscreen, m_bWindowed);
 
     const HRESULT hrObjects = InitDeviceObjects();
     m_pGlobalTimer->Reset(0.0f);

@@ -17,6 +17,7 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <exception>
 
 namespace
@@ -108,8 +109,10 @@ int CD3DApplication::RunTestingMode()
     m_pGlobalTimer->SetSpeed(kTestingStep);
     for (int32_t nShot = 1; nShot <= m_nTestingScreenshots; ++nShot)
     {
-        const int32_t nFrames = (nShot == 1 ? m_nTestingFirstDelay : m_nTestingInterval) * kFramesPerTestingUnit;
-        for (int32_t nFrame = 0; nFrame < nFrames; ++nFrame)
+        // A shot after no time still has a frame of its own.
+        const int32_t nFrames =
+            std::max((nShot == 1 ? m_nTestingFirstDelay : m_nTestingInterval) * kFramesPerTestingUnit, 1);
+        for (int32_t nFrame = 1; nFrame <= nFrames; ++nFrame)
         {
             MSG msg;
             while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -120,23 +123,28 @@ int CD3DApplication::RunTestingMode()
                 DispatchMessageA(&msg);
             }
             RenderFrame();
+            // Taken from the back buffer before it is presented: full-screen
+            // front buffers read black under Wine.
+            if (nFrame == nFrames)
+                SaveTestingScreenshot(nShot);
             PresentFrame();
-        }
-        // The picture must have reached the front buffer.
-        PresentFrame();
-        PresentFrame();
-        const std::string file = FormatString("%s%.2i.jpg", GetAppName().c_str(), static_cast<int>(nShot));
-        try
-        {
-            TakeScreenshot(static_cast<UINT>(m_nCurrentAdapter), m_bMultihead, m_pd3dDevice.Get(), GetAppName(), file);
-        }
-        catch (const std::exception& error)
-        {
-            g_Log.Printf("%s\n", error.what());
         }
     }
     ReleaseDevice();
     return 0;
+}
+
+void CD3DApplication::SaveTestingScreenshot(int32_t nShot)
+{
+    const std::string file = FormatString("%s%.2i.jpg", GetAppName().c_str(), static_cast<int>(nShot));
+    try
+    {
+        TakeScreenshot(static_cast<UINT>(m_nCurrentAdapter), m_bMultihead, m_pd3dDevice.Get(), GetAppName(), file);
+    }
+    catch (const std::exception& error)
+    {
+        g_Log.Printf("%s\n", error.what());
+    }
 }
 
 HRESULT CD3DApplication::RenderFrame()

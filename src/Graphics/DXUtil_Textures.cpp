@@ -7,6 +7,7 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/MetaStorage.h"
+#include "Graphics/Effects/TextureLoading.h"
 
 namespace
 {
@@ -21,7 +22,9 @@ auto LoadFromStorage(const std::string& fileName, Create create) -> decltype(cre
     std::vector<uint8_t> data(static_cast<size_t>(std::max(pFile->GetSize(), 0)));
     const bool bRead = pFile->Read(data.data(), static_cast<int32_t>(data.size()));
     storage.CloseFile(pFile);
-    if (!bRead || data.empty())
+    // The extension library loops for a minute over a DDS header that claims
+    // billions of mip levels.
+    if (!bRead || data.empty() || IsEndlessDdsFile(data.data(), data.size(), fileName))
         return nullptr;
     return create(data.data(), static_cast<UINT>(data.size()));
 }

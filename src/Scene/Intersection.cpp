@@ -6,7 +6,9 @@
 namespace
 {
 constexpr double kParallelTolerance = 1e-4;
-constexpr double kInsideTolerance = 1e-4;
+// How far outside an edge a point still counts as inside, in that edge's
+// lengths.
+constexpr double kEdgeTolerance = 1e-6;
 
 float Dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
 {
@@ -26,6 +28,25 @@ bool HasNaN(const D3DXVECTOR3& v)
 bool IsFinite(const D3DXVECTOR3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+struct Vector3d
+{
+    explicit Vector3d(const D3DXVECTOR3& v) : x(v.x), y(v.y), z(v.z) {}
+    Vector3d(double fX, double fY, double fZ) : x(fX), y(fY), z(fZ) {}
+    Vector3d operator-(const Vector3d& other) const { return Vector3d(x - other.x, y - other.y, z - other.z); }
+
+    double x, y, z;
+};
+
+double DotD(const Vector3d& a, const Vector3d& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+Vector3d CrossD(const Vector3d& a, const Vector3d& b)
+{
+    return Vector3d(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
 // Beyond the six faces.
@@ -215,17 +236,19 @@ bool TriangleIntersectsBox(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax,
 
 int32_t PointInTriangle(const D3DXVECTOR3& p, const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c)
 {
-    // Each cross product along the normal, over the normal's squared length,
-    // is the barycentric weight of the opposite corner: inside when all
-    // three are non-negative.
-    const D3DXVECTOR3 n = Cross(a - b, a - c);
-    const double tolerance = -kInsideTolerance * double(Dot(n, n));
-    const float weightC = Dot(Cross(a - b, a - p), n);
-    const float weightA = Dot(Cross(b - c, b - p), n);
-    const float weightB = Dot(Cross(c - a, c - p), n);
-    if (double(weightA) >= tolerance && double(weightB) >= tolerance && double(weightC) >= tolerance)
-        return 0;
-    return 1;
+    // In double: differences and products of floats are then nearly exact.
+    const Vector3d da(a), db(b), dc(c), dp(p);
+    const Vector3d n = CrossD(da - db, da - dc);
+    const double normal = std::sqrt(DotD(n, n));
+    // The distance of p inside each edge's line (its cross product along
+    // the normal over the normal's length and the edge's) may fall short of
+    // 0 by a fraction of that edge's length, whatever the triangle's shape.
+    auto insideEdge = [&](const Vector3d& from, const Vector3d& to)
+    {
+        const Vector3d edge = from - to;
+        return DotD(CrossD(edge, from - dp), n) >= -kEdgeTolerance * normal * DotD(edge, edge);
+    };
+    return insideEdge(da, db) && insideEdge(db, dc) && insideEdge(dc, da) ? 0 : 1;
 }
 
 bool IntersectLineTriangle(D3DXVECTOR3& point, const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& p2,

@@ -17,7 +17,7 @@ bool TriangleIntersectsBox(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax,
                            const D3DXVECTOR3& b, const D3DXVECTOR3& c);
 
 // 0 when p, taken to lie in the triangle's plane, is inside the triangle or
-// on its border within a small tolerance; 1 when not.
+// outside an edge by at most a millionth of that edge's length; 1 when not.
 int32_t PointInTriangle(const D3DXVECTOR3& p, const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c);
 
 // Where the whole line origin + t * direction meets the triangle (edges

@@ -1,5 +1,7 @@
 #include "Engine/Utils/SettingsTree.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,8 +19,9 @@ namespace
 {
 constexpr std::streamsize kTextLineSize = 200;
 constexpr DWORD kRegistryClassSize = 200;
+// Sub key names have at most 255 characters; value names start here and grow.
 constexpr DWORD kRegistryNameSize = 2048;
-constexpr DWORD kRegistryDataSize = 2048;
+constexpr int kRegistryRetries = 8;
 
 void SkipLine(std::istream& in)
 {
@@ -59,6 +62,14 @@ std::string FormatSetting(const NodeValue& value)
     }
 }
 
+// Whether a name of the path is empty, the empty tail after a final "/"
+// aside. Saved, an empty name would be the key of the node above it.
+bool HasEmptyName(const std::string& path)
+{
+    const size_t nNamed = !path.empty() && path.back() == '/' ? path.size() - 1 : path.size();
+    return nNamed == 0 || path[0] == '/' || path.find("//") < nNamed;
+}
+
 template <class TNumber>
 bool ParseNumber(const char* pszText, const char* pszFormat, NodeValue& value)
 {
@@ -76,14 +87,14 @@ bool ParseSetting(const char* pszData, NodeValue& value)
 {
     if (!IsSettingData(pszData))
         return false;
-    unsigned nType = 0;
-    char rest[kRegistryDataSize + 1] = {};
-    if (std::sscanf(pszData, "%u: %2048[^\t]", &nType, rest) < 1)
-        return false;
-    switch (nType)
+    const char* pszRest = pszData + 3;
+    while (std::isspace(static_cast<unsigned char>(*pszRest)))
+        ++pszRest;
+    const std::string rest(pszRest, std::strcspn(pszRest, "\t"));
+    switch (pszData[0] - '0')
     {
-    case NodeValue::kFloat: return ParseNumber<float>(rest, "%f", value);
-    case NodeValue::kInt: return ParseNumber<int>(rest, "%i", value);
+    case NodeValue::kFloat: return ParseNumber<float>(rest.c_str(), "%f", value);
+    case NodeValue::kInt: return ParseNumber<int>(rest.c_str(), "%i", value);
     default: value = rest; return true;
     }
 }
@@ -145,6 +156,11 @@ Node::~Node() = default;
 
 NodeValue& Node::GetOrCreate(const std::string& path)
 {
+    if (HasEmptyName(path))
+    {
+        g_Log.Printf("Node::GetOrCreate: refused \"%s\": a name in it is empty\n", path.c_str());
+        throw KeyNotFound();
+    }
     Node* pNode = this;
     size_t nStart = 0;
     for (;;)
@@ -237,8 +253,9 @@ bool Node::LoadFromTextFile(const std::string& fileName)
             }
             catch (const KeyNotFound&)
             {
-                g_Log.Printf("Node::LoadFromTextFile: skipped \"%s\" in %s: its path passes through a value\n", path,
-                             fileName.c_str());
+                g_Log.Printf("Node::LoadFromTextFile: skipped \"%s\" in %s: its path passes through a value or has an "
+                             "empty name\n",
+                             path, fileName.c_str());
             }
         }
         else if (nType >= NodeValue::kFloat && nType <= NodeValue::kString)
@@ -294,8 +311,10 @@ bool Node::LoadFromRegistry(HKEY hRoot, const std::string& subKey)
     char szClass[kRegistryClassSize];
     DWORD nClassSize = kRegistryClassSize;
     DWORD nValueCount = 0;
-    if (RegQueryInfoKeyA(hKey, szClass, &nClassSize, nullptr, nullptr, nullptr, nullptr, &nValueCount, nullptr, nullptr,
-                         nullptr, nullptr) != ERROR_SUCCESS)
+    DWORD nMaxNameSize = 0;
+    DWORD nMaxDataSize = 0;
+    if (RegQueryInfoKeyA(hKey, szClass, &nClassSize, nullptr, nullptr, nullptr, nullptr, &nValueCount, &nMaxNameSize,
+                         &nMaxDataSize, nullptr, nullptr) != ERROR_SUCCESS)
     {
         RegCloseKey(hKey);
         return false;
@@ -316,15 +335,30 @@ bool Node::LoadFromRegistry(HKEY hRoot, const std::string& subKey)
         }
     }
 
-    std::vector<char> data(kRegistryDataSize + 1);
+    // Values of any length are read whole: the buffers start at the key's
+    // largest name and data and grow when a value outgrows them meanwhile.
+    name.resize(std::max<size_t>(name.size(), nMaxNameSize + 1));
+    std::vector<char> data(nMaxDataSize + 1);
     for (DWORD i = 0; i < nValueCount; ++i)
     {
-        DWORD nNameSize = kRegistryNameSize;
-        DWORD nDataSize = kRegistryDataSize;
-        if (RegEnumValueA(hKey, i, name.data(), &nNameSize, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
-                          &nDataSize) != ERROR_SUCCESS)
+        DWORD nNameSize = static_cast<DWORD>(name.size());
+        DWORD nDataSize = static_cast<DWORD>(data.size() - 1);
+        LONG nResult = RegEnumValueA(hKey, i, name.data(), &nNameSize, nullptr, nullptr,
+                                     reinterpret_cast<BYTE*>(data.data()), &nDataSize);
+        for (int nTry = 0; nResult == ERROR_MORE_DATA && nTry < kRegistryRetries; ++nTry)
+        {
+            name.resize(name.size() * 2);
+            data.resize(std::max<size_t>(data.size() * 2, nDataSize + 1));
+            nNameSize = static_cast<DWORD>(name.size());
+            nDataSize = static_cast<DWORD>(data.size() - 1);
+            nResult = RegEnumValueA(hKey, i, name.data(), &nNameSize, nullptr, nullptr,
+                                    reinterpret_cast<BYTE*>(data.data()), &nDataSize);
+        }
+        if (nResult == ERROR_MORE_DATA)
+            g_Log.Printf("Node::LoadFromRegistry: value %lu of \"%s\" keeps growing; skipped\n", i, subKey.c_str());
+        if (nResult != ERROR_SUCCESS)
             continue;
-        data[nDataSize < kRegistryDataSize ? nDataSize : kRegistryDataSize] = '\0';
+        data[nDataSize] = '\0';
         NodeValue value;
         if (!ParseSetting(data.data(), value))
             continue;
@@ -334,8 +368,9 @@ bool Node::LoadFromRegistry(HKEY hRoot, const std::string& subKey)
         }
         catch (const KeyNotFound&)
         {
-            g_Log.Printf("Node::LoadFromRegistry: skipped value \"%s\": its path passes through a value\n",
-                         name.data());
+            g_Log.Printf(
+                "Node::LoadFromRegistry: skipped value \"%s\": its path passes through a value or has an empty name\n",
+                name.data());
         }
     }
     RegCloseKey(hKey);

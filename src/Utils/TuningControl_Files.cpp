@@ -53,6 +53,11 @@ bool ReadFile(const std::string& fileName, std::string& text)
     return true;
 }
 
+std::string ResourceName(int nResourceId)
+{
+    return FormatString("resource %i", nResourceId);
+}
+
 // Lines with their line breaks, as a line reader returns them. A line is
 // never cut, so whatever the writer wrote reads back whole.
 std::vector<std::string> SplitAfterBreaks(const std::string& text)
@@ -79,14 +84,35 @@ std::vector<std::string> SplitAtBreaks(const std::string& text)
     return lines;
 }
 
-// Parses until a line fails; true when none did.
-bool ParseUntilFailure(TuningControl::CStructLoader& loader, const std::vector<std::string>& lines,
-                       TuningControl::ELoadMode mode)
+// Parses every line, logging those that fail; true when none did. A bad
+// line costs only itself.
+bool ParseAll(TuningControl::CStructLoader& loader, const std::vector<std::string>& lines,
+              TuningControl::ELoadMode mode, const std::string& source)
 {
+    bool bResult = true;
     for (const std::string& line : lines)
-        if (!loader.ParseLine(line, mode))
-            return false;
-    return true;
+    {
+        if (loader.ParseLine(line, mode))
+            continue;
+        const std::string shown = line.substr(0, line.find_last_not_of("\r\n") + 1);
+        g_Log.Printf("TuningControl: a line of %s cannot be read: '%s'\n", source.c_str(), shown.c_str());
+        bResult = false;
+    }
+    return bResult;
+}
+
+// A number the reader reads back: the infinities as the largest floats
+// (where the reader saturates too), NaN as 0 with a log line.
+std::string NumberText(const char* pszFormat, float fValue, const std::string& path)
+{
+    if (std::isnan(fValue))
+    {
+        g_Log.Printf("TuningControl: '%s' holds no number; written as 0\n", path.c_str());
+        fValue = 0.0f;
+    }
+    else if (std::isinf(fValue))
+        fValue = std::copysign(FLT_MAX, fValue);
+    return FormatString(pszFormat, fValue);
 }
 
 std::string BackupName(const std::string& fileName, int nBackup)
@@ -105,17 +131,20 @@ void TuningControl::CLeaf::WriteValues(std::string& text, const std::string& pat
     if (m_Desc.bVector)
         text += "[]";
     for (size_t i = 0; i < m_Values.size(); ++i)
-        text += FormatString(i == 0 ? " %.10f" : "; %.10f", m_Values[i].GetFloat());
+        text += NumberText(i == 0 ? " %.10f" : "; %.10f", m_Values[i].GetFloat(), path);
     if (m_Desc.nStepExp != 0)
         text += FormatString(" %.10f", StepOf(m_Desc.nStepExp));
-    if (m_Desc.bHasMin || m_Desc.bHasMax)
+    // A NaN limit limits nothing and is left out.
+    const bool bMin = m_Desc.bHasMin && !std::isnan(m_Desc.fMin);
+    const bool bMax = m_Desc.bHasMax && !std::isnan(m_Desc.fMax);
+    if (bMin || bMax)
     {
         text += " <";
-        if (m_Desc.bHasMin)
-            text += FormatString("%.10f", m_Desc.fMin);
+        if (bMin)
+            text += NumberText("%.10f", m_Desc.fMin, path);
         text += ", ";
-        if (m_Desc.bHasMax)
-            text += FormatString("%.10f", m_Desc.fMax);
+        if (bMax)
+            text += NumberText("%.10f", m_Desc.fMax, path);
         text += ">";
     }
     if (m_Desc.type == TypeFloat && m_Desc.nPrecisionExp != CParamDesc().nPrecisionExp)
@@ -125,7 +154,7 @@ void TuningControl::CLeaf::WriteValues(std::string& text, const std::string& pat
     else if (m_Desc.type == TypeBool)
         text += " (bool)";
     for (const CEnumItem& item : m_Desc.items)
-        text += " {" + item.name + FormatString(" = %f}", item.fValue);
+        text += " {" + item.name + NumberText(" = %f}", item.fValue, path);
     text += "\n";
 }
 
@@ -158,7 +187,8 @@ void TuningControl::CBranch::WriteOpenState(std::string& text, const std::string
 bool TuningControl::Load(int nResourceId, ELoadMode mode)
 {
     std::string text;
-    const bool bResult = ReadResource(nResourceId, text) && ParseUntilFailure(*m_pLoader, SplitAtBreaks(text), mode);
+    const bool bResult =
+        ReadResource(nResourceId, text) && ParseAll(*m_pLoader, SplitAtBreaks(text), mode, ResourceName(nResourceId));
     FinishLoad();
     return bResult;
 }
@@ -166,8 +196,11 @@ bool TuningControl::Load(int nResourceId, ELoadMode mode)
 bool TuningControl::LoadFileOrResource(const std::string& fileName, int nResourceId, ELoadMode mode)
 {
     std::string text;
-    const bool bResult = (!ReadFile(fileName, text) && !ReadResource(nResourceId, text)) ||
-                         ParseUntilFailure(*m_pLoader, SplitAfterBreaks(text), mode);
+    bool bResult = true;
+    if (ReadFile(fileName, text))
+        bResult = ParseAll(*m_pLoader, SplitAfterBreaks(text), mode, "'" + fileName + "'");
+    else if (ReadResource(nResourceId, text))
+        bResult = ParseAll(*m_pLoader, SplitAfterBreaks(text), mode, ResourceName(nResourceId));
     FinishLoad();
     return bResult;
 }
@@ -200,7 +233,7 @@ bool TuningControl::LoadStorageFile(const std::string& fileName, ELoadMode mode)
 {
     std::vector<std::string> lines;
     ReadStringsFile(fileName.c_str(), lines);
-    const bool bResult = ParseUntilFailure(*m_pLoader, lines, mode);
+    const bool bResult = ParseAll(*m_pLoader, lines, mode, "'" + fileName + "'");
     FinishLoad();
     return bResult;
 }

@@ -63,8 +63,9 @@ void TuningControl::CLeaf::Step(int nElement, int nDirection)
         value.SetValue(items[static_cast<size_t>(nItem)].fValue);
         return;
     }
-    const float fStep = std::pow(10.0f, static_cast<float>(m_Desc.nStepExp));
-    value.SetValue(value.GetFloat() + static_cast<float>(nDirection) * fStep);
+    // Summed in double and saturated, so a step never reaches an infinity.
+    const double fStep = std::pow(10.0, m_Desc.nStepExp);
+    value.SetValue(ToFloat(value.GetFloat() + nDirection * fStep));
 }
 
 void TuningControl::CLeaf::ChangeStep(int nDelta)

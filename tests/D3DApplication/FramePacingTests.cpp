@@ -91,6 +91,28 @@ TEST(FrameLimiter, RatesOfZeroAndBelowCountAsThirty)
     }
 }
 
+TEST(FrameLimiter, AHugeRateLetsOneFrameThroughAndLeavesLaterRatesAlone)
+{
+    for (const float fRate : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max()})
+    {
+        SCOPED_TRACE(fRate);
+        FakeMultimediaClock clock;
+        CFrameLimiter limiter;
+        EXPECT_FALSE(limiter.IsDue(30.0f));
+        g_nFakeMilliseconds += 5;
+        EXPECT_TRUE(limiter.IsDue(fRate));
+
+        // A second of passes 1 ms apart at 30 frames per second.
+        int nFrames = 0;
+        for (int i = 0; i < 1000; ++i)
+        {
+            ++g_nFakeMilliseconds;
+            nFrames += limiter.IsDue(30.0f) ? 1 : 0;
+        }
+        EXPECT_NEAR(nFrames, 30, 1);
+    }
+}
+
 TEST(SplashFade, DrawsTheRemainingAlpha)
 {
     const struct
@@ -110,6 +132,10 @@ TEST(SplashFade, DrawsTheRemainingAlpha)
         {"half, splash not ready", 0.5f, true, false, FadeDecision::DrawQuad, 0.5f, 0},
         {"half, splash", 0.5f, true, true, FadeDecision::DrawSplash, 0.5f, 127},
         {"dark, splash", 0.0f, true, true, FadeDecision::DrawSplash, 1.0f, 255},
+        {"below dark, splash", -0.5f, true, true, FadeDecision::DrawSplash, 1.0f, 255},
+        {"not a number, splash", std::numeric_limits<float>::quiet_NaN(), true, true, FadeDecision::DrawSplash, 1.0f,
+         255},
+        {"beyond faded in", 3.0f, true, true, FadeDecision::DeleteSplash, 0.0f, 0},
     };
     for (const auto& row : rows)
     {

@@ -37,6 +37,13 @@ HRESULT CMovingQuadApp::HandleDeviceReset()
     return S_OK;
 }
 
+HRESULT CMovingQuadApp::PrepareApplication()
+{
+    if (m_bFullScreen)
+        m_bWindowed = false;
+    return m_hrPrepare;
+}
+
 HRESULT CMovingQuadApp::InitDeviceObjects()
 {
     if (FAILED(m_hrInitDeviceObjects))

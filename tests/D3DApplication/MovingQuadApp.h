@@ -48,6 +48,8 @@ public:
 
     // What PrepareApplication and InitDeviceObjects return.
     HRESULT m_hrPrepare = S_OK;
+    // PrepareApplication asks for a full-screen device.
+    bool m_bFullScreen = false;
     HRESULT m_hrInitDeviceObjects = S_OK;
     // AdvanceScene resets the device on this frame (counted from 1).
     uint32_t m_nResetAtFrame = 0;
@@ -56,7 +58,7 @@ public:
     uint32_t m_nResets = 0; // successful ones
 
 protected:
-    HRESULT PrepareApplication() override { return m_hrPrepare; }
+    HRESULT PrepareApplication() override;
     HRESULT InitDeviceObjects() override;
     HRESULT AdvanceScene() override;
     HRESULT RenderScene() override;

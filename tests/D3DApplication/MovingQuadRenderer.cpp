@@ -2,6 +2,7 @@
 // renderer starts: "/TESTINGMODE=..." renders a fixed run and saves its
 // screenshots in the current folder. "/RESETAT=<frame>" resets the device
 // on that frame; the exit code is 3 when that reset did not succeed.
+// "/FULLSCREEN" asks for a full-screen device.
 
 #include "FakePowerSystem.h"
 #include "MovingQuadApp.h"
@@ -18,6 +19,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCommandLine, int)
     app.SetPowerSystem(&power);
     if (const char* pszReset = std::strstr(pszCommandLine, "/RESETAT="))
         app.m_nResetAtFrame = static_cast<uint32_t>(std::strtoul(pszReset + std::strlen("/RESETAT="), nullptr, 10));
+    app.m_bFullScreen = std::strstr(pszCommandLine, "/FULLSCREEN") != nullptr;
     int nExitCode = 0;
     if (SUCCEEDED(app.Create(hInstance)))
         nExitCode = app.Run();

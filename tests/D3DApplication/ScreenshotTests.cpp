@@ -44,16 +44,16 @@ void TouchFile(const std::string& path)
         std::fclose(pFile);
 }
 
-// Pixels of the top-left part of the picture the reference covers whose
-// channels differ from it by more than the tolerance.
-size_t CountDifferences(const TestPicture& picture, const TestPicture& reference, int nTolerance)
+// Pixels of the part of the picture the reference covers, its top nTop rows
+// down, whose channels differ from it by more than the tolerance.
+size_t CountDifferences(const TestPicture& picture, const TestPicture& reference, UINT nTop, int nTolerance)
 {
     size_t nDifferent = 0;
     for (UINT y = 0; y < reference.nHeight; ++y)
     {
         for (UINT x = 0; x < reference.nWidth; ++x)
         {
-            if (!ColoursNear(picture.At(x, y), reference.At(x, y), nTolerance))
+            if (!ColoursNear(picture.At(x, nTop + y), reference.At(x, y), nTolerance))
                 ++nDifferent;
         }
     }
@@ -107,7 +107,7 @@ TEST(Screenshot, TakesTheFirstFreeNumber)
     EXPECT_EQ(NextScreenshotPath(folder, "Ashgrove"), folder + "Ashgrove Screenshot 06.jpg");
 }
 
-TEST(Screenshot, SavesWhatTheDeviceShows)
+TEST(Screenshot, SavesTheFrameNotYetPresented)
 {
     TestDevice device;
     ASSERT_NE(device.Device(), nullptr) << device.Error();
@@ -121,16 +121,23 @@ TEST(Screenshot, SavesWhatTheDeviceShows)
     }
     const std::string folder = TestPaths::FreshFolder("device");
 
+    // The shot is of the frame drawn, not of the one on the screen; a
+    // multisampled back buffer is resolved first.
     const std::string path = folder + "\\shot.jpg";
-    EXPECT_EQ(TakeScreenshot(0, false, device.Device(), "Test", path), 0);
-    const TestPicture picture = LoadPictureFile(device.Device(), path);
-    ASSERT_FALSE(picture.Pixels.empty());
-    // The front buffer of a windowed device reaches the desktop's size.
-    EXPECT_GE(picture.nWidth, device.Width());
-    POINT corner = {0, 0};
-    ClientToScreen(device.Window(), &corner);
-    EXPECT_TRUE(ColoursNear(picture.At(corner.x + 20, corner.y + 20), 0x2080C0, 12))
-        << std::hex << picture.At(corner.x + 20, corner.y + 20);
+    for (const D3DMULTISAMPLE_TYPE type : {D3DMULTISAMPLE_NONE, D3DMULTISAMPLE_4_SAMPLES})
+    {
+        SCOPED_TRACE(type);
+        D3DPRESENT_PARAMETERS parameters = WindowedParameters(device.Width(), device.Height(), device.Window());
+        parameters.MultiSampleType = type;
+        ASSERT_EQ(device.Device()->Reset(&parameters), D3D_OK);
+        device.Device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFC08020, 1.0f, 0);
+        EXPECT_EQ(TakeScreenshot(0, false, device.Device(), "Test", path), 0);
+        const TestPicture picture = LoadPictureFile(device.Device(), path);
+        ASSERT_FALSE(picture.Pixels.empty());
+        EXPECT_EQ(picture.nWidth, device.Width());
+        EXPECT_EQ(picture.nHeight, device.Height());
+        EXPECT_TRUE(ColoursNear(picture.At(20, 20), 0xC08020, 12)) << std::hex << picture.At(20, 20);
+    }
 
     try
     {
@@ -143,9 +150,9 @@ TEST(Screenshot, SavesWhatTheDeviceShows)
             << error.what();
     }
 }
-// The test application's window covers the top-left corner of the
-// screen; its quad stands at 200 pixels after 100 frames of 0.01 s and at
-// 250 after 25 more.
+// The test application's quad stands at 200 pixels after 100 frames of
+// 0.01 s and at 250 after 25 more, centred in the height of its window or
+// of the screen. The references are pictures of its window.
 TEST(TestingRun, WritesTwoScreenshotsLikeTheReferences)
 {
     const struct
@@ -153,9 +160,13 @@ TEST(TestingRun, WritesTwoScreenshotsLikeTheReferences)
         const char* pszName;
         const char* pszFolder;
         const char* pszArguments;
+        bool bFullScreen;
+        // The JPEG blocks fall otherwise around the quad in a taller picture.
+        int nTolerance;
     } rows[] = {
-        {"plain run", "run", "/TESTINGMODE=2,4,1"},
-        {"device reset on frame 60", "reset", "/TESTINGMODE=2,4,1 /RESETAT=60"},
+        {"plain run", "run", "/TESTINGMODE=2,4,1", false, 24},
+        {"device reset on frame 60", "reset", "/TESTINGMODE=2,4,1 /RESETAT=60", false, 24},
+        {"full screen", "fullscreen", "/TESTINGMODE=2,4,1 /FULLSCREEN", true, 48},
     };
     TestDevice device;
     ASSERT_NE(device.Device(), nullptr) << device.Error();
@@ -177,7 +188,12 @@ TEST(TestingRun, WritesTwoScreenshotsLikeTheReferences)
             ASSERT_FALSE(reference.Pixels.empty());
             ASSERT_GE(shot.nWidth, reference.nWidth);
             ASSERT_GE(shot.nHeight, reference.nHeight);
-            EXPECT_LE(CountDifferences(shot, reference, 24), 20u);
+            // Full screen, the window's picture is the band across the
+            // middle of the screen, and the background fills the rest.
+            const UINT nTop = row.bFullScreen ? (shot.nHeight - reference.nHeight) / 2 : 0;
+            EXPECT_LE(CountDifferences(shot, reference, nTop, row.nTolerance), 20u);
+            EXPECT_TRUE(ColoursNear(shot.At(shot.nWidth - 10, 10), reference.At(0, 0), row.nTolerance))
+                << std::hex << shot.At(shot.nWidth - 10, 10);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,14 @@ TEST_F(DXUtilDevice, TexturesLoadFromTheMainStorage)
         D3DXSaveTextureToFileA(TestPaths::Output("picture.png").c_str(), D3DXIFF_PNG, pPicture.Get(), nullptr)));
     WriteCubeDds(TestPaths::Output("cube.dds"));
     std::ofstream(TestPaths::Output("broken.png"), std::ios::binary) << "not a picture";
+    {
+        // The cube with a header claiming 2^32 - 1 mip levels.
+        std::ifstream cube(TestPaths::Output("cube.dds"), std::ios::binary);
+        std::string endless((std::istreambuf_iterator<char>(cube)), std::istreambuf_iterator<char>());
+        ASSERT_GT(endless.size(), 128u);
+        std::memset(&endless[28], 0xFF, 4);
+        std::ofstream(TestPaths::Output("endless.dds"), std::ios::binary) << endless;
+    }
 
     Storage::CDiskStorage folder;
     folder.SetRootPath(TestPaths::Output(""));
@@ -360,6 +369,8 @@ TEST_F(DXUtilDevice, TexturesLoadFromTheMainStorage)
     EXPECT_EQ(DXUtil::LoadTextureFromStorage("missing.png"), nullptr);
     EXPECT_EQ(DXUtil::LoadTextureFromStorage("broken.png"), nullptr);
     EXPECT_EQ(DXUtil::LoadCubeTextureFromStorage("missing.dds"), nullptr);
+    EXPECT_EQ(DXUtil::LoadCubeTextureFromStorage("endless.dds"), nullptr);
+    EXPECT_EQ(DXUtil::LoadTextureFromStorage("endless.dds"), nullptr);
     EXPECT_EQ(cache.GetLoadedTextureMemory(), nLoaded);
     EXPECT_EQ(cache.GetTotalMemory(), nTotal);
 

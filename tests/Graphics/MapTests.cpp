@@ -379,4 +379,42 @@ TEST_F(MapDeviceTest, ADdsCubeFileIsTheMapsCubeAndReplacesTheRegistryEntry)
     ASSERT_NE(second.GetCubeTexture(), nullptr);
     EXPECT_NE(second.GetCubeTexture(), first.GetCubeTexture()) << "a cube of its own";
     EXPECT_EQ(FindEnvironmentCube("Sky.dds"), second.GetCubeTexture());
+
+    // A file that is no cube: logged, and the map keeps the cube it had.
+    const std::string corrupt(300, '\x5A');
+    LogCapture log;
+    second.Load(Source({"Broken.dds"}), {{"Broken.dds", &corrupt}}, cache, "");
+    EXPECT_EQ(log.Count("Error creating EnvironmentMap Broken.dds: "), 1u);
+    EXPECT_EQ(second.GetCubeTexture(), FindEnvironmentCube("Sky.dds"));
+}
+
+TEST_F(MapDeviceTest, ADdsHeaderClaimingEndlessMipLevelsNeverReachesTheCubeLoaders)
+{
+    // A cube file, then a face image, each of 4 x 4 texels whose header
+    // claims 2^32 - 1 levels.
+    std::string endless = DdsFile(0xFF336699);
+    std::memset(&endless[28], 0xFF, 4);
+    std::string cube = endless;
+    const uint32_t caps = 0x1008, caps2 = 0xFE00;
+    std::memcpy(&cube[108], &caps, 4);
+    std::memcpy(&cube[112], &caps2, 4);
+    for (int nFace = 1; nFace < 6; ++nFace)
+        cube.append(endless, 128, std::string::npos);
+    const std::string face = ImageFile(D3DXIFF_BMP, 0xFF0000FF, D3DFMT_X8R8G8B8);
+    const TextureImageBytes images = {{"Endless.dds", &cube}, {"endless.bmp", &endless}, {"face.bmp", &face}};
+
+    LogCapture log;
+    CTextureCache cache;
+    EnvironmentMap fromFile;
+    fromFile.Load(Source({"Endless.dds"}), images, cache, "");
+    EXPECT_EQ(fromFile.GetCubeTexture(), nullptr);
+    EXPECT_EQ(log.Count("Error loading texture Endless.dds: its DDS header claims 4294967295 mip levels\n"), 1u);
+
+    TextureMapSource faces = Source({"endless.bmp", "face.bmp", "face.bmp", "face.bmp", "face.bmp", "face.bmp"});
+    faces.nWidth = faces.nHeight = 4;
+    EnvironmentMap fromFaces;
+    fromFaces.Load(faces, images, cache, "");
+    EXPECT_EQ(log.Count("Error loading texture endless.bmp: its DDS header claims 4294967295 mip levels\n"), 1u);
+    ASSERT_NE(fromFaces.GetCubeTexture(), nullptr) << "the other faces still load";
+    EXPECT_EQ(fromFaces.GetTextureCount(), 0);
 }

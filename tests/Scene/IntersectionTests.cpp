@@ -55,20 +55,33 @@ TEST(TestTriangleUnitCube, Cases)
 
 TEST(PointInTriangle, Cases)
 {
-    const V a(0, 0, 0), b(4, 0, 0), c(0, 4, 0);
-    const TriangleRow rows[] = {
-        {"inside", {1, 1, 0}, {}, {}, 0},
-        {"on an edge", {2, 0, 0}, {}, {}, 0},
-        {"on the long edge", {2, 2, 0}, {}, {}, 0},
-        {"at a corner", {4, 0, 0}, {}, {}, 0},
-        {"beyond the long edge", {2.1f, 2.1f, 0}, {}, {}, 1},
-        {"beyond a short edge", {1, -0.1f, 0}, {}, {}, 1},
+    struct Row
+    {
+        const char* name;
+        V p, a, b, c;
+        int32_t expected;
     };
-    for (const TriangleRow& row : rows)
+    const V a(0, 0, 0), b(4, 0, 0), c(0, 4, 0);
+    // Long and thin: the tolerance does not grow with the height.
+    const V tallA(0, 0, 0), tallB(1, 0, 0), tallC(0.5f, 2000, 0);
+    const Row rows[] = {
+        {"inside", {1, 1, 0}, a, b, c, 0},
+        {"on an edge", {2, 0, 0}, a, b, c, 0},
+        {"on the long edge", {2, 2, 0}, a, b, c, 0},
+        {"at a corner", {4, 0, 0}, a, b, c, 0},
+        {"beyond the long edge", {2.1f, 2.1f, 0}, a, b, c, 1},
+        {"beyond a short edge", {1, -0.1f, 0}, a, b, c, 1},
+        {"on the base of a tall triangle", {0.5f, 0, 0}, tallA, tallB, tallC, 0},
+        {"below the base of a tall triangle", {0.5f, -0.1f, 0}, tallA, tallB, tallC, 1},
+        {"just below the base of a tall triangle", {0.5f, -0.001f, 0}, tallA, tallB, tallC, 1},
+        {"near the apex of a tall triangle", {0.5f, 1999, 0}, tallA, tallB, tallC, 0},
+        {"beside a long side of a tall triangle", {0.24f, 1000, 0}, tallA, tallB, tallC, 1},
+    };
+    for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(PointInTriangle(row.a, a, b, c), row.expected);
-        EXPECT_EQ(PointInTriangle(row.a, a, c, b), row.expected);
+        EXPECT_EQ(PointInTriangle(row.p, row.a, row.b, row.c), row.expected);
+        EXPECT_EQ(PointInTriangle(row.p, row.a, row.c, row.b), row.expected);
     }
     // Both triangle forms of a floor-like triangle with the origin outside.
     EXPECT_EQ(PointInTriangle(V(0, 0, 0), V(-10, 10, 0), V(10, 10, 0), V(10, -8, 0)), 1);
@@ -142,33 +155,57 @@ bool OverlapsBySeparatingAxes(const V& a, const V& b, const V& c, double half)
 
 TEST(TestTriangleUnitCube, AgreesWithSeparatingAxes)
 {
-    // Triangles of many sizes around the cube. Those that overlap even a
-    // slightly smaller cube must meet it; those clear of a slightly larger
-    // one must not.
-    std::mt19937 rng(2024);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::uniform_real_distribution<float> logScale(-4.0f, 2.0f);
-    int meeting = 0, missed = 0, falseMeets = 0;
-    for (int i = 0; i < 100000; ++i)
+    // Triangles of many sizes around the cube, and long thin ones with two
+    // corners near it and the third far away, where the tolerance must not
+    // grow with the height. Those that overlap even a slightly smaller cube
+    // must meet it; those clear of a slightly larger one must not.
+    const struct
     {
-        const float scale = exp2f(logScale(rng));
-        const V centre(1.2f * unit(rng), 1.2f * unit(rng), 1.2f * unit(rng));
-        auto corner = [&]
-        { return V(centre.x + scale * unit(rng), centre.y + scale * unit(rng), centre.z + scale * unit(rng)); };
-        const V a = corner(), b = corner(), c = corner();
-        const int32_t result = TestTriangleUnitCube(a, b, c);
-        const double margin = 1e-3 * (1.0 + scale);
-        if (OverlapsBySeparatingAxes(a, b, c, 0.5 - margin))
+        const char* pszName;
+        unsigned nSeed;
+        float fMaxLogScale;
+        bool bFarCorner;
+        int nMinMeeting;
+    } rows[] = {
+        {"around the cube", 2024, 2.0f, false, 20000},
+        {"one corner far away", 2026, 1.0f, true, 10000},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszName);
+        std::mt19937 rng(row.nSeed);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        std::uniform_real_distribution<float> logScale(-4.0f, row.fMaxLogScale);
+        std::uniform_real_distribution<float> logLength(1.0f, 3.5f);
+        int meeting = 0, missed = 0, falseMeets = 0;
+        for (int i = 0; i < 100000; ++i)
         {
-            ++meeting;
-            missed += result != 0;
+            const float scale = exp2f(logScale(rng));
+            const V centre(1.2f * unit(rng), 1.2f * unit(rng), 1.2f * unit(rng));
+            auto corner = [&]
+            { return V(centre.x + scale * unit(rng), centre.y + scale * unit(rng), centre.z + scale * unit(rng)); };
+            const V a = corner(), b = corner();
+            V c = corner();
+            if (row.bFarCorner)
+            {
+                V direction = c - centre;
+                D3DXVec3Normalize(&direction, &direction);
+                c = centre + direction * powf(10.0f, logLength(rng));
+            }
+            const int32_t result = TestTriangleUnitCube(a, b, c);
+            const double margin = row.bFarCorner ? 2e-3 : 1e-3 * (1.0 + scale);
+            if (OverlapsBySeparatingAxes(a, b, c, 0.5 - margin))
+            {
+                ++meeting;
+                missed += result != 0;
+            }
+            else if (!OverlapsBySeparatingAxes(a, b, c, 0.5 + margin))
+                falseMeets += result == 0;
         }
-        else if (!OverlapsBySeparatingAxes(a, b, c, 0.5 + margin))
-            falseMeets += result == 0;
+        EXPECT_GT(meeting, row.nMinMeeting);
+        EXPECT_EQ(missed, 0);
+        EXPECT_EQ(falseMeets, 0);
     }
-    EXPECT_GT(meeting, 20000);
-    EXPECT_EQ(missed, 0);
-    EXPECT_EQ(falseMeets, 0);
 }
 
 TEST(IntersectLineTriangle, Cases)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Scene/Camera.h"
 #include "Scene/Geometry/MeshServices.h"
 #include "Scene/Scene.pb.h"
 
@@ -153,6 +154,17 @@ inline ScenePack::Mesh StaticMessage(const IndexedMesh& mesh, const std::string&
 {
     return Message(0x112, int(mesh.positions.size()), StaticVertices(mesh.positions), int(mesh.indices.size()),
                    IndexBytes(mesh.indices), material);
+}
+
+// Publishes the planes of a camera at the eye looking at the target, near 1,
+// far 1000.
+inline void ApplyCamera(Camera& camera, const D3DXVECTOR3& eye, const D3DXVECTOR3& target)
+{
+    camera.SetNear(1.0f);
+    camera.SetFar(1000.0f);
+    camera.SetTargetPoint(target.x, target.y, target.z);
+    camera.SetPosition(eye.x, eye.y, eye.z);
+    camera.Apply(nullptr);
 }
 
 class FakeOwner : public IMeshOwner

@@ -444,11 +444,7 @@ TEST_F(MeshCullingTest, BoxAgainstPlanes)
 TEST_F(MeshCullingTest, FrustumTestIsCachedOnPlanesAndWorld)
 {
     Camera camera("Eye");
-    camera.SetNear(1.0f);
-    camera.SetFar(1000.0f);
-    camera.SetTargetPoint(0.5f, 0.5f, 0.5f);
-    camera.SetPosition(0.5f, 0.5f, -10.0f);
-    camera.Apply(nullptr);
+    ApplyCamera(camera, D3DXVECTOR3(0.5f, 0.5f, -10.0f), D3DXVECTOR3(0.5f, 0.5f, 0.5f));
     EXPECT_TRUE(m_pMesh->IsInFrustum(true));
 
     // Moving the owner alone changes no key: the last result stands.

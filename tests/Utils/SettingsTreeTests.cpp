@@ -62,6 +62,17 @@ TEST(SettingsTreeTest, GetOrCreateMakesThePathAndThrowsThroughALeaf)
     EXPECT_EQ(tree.GetOrCreate("n").GetInt(), 1);
     EXPECT_EQ(tree.GetOrCreate("n/").GetInt(), 1);
 
+    // An empty name inside a path is refused: saved, it would be the key
+    // of the node above.
+    for (const char* pszPath : {"a//b", "/a", "a//", ""})
+    {
+        SCOPED_TRACE(pszPath);
+        const LogCapture log;
+        EXPECT_THROW(tree.GetOrCreate(pszPath), Node::KeyNotFound);
+        EXPECT_TRUE(log.Contains("Node::GetOrCreate: refused \"" + std::string(pszPath) + "\"")) << log.Text();
+    }
+    EXPECT_FALSE(tree.IsNode("a/"));
+
     // A leaf put over a node drops the node's values.
     tree.GetOrCreate("a") = "text";
     EXPECT_FALSE(tree.IsNode("a"));
@@ -289,6 +300,38 @@ TEST_F(SettingsRegistryTest, RoundTripThroughTheRegistry)
     EXPECT_EQ(loaded.GetOrCreate("Kept").GetInt(), 9) << "loads merge";
 
     EXPECT_FALSE(Node().LoadFromRegistry(HKEY_CURRENT_USER, m_Key.Path("missing")));
+}
+
+TEST_F(SettingsRegistryTest, LongNamesAndTextsRoundTripWhole)
+{
+    // Around the old 2,048-byte buffers ("3: " and the terminator included).
+    for (const size_t nLength : {2044u, 2045u, 2047u, 2048u, 10000u})
+    {
+        SCOPED_TRACE(nLength);
+        Node tree;
+        const std::string name(nLength, 'n');
+        const std::string text(nLength, 't');
+        tree.GetOrCreate(name) = text;
+        tree.GetOrCreate("Long/" + name) = static_cast<int>(nLength);
+        ASSERT_TRUE(tree.SaveToRegistry(HKEY_CURRENT_USER, m_Key.Path()));
+
+        Node loaded;
+        ASSERT_TRUE(loaded.LoadFromRegistry(HKEY_CURRENT_USER, m_Key.Path()));
+        const std::string read = loaded.GetOrCreate(name).GetString();
+        EXPECT_EQ(read.size(), text.size());
+        EXPECT_TRUE(read == text);
+        EXPECT_EQ(loaded.GetOrCreate("Long/" + name).GetInt(), static_cast<int>(nLength));
+    }
+}
+
+TEST_F(SettingsRegistryTest, EmptyPathNamesNeverShareAKey)
+{
+    Node tree;
+    tree.GetOrCreate("a/b") = 8;
+    EXPECT_THROW(tree.GetOrCreate("a//b") = 5, Node::KeyNotFound);
+    ASSERT_TRUE(tree.SaveToRegistry(HKEY_CURRENT_USER, m_Key.Path()));
+    EXPECT_EQ(Text("a", "b"), "2: 8");
+    EXPECT_EQ(m_Key.ValueCount("a"), 1u);
 }
 
 TEST_F(SettingsRegistryTest, HostileNamesAreSkippedAndLogged)

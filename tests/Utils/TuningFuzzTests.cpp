@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/MetaStorage.h"
 #include "Engine/Utils/TuningControl.h"
 #include "TuningTestText.h"
 #include "Support/TestPaths.h"
+#include "Utils/DiskStorage.h"
 #include "UtilsTestFiles.h"
 
 using TuningTestText::Parse;
@@ -102,6 +107,81 @@ struct CQuietLog
     ~CQuietLog() { g_Log.SetHeldLines(-1); }
 };
 
+// Numbers at and beyond the ends of the float range, and ordinary ones.
+float ExtremeNumber(std::mt19937& random)
+{
+    constexpr float kSpecial[] = {std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity(),
+                                  std::numeric_limits<float>::quiet_NaN(),
+                                  FLT_MAX,
+                                  -FLT_MAX,
+                                  -3e38f,
+                                  FLT_MIN,
+                                  std::numeric_limits<float>::denorm_min(),
+                                  -0.0f,
+                                  0.0f};
+    const size_t nPick = random() % (2 * std::size(kSpecial));
+    if (nPick < std::size(kSpecial))
+        return kSpecial[nPick];
+    const float fMantissa = std::uniform_real_distribution<float>(-10.0f, 10.0f)(random);
+    return fMantissa * std::pow(10.0f, static_cast<float>(static_cast<int>(random() % 70) - 33));
+}
+
+// A tree of scalar and vector leaves with extreme values, limits and items.
+void AddExtremeLeaves(TuningControl& tree, std::mt19937& random)
+{
+    const int nLeaves = 1 + static_cast<int>(random() % 12);
+    for (int i = 0; i < nLeaves; ++i)
+    {
+        TuningControl::CParamDesc desc;
+        desc.bVector = random() % 3 == 0;
+        // Steps written from 1e-10 to the largest float read back.
+        desc.nStepExp = static_cast<int>(random() % 49) - 10;
+        desc.bHasMin = random() % 4 == 0;
+        desc.bHasMax = random() % 4 == 0;
+        desc.fMin = ExtremeNumber(random);
+        desc.fMax = ExtremeNumber(random);
+        if (random() % 4 == 0)
+            desc.items = {{"One", ExtremeNumber(random)}, {"Two", ExtremeNumber(random)}};
+        std::vector<float> values(desc.bVector ? 1 + random() % 5 : 1);
+        for (float& fValue : values)
+            fValue = ExtremeNumber(random);
+        tree.GetRoot().AddLeaf({"Group" + std::to_string(random() % 3), "Leaf" + std::to_string(i)}, desc, values);
+    }
+}
+
+// The value the writer's text stands for.
+float Written(float fValue)
+{
+    if (std::isnan(fValue))
+        return 0.0f;
+    return std::isinf(fValue) ? std::copysign(FLT_MAX, fValue) : fValue;
+}
+
+// Every value of the leaves of two trees, in order.
+void ExpectSameValues(const TuningControl::CBranch& written, const TuningControl::CBranch& read)
+{
+    ASSERT_EQ(written.GetBranches().size(), read.GetBranches().size());
+    for (auto one = written.GetBranches().begin(), two = read.GetBranches().begin(); one != written.GetBranches().end();
+         ++one, ++two)
+        ExpectSameValues(one->second, two->second);
+    ASSERT_EQ(written.GetLeaves().size(), read.GetLeaves().size());
+    for (auto one = written.GetLeaves().begin(), two = read.GetLeaves().begin(); one != written.GetLeaves().end();
+         ++one, ++two)
+    {
+        const auto& values = one->second.PeekValues();
+        const auto& readValues = two->second.PeekValues();
+        ASSERT_EQ(values.size(), readValues.size()) << one->first;
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            // Ten decimals, then the nearest float.
+            const float fExpected = Written(values[i].GetFloat());
+            EXPECT_NEAR(readValues[i].GetFloat(), fExpected, 5e-11f + std::fabs(fExpected) * FLT_EPSILON)
+                << one->first << "[" << i << "]";
+        }
+    }
+}
+
 // What the writer gave for the tree read back from its own text.
 std::string Rewritten(const std::string& text, bool& bAllParsed)
 {
@@ -160,4 +240,53 @@ TEST(TuningFuzz, DamagedTextsNeverBreakTheLoaderOrTheWriter)
     // The damage reached the parser: some texts had unreadable lines, not all.
     EXPECT_GT(nFailedTexts, kTexts / 20);
     EXPECT_LT(nFailedTexts, kTexts);
+}
+
+TEST(TuningFuzz, ExtremeValuesReadBackThroughEveryLoader)
+{
+    std::mt19937 random(20261230);
+    const std::string folder = TestPaths::FreshFolder("TuningExtremes") + "\\";
+    const std::string file = folder + "values.txt";
+    Storage::CDiskStorage disk;
+    disk.SetRootPath(folder);
+    GetMainStorage().AddStorage(&disk, true);
+    const CQuietLog quiet;
+
+    for (int i = 0; i < 300; ++i)
+    {
+        SCOPED_TRACE(i);
+        TuningControl tree;
+        AddExtremeLeaves(tree, random);
+        ASSERT_TRUE(tree.Save(file));
+        const std::string written = tree.GetSaveText();
+
+        TuningControl fromFile, fromFileOrResource, fromStorage;
+        ASSERT_TRUE(fromFile.LoadFile(file, TuningControl::LoadMarkUnused)) << written;
+        ASSERT_TRUE(fromFileOrResource.LoadFileOrResource(file, 201, TuningControl::LoadMarkUnused));
+        ASSERT_TRUE(fromStorage.LoadStorageFile("values.txt", TuningControl::LoadMarkUnused));
+        for (const TuningControl* pRead : {&fromFile, &fromFileOrResource, &fromStorage})
+        {
+            ExpectSameValues(tree.GetRoot(), pRead->GetRoot());
+            // The text read back is written again byte for byte.
+            ASSERT_EQ(pRead->GetSaveText(), written);
+        }
+    }
+    GetMainStorage().RemoveStorage(&disk);
+
+    // The resource holds the writer's text of this tree.
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    TuningControl tree;
+    TuningControl::CParamDesc desc;
+    tree.GetRoot().AddLeaf({"Extreme", "Plus"}, desc, {kInf});
+    tree.GetRoot().AddLeaf({"Extreme", "NotANumber"}, desc, {std::numeric_limits<float>::quiet_NaN()});
+    tree.GetRoot().AddLeaf({"Extreme", "Tiny"}, desc, {1e-10f});
+    desc.bVector = desc.bHasMin = desc.bHasMax = true;
+    desc.fMin = -kInf;
+    desc.fMax = kInf;
+    desc.nStepExp = 38;
+    tree.GetRoot().AddLeaf({"Extreme", "Vector"}, desc, {-kInf, FLT_MIN, 3e38f});
+    TuningControl fromResource;
+    ASSERT_TRUE(fromResource.Load(203, TuningControl::LoadMarkUnused));
+    EXPECT_EQ(fromResource.GetSaveText(), tree.GetSaveText());
+    ExpectSameValues(tree.GetRoot(), fromResource.GetRoot());
 }

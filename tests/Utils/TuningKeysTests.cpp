@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cfloat>
 #include <string>
 #include <utility>
 #include <vector>
@@ -174,6 +175,16 @@ TEST_F(TuningKeys, StepExponents)
     Select({"Cam", "Near"});
     Keys({'E', 'E', 'W'});
     EXPECT_EQ(Value("Cam.Near"), 10.0f);
+
+    // Steps never leave the finite range, whatever the step.
+    Select({"Water", "Speed"});
+    tree.FindNode("Water.Speed")->GetValues()[0].SetValue(-3e38f);
+    for (int i = 0; i < 38; ++i)
+        tree.OnKey('E');
+    Keys({'S'});
+    EXPECT_EQ(Value("Water.Speed"), -FLT_MAX);
+    Keys({'E', 'E', 'W'});
+    EXPECT_EQ(Value("Water.Speed"), FLT_MAX);
 }
 
 TEST_F(TuningKeys, TypedValuesApplyOnReturn)

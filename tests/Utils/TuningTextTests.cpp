@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cfloat>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,52 @@ TEST(TuningText, LinesDefineParametersAndWriteBack)
                       Count(row.logged, row.logged.substr(0, row.logged.find('\n') + 1)))
                 << logged;
         }
+    }
+}
+
+TEST(TuningText, NonFiniteNumbersAreWrittenAsNumbersTheReaderTakes)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const std::string largest = "340282346638528859811704183484516925440.0000000000";
+    TuningControl::CParamDesc limited;
+    limited.bHasMin = limited.bHasMax = true;
+    limited.fMin = -kInf;
+    limited.fMax = kNaN;
+    limited.items = {{"Far", kInf}, {"None", kNaN}};
+    const struct
+    {
+        const char* pszName;
+        float fValue;
+        TuningControl::CParamDesc desc;
+        std::string saved;
+        float fReadBack;
+        bool bLogged;
+    } rows[] = {
+        {"largest", FLT_MAX, {}, "A.B " + largest + "\n", FLT_MAX, false},
+        {"plus infinity", kInf, {}, "A.B " + largest + "\n", FLT_MAX, false},
+        {"minus infinity", -kInf, {}, "A.B -" + largest + "\n", -FLT_MAX, false},
+        {"not a number", kNaN, {}, "A.B 0.0000000000\n", 0.0f, true},
+        // A NaN limit limits nothing.
+        {"limits and items", 1.0f, limited,
+         "A.B 1.0000000000 <-" + largest +
+             ", > {Far = 340282346638528859811704183484516925440.000000} {None = 0.000000}\n",
+         1.0f, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszName);
+        TuningControl tree;
+        tree.GetRoot().AddLeaf({"A", "B"}, row.desc, {row.fValue});
+        UseAll(tree.GetRoot());
+        const LogCapture watch;
+        const std::string saved = tree.GetSaveText();
+        EXPECT_EQ(saved, row.saved);
+        EXPECT_EQ(watch.Contains("TuningControl: 'A.B' holds no number; written as 0\n"), row.bLogged);
+
+        TuningControl reread;
+        ASSERT_TRUE(Parse(reread, saved));
+        EXPECT_EQ(reread.FindNode("A.B")->PeekValues()[0].GetFloat(), row.fReadBack);
     }
 }
 
@@ -319,7 +367,7 @@ TEST(TuningText, FailedSavesSayFalseAndLoseNothing)
     EXPECT_TRUE(watch.Contains("TuningControl::Save: cannot create"));
 }
 
-TEST(TuningText, ResourceLoadStopsAtTheFirstBadLine)
+TEST(TuningText, ResourceLoadLogsABadLineAndGoesOn)
 {
     TuningControl tree;
     ASSERT_TRUE(tree.Load(201, TuningControl::LoadMarkUnused));
@@ -334,9 +382,13 @@ TEST(TuningText, ResourceLoadStopsAtTheFirstBadLine)
     EXPECT_EQ(tree.GetSelection().pNode, tree.FindNode("Fog.Color.r"));
 
     TuningControl broken;
-    EXPECT_FALSE(broken.Load(202, TuningControl::LoadMarkUnused));
+    {
+        const LogCapture watch;
+        EXPECT_FALSE(broken.Load(202, TuningControl::LoadMarkUnused));
+        EXPECT_TRUE(watch.Contains("TuningControl: a line of resource 202 cannot be read: 'Second.Value'\n"));
+    }
     EXPECT_TRUE(broken.Exists("First.Value"));
-    EXPECT_FALSE(broken.Exists("Third.Value"));
+    EXPECT_TRUE(broken.Exists("Third.Value"));
 
     EXPECT_FALSE(broken.Load(999, TuningControl::LoadMarkUnused));
     EXPECT_FALSE(broken.Load(0, TuningControl::LoadMarkUnused));
@@ -360,16 +412,20 @@ TEST(TuningText, FileLoadLogsEveryBadLineAndGoesOn)
     EXPECT_TRUE(missing.Contains("ERROR: File '" + folder + "none.txt' not found\n"));
 }
 
-TEST(TuningText, FileOrResourceLoadStopsParsingAfterABadLine)
+TEST(TuningText, FileOrResourceLoadLogsABadLineAndGoesOn)
 {
     const std::string folder = TestPaths::FreshFolder("TuningFileOrResource") + "\\";
     const std::string file = folder + "values.txt";
     UtilsTestFiles::WriteFile(file, "One 1\nTwo\nThree 3\n");
 
     TuningControl tree;
-    EXPECT_FALSE(tree.LoadFileOrResource(file, 201, TuningControl::LoadMarkUnused));
+    {
+        const LogCapture watch;
+        EXPECT_FALSE(tree.LoadFileOrResource(file, 201, TuningControl::LoadMarkUnused));
+        EXPECT_TRUE(watch.Contains("TuningControl: a line of '" + file + "' cannot be read: 'Two'\n"));
+    }
     EXPECT_TRUE(tree.Exists("One"));
-    EXPECT_FALSE(tree.Exists("Three"));
+    EXPECT_TRUE(tree.Exists("Three"));
     EXPECT_FALSE(tree.Exists("Fog.Density"));
 
     // No file: the resource.
@@ -385,7 +441,7 @@ TEST(TuningText, StorageLoadReadsThroughTheMainStorage)
     TuningControl tree;
     EXPECT_FALSE(tree.LoadStorageFile("TuningStorage.txt", TuningControl::LoadMarkUnused));
     EXPECT_EQ(*tree.GetValuePointer("Storage.B"), 2.0f);
-    EXPECT_FALSE(tree.Exists("Storage.C"));
+    EXPECT_EQ(*tree.GetValuePointer("Storage.C"), 3.0f);
 
     const LogCapture watch;
     EXPECT_TRUE(tree.LoadStorageFile("NoSuchTuning.txt", TuningControl::LoadMarkUnused));

@@ -73,7 +73,8 @@ public:
     ~Node();
 
     // The value at the path, made (empty, with the nodes leading to it) when
-    // missing. Throws KeyNotFound when an inner key of the path is a leaf.
+    // missing. Throws KeyNotFound when an inner key of the path is a leaf,
+    // and (with a log line) when a name in it is empty ("a//b", "/a", "").
     NodeValue& GetOrCreate(const std::string& path);
     // The value at the path unless it is empty, else the one at the fallback
     // path. A missing first path is left behind as an empty entry.

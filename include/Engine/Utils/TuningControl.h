@@ -424,20 +424,22 @@ public:
     using KeyHeldQuery = bool (*)(int nVirtualKey);
 
     // --- Text -----------------------------------------------------------
-    // Every load ends by opening the root and restoring the selection.
-    // The "CONTROLFILE" resource; stops at the first bad line.
+    // Every load ends by opening the root and restoring the selection, logs
+    // every bad line and reads the lines after it; false after a bad line.
+    // The "CONTROLFILE" resource.
     bool Load(int nResourceId, ELoadMode mode);
-    // The file, else the resource; lines after a bad one are not parsed.
+    // The file, else the resource.
     bool LoadFileOrResource(const std::string& fileName, int nResourceId, ELoadMode mode);
-    // Logs every bad line with its number and goes on.
+    // Logs bad lines with their numbers.
     bool LoadFile(const std::string& fileName, ELoadMode mode);
-    // Through the main storage; stops at the first bad line.
+    // Through the main storage.
     bool LoadStorageFile(const std::string& fileName, ELoadMode mode);
     // Writes name.tmp, rotates name.bak1 to name.bak5 and replaces the file;
     // false when the new text did not replace it (the old file stays, the
     // new text is left in name.tmp when it was written).
     bool Save(const std::string& fileName);
-    // The whole text Save writes.
+    // The whole text Save writes; every number in it reads back (an
+    // infinity as the largest float, NaN as 0).
     std::string GetSaveText() const;
 
     // --- Editor rows ----------------------------------------------------

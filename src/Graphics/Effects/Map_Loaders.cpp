@@ -145,7 +145,7 @@ IDirect3DTexture9* LightMap::LoadTexture(const uint8_t* pData, size_t nSize, con
 IDirect3DTexture9* EnvironmentMap::LoadTexture(const uint8_t* pData, size_t nSize, const TextureLoadInfo& info)
 {
     IDirect3DDevice9* pDevice = Device();
-    if (!pDevice)
+    if (!pDevice || IsEndlessDdsFile(pData, nSize, info.name))
         return nullptr;
     std::string extension = Extension(info.name);
     extension = extension.empty() ? info.name : extension.substr(1);
@@ -154,13 +154,16 @@ IDirect3DTexture9* EnvironmentMap::LoadTexture(const uint8_t* pData, size_t nSiz
     if (extension == "DDS")
     {
         ComPtr<IDirect3DCubeTexture9> pCube;
-        if (SUCCEEDED(D3DXCreateCubeTextureFromFileInMemory(pDevice, pData, UINT(nSize), pCube.GetAddressOf())))
+        const HRESULT hr = D3DXCreateCubeTextureFromFileInMemory(pDevice, pData, UINT(nSize), pCube.GetAddressOf());
+        if (FAILED(hr))
         {
-            m_pCube = pCube;
-            CountLoadedBytes(GetCubeTextureBytes(pCube.Get()));
-            CResourceManager::Instance().AddTexture(pCube.Get());
-            RegisterEnvironmentCube(GetName(), pCube.Get());
+            g_Log.Printf("Error creating EnvironmentMap %s: %s\n", info.name.c_str(), DXGetErrorString(hr));
+            return nullptr;
         }
+        m_pCube = pCube;
+        CountLoadedBytes(GetCubeTextureBytes(pCube.Get()));
+        CResourceManager::Instance().AddTexture(pCube.Get());
+        RegisterEnvironmentCube(GetName(), pCube.Get());
         return nullptr;
     }
     if (m_bCubeComplete)

@@ -120,6 +120,15 @@ std::map<std::string, ComPtr<IDirect3DCubeTexture9>>& EnvironmentCubes()
 }
 } // namespace
 
+bool IsEndlessDdsFile(const uint8_t* pData, size_t nSize, const std::string& name)
+{
+    if (!HasImpossibleMipCount(pData, nSize))
+        return false;
+    g_Log.Printf("Error loading texture %s: its DDS header claims %u mip levels\n", name.c_str(),
+                 Read32(pData + kMipCountAt));
+    return true;
+}
+
 uint32_t GetMipLevelsToSkip(uint32_t nAuthoredWidth, uint32_t nWidth)
 {
     if (nWidth == 0)
@@ -219,12 +228,8 @@ IDirect3DTexture9* LoadTextureFromMemory(const uint8_t* pData, size_t nSize, con
         pData = reduced.data();
         nSize = reduced.size();
     }
-    if (HasImpossibleMipCount(pData, nSize))
-    {
-        g_Log.Printf("Error loading texture %s: its DDS header claims %u mip levels\n", info.name.c_str(),
-                     Read32(pData + kMipCountAt));
+    if (IsEndlessDdsFile(pData, nSize, info.name))
         return nullptr;
-    }
     ComPtr<IDirect3DTexture9> pTexture;
     HRESULT hr = CreateFromMemory(pData, nSize, info.nWidth, info.nHeight, nMipLevels, format, pTexture.GetAddressOf());
     if (SUCCEEDED(hr))
