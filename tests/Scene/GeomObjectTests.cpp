@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <memory>
 
+#include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DebugInfo.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Scene/Camera.h"
@@ -344,4 +346,45 @@ TEST_F(GeomObjectTest, ExcludedAndCulledLightsAreOffDuringThePartOnly)
     m_Device.ClearCalls();
     object.GetPart(0)->Draw();
     EXPECT_EQ(m_Device.CountOf("LightEnable"), 2u);
+}
+
+TEST_F(GeomObjectTest, ScreenRectOfABoxInViewAndAcrossTheNearPlane)
+{
+    Camera camera("Camera");
+    ApplyCamera(camera);
+    D3DVIEWPORT9 viewport;
+    m_Device.GetViewport(&viewport);
+    const float fWidth = float(viewport.Width), fHeight = float(viewport.Height);
+
+    GeomObject box(PackObject("Box", 1, 2), &m_Scene);
+    Place(box, 0, 0, 0);
+    float fLeft, fTop, fRight, fBottom;
+    box.GetScreenRect(camera, fLeft, fTop, fRight, fBottom);
+    float fExpectedLeft = FLT_MAX, fExpectedRight = -FLT_MAX, fExpectedTop = FLT_MAX, fExpectedBottom = -FLT_MAX;
+    for (int i = 0; i < 8; ++i)
+    {
+        D3DXVECTOR3 screen;
+        DXUtil::ProjectToScreen(&screen, D3DXVECTOR3(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)));
+        fExpectedLeft = std::min(fExpectedLeft, screen.x), fExpectedRight = std::max(fExpectedRight, screen.x);
+        fExpectedTop = std::min(fExpectedTop, screen.y), fExpectedBottom = std::max(fExpectedBottom, screen.y);
+    }
+    EXPECT_NEAR(fLeft, fExpectedLeft, 0.01f);
+    EXPECT_NEAR(fRight, fExpectedRight, 0.01f);
+    EXPECT_NEAR(fTop, fExpectedTop, 0.01f);
+    EXPECT_NEAR(fBottom, fExpectedBottom, 0.01f);
+    EXPECT_NEAR(fLeft, fWidth / 2, 0.01f) << "x = 0 lies on the view axis";
+
+    // Stretched around the camera: clamped to the viewport, covering it.
+    D3DXMATRIX world;
+    D3DXMatrixScaling(&world, 100, 100, 100);
+    world._41 = -50, world._42 = -150, world._43 = -50;
+    box.SetLocalMatrix(world);
+    box.Update(m_Identity);
+    box.GetScreenRect(camera, fLeft, fTop, fRight, fBottom);
+    EXPECT_GE(fLeft, 0.0f);
+    EXPECT_LE(fRight, fWidth);
+    EXPECT_GE(fTop, 0.0f);
+    EXPECT_LE(fBottom, fHeight);
+    EXPECT_LT(fLeft, 1.0f);
+    EXPECT_GT(fRight, fWidth - 1.0f);
 }
