@@ -274,37 +274,34 @@ void GeomObject::GetSize(D3DXVECTOR3& out) const
 
 void GeomObject::GetWorldBoundsMin(D3DXVECTOR3& out, bool bRecursive) const
 {
-    out = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
-    for (const RefPtr<Mesh>& pMesh : m_Meshes)
-    {
-        const D3DXVECTOR3 lo = pMesh->GetBoundsMin(m_WorldMatrix);
-        D3DXVec3Minimize(&out, &out, &lo);
-    }
-    if (bRecursive)
-        for (Object* pChild : GetChildren())
-            if (pChild->GetType() == 0)
-            {
-                D3DXVECTOR3 lo;
-                static_cast<GeomObject*>(pChild)->GetWorldBoundsMin(lo, true);
-                D3DXVec3Minimize(&out, &out, &lo);
-            }
+    D3DXVECTOR3 hi;
+    GetWorldBounds(out, hi, bRecursive);
 }
 
 void GeomObject::GetWorldBoundsMax(D3DXVECTOR3& out, bool bRecursive) const
 {
-    out = D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    D3DXVECTOR3 lo;
+    GetWorldBounds(lo, out, bRecursive);
+}
+
+void GeomObject::GetWorldBounds(D3DXVECTOR3& lo, D3DXVECTOR3& hi, bool bRecursive) const
+{
+    lo = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
+    hi = D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
     for (const RefPtr<Mesh>& pMesh : m_Meshes)
     {
-        const D3DXVECTOR3 hi = pMesh->GetBoundsMax(m_WorldMatrix);
-        D3DXVec3Maximize(&out, &out, &hi);
+        const D3DXVECTOR3 meshLo = pMesh->GetBoundsMin(m_WorldMatrix), meshHi = pMesh->GetBoundsMax(m_WorldMatrix);
+        D3DXVec3Minimize(&lo, &lo, &meshLo);
+        D3DXVec3Maximize(&hi, &hi, &meshHi);
     }
     if (bRecursive)
         for (Object* pChild : GetChildren())
             if (pChild->GetType() == 0)
             {
-                D3DXVECTOR3 hi;
-                static_cast<GeomObject*>(pChild)->GetWorldBoundsMax(hi, true);
-                D3DXVec3Maximize(&out, &out, &hi);
+                D3DXVECTOR3 childLo, childHi;
+                static_cast<GeomObject*>(pChild)->GetWorldBounds(childLo, childHi, true);
+                D3DXVec3Minimize(&lo, &lo, &childLo);
+                D3DXVec3Maximize(&hi, &hi, &childHi);
             }
 }
 

@@ -219,6 +219,7 @@ public:
 private:
     GeomObject* CloneAs(const std::string& name, const std::string& childSuffix, Object* pParent, bool bCloneBuffers,
                         bool bAttach, bool bRecursive);
+    void GetWorldBounds(D3DXVECTOR3& lo, D3DXVECTOR3& hi, bool bRecursive) const;
     void UpdateLocalBounds();
     void SwitchOffLight(Light* pLight);
 

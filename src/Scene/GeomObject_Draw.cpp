@@ -321,8 +321,7 @@ void GeomObject::GetScreenRect(Camera& camera, float& fLeft, float& fTop, float&
     const D3DXMATRIX m = camera.GetViewMatrix() * camera.GetProjectionMatrix();
 
     D3DXVECTOR3 lo, hi;
-    GetWorldBoundsMin(lo, false);
-    GetWorldBoundsMax(hi, false);
+    GetWorldBounds(lo, hi, false);
     const D3DXVECTOR3 corners[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
                                     {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
     static const int kEdges[12][2] = {{0, 1}, {0, 3}, {0, 4}, {1, 2}, {1, 5}, {2, 3},
