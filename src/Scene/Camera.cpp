@@ -4,6 +4,7 @@
 
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Utils/Log.h"
 #include "Scene/Scene.pb.h"
 
@@ -65,7 +66,10 @@ Camera& Camera::operator=(const Camera& other)
 Camera::~Camera()
 {
     if (s_pAppliedCamera == this)
+    {
         s_pAppliedCamera = nullptr;
+        MaterialScene::SetEyePosition(nullptr);
+    }
     if (s_pSceneCamera == this)
         s_pSceneCamera = nullptr;
 }
@@ -191,6 +195,8 @@ void Camera::Apply(IDirect3DDevice9* /*pDevice*/)
     UpdateFrustumPlanes();
     for (int i = 0; i < 6; ++i)
         s_CurrentFrustumPlanes[i] = m_FrustumPlanes[i];
+    // The materials' "EyePosition".
+    MaterialScene::SetEyePosition(GetWorldPosition());
 }
 
 void Camera::SetPosition(float x, float y, float z)

@@ -47,3 +47,11 @@ Light* LightList::GetEnabledLight(int nIndex) const
 {
     return nIndex >= 0 && nIndex < GetEnabledLightCount() ? m_EnabledLights[nIndex] : nullptr;
 }
+
+ShaderLight LightList::GetShaderLight(int nIndex) const
+{
+    const Light& light = *m_EnabledLights[nIndex];
+    const D3DXMATRIX& world = light.GetWorldMatrix();
+    return {D3DXVECTOR4(world._41, world._42, world._43, world._44), &light.GetRecord(), light.GetCullingRange(),
+            light.GetShaderAttenuationSmoothness()};
+}

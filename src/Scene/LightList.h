@@ -5,10 +5,12 @@
 
 #include <vector>
 
+#include "Engine/Graphics/Effects/ShaderLightList.h"
+
 class CDeviceStateCache;
 class Light;
 
-class LightList
+class LightList : public IShaderLightList
 {
 public:
     LightList();
@@ -31,6 +33,10 @@ public:
     int GetEnabledLightCount() const { return static_cast<int>(m_EnabledLights.size()); }
     // Null past the lights of the last Apply.
     Light* GetEnabledLight(int nIndex) const;
+
+    // The enabled lights as the materials read them.
+    int GetShaderLightCount() const override { return GetEnabledLightCount(); }
+    ShaderLight GetShaderLight(int nIndex) const override;
 
 private:
     std::vector<Light*> m_Lights;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "EffectTestSupport.h"
+#include "MaterialFixture.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Utils/TuningControl.h"
@@ -29,25 +30,9 @@ using testing::HasSubstr;
 
 namespace
 {
-// The program's manager over the fixture effects, made anew for each test,
-// and the recording device in the state cache.
-class MaterialTest : public testing::Test
+class MaterialTest : public MaterialFixture
 {
 protected:
-    void SetUp() override
-    {
-        EffectManager::Shutdown();
-        m_Effects.SetRootPath(TestPaths::Data("Effects/Material"));
-        GetMainStorage().AddStorage(&m_Effects, true);
-        CDeviceStateCache::Instance().SetDevice(&m_Device);
-    }
-    void TearDown() override
-    {
-        CDeviceStateCache::Instance().SetDevice(nullptr);
-        EffectManager::Shutdown();
-        GetMainStorage().RemoveStorage(&m_Effects);
-    }
-
     static size_t CompiledCount() { return EffectManager::Instance(GetMainStorage()).GetCompiledMetaEffectCount(); }
 
     // A material of the given maps, enabled without textures.
@@ -78,9 +63,6 @@ protected:
         const auto found = material.GetIntegerVariables().find(name);
         return found == material.GetIntegerVariables().end() ? -1 : found->second.nValue;
     }
-
-    Storage::CDiskStorage m_Effects;
-    RecordingDevice m_Device;
 };
 
 TEST(MaterialRoles, NamesAndTheRoleFilter)

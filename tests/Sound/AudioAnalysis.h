@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace AudioAnalysis
@@ -55,6 +56,15 @@ inline std::vector<Span> Sounds(const std::vector<int16_t>& samples, double fGap
     if (bOpen)
         spans.back().nEnd = nLastLoud + 1;
     return spans;
+}
+
+// Where each span starts and how long it lasts, for failure messages.
+inline std::string Describe(const std::vector<Span>& spans)
+{
+    std::string text;
+    for (const Span& span : spans)
+        text += std::to_string(span.nBegin / kRate) + " s +" + std::to_string(span.Seconds()) + " s\n";
+    return text;
 }
 
 // RMS of the left channel in dB of full scale, over the middle of the span

@@ -66,29 +66,40 @@ TEST(MusicPlayback, DirectShowPlaylistSkipsACorruptFileAndMovesOn)
     ASSERT_TRUE(player.AddTrack(Desc(second, CMusicPlayer::kKindMedia)));
     ASSERT_EQ(player.GetTrackCount(), 2u);
 
-    CSinkRecording recording("playlist", 4.5);
+    // Waits on the player's moves, not the clock: under load the graphs
+    // take their time to start, so the limits are only a guard.
+    CSinkRecording recording("playlist", 20.0);
     ASSERT_TRUE(recording.IsRecording());
+    std::vector<int> started;
+    int nNext = 0;
+    player.SetCommandObserver([&nNext](int nCommand) { nNext += nCommand == CMusicPlayer::kNext; });
     player.Play(false, false);
-    ASSERT_EQ(player.GetPlayingTrack(), 0);
-    bool bSecondStarted = false;
     const Clock::time_point start = Clock::now();
-    while (std::chrono::duration<double>(Clock::now() - start).count() < 2.5)
+    while (nNext < 2 && std::chrono::duration<double>(Clock::now() - start).count() < 15.0)
     {
         player.Update();
-        bSecondStarted |= player.GetPlayingTrack() == 1;
+        const int nTrack = player.GetPlayingTrack();
+        if (nTrack >= 0 && (started.empty() || started.back() != nTrack))
+            started.push_back(nTrack);
         Sleep(20);
     }
     player.Release();
-    EXPECT_TRUE(bSecondStarted);
-    const std::vector<int16_t> samples = recording.Wait();
+    EXPECT_EQ(nNext, 2);
+    // The first, then the second; the list may have wrapped to the first.
+    ASSERT_GE(started.size(), 2u);
+    EXPECT_EQ(started[0], 0);
+    EXPECT_EQ(started[1], 1);
+    // What is still on its way to the sink.
+    Sleep(500);
+    const std::vector<int16_t> samples = recording.Stop();
     const std::vector<Span> spans = AudioAnalysis::Sounds(samples, 0.01);
-    ASSERT_GE(spans.size(), 2u);
+    ASSERT_GE(spans.size(), 2u) << AudioAnalysis::Describe(spans);
     // Under Wine the graph's stop at the completion event cuts the last
     // 0.2 s that is still on its way to the device.
     for (size_t i = 0; i < 2; ++i)
     {
-        EXPECT_GT(spans[i].Seconds(), 0.55);
-        EXPECT_LT(spans[i].Seconds(), 0.85);
+        EXPECT_GT(spans[i].Seconds(), 0.55) << AudioAnalysis::Describe(spans);
+        EXPECT_LT(spans[i].Seconds(), 0.85) << AudioAnalysis::Describe(spans);
     }
 }
 

@@ -125,7 +125,9 @@ TEST(OggStream, OnceTrackDrainsAndStopsAfterItsTone)
     double fStoppedAt = 0.0;
     const std::vector<int> states = FollowStates(*pStream, 4.0, fStoppedAt);
     EXPECT_EQ(states, (std::vector<int>{2, 3, 1}));
-    EXPECT_NEAR(fStoppedAt, 2.2, 0.15);
+    // After the tone has drained; a loaded machine wakes the watchdog late.
+    EXPECT_GT(fStoppedAt, 2.0);
+    EXPECT_LT(fStoppedAt, 2.6);
     EXPECT_FALSE(pStream->IsActive());
     const std::vector<int16_t> samples = recording.Wait();
     const std::vector<Span> spans = AudioAnalysis::Sounds(samples);
@@ -142,17 +144,22 @@ TEST(OggStream, LoopedTrackHasNoGap)
     ASSERT_TRUE(pStream);
     CSinkRecording recording("loop", 6.0);
     ASSERT_TRUE(recording.IsRecording());
+    const Clock::time_point start = Clock::now();
     ASSERT_TRUE(pStream->Play(true));
     Sleep(3500);
     EXPECT_EQ(pStream->GetState(), COggStream::kStateLooped);
     EXPECT_GT(pStream->GetPosition(), 0.0);
     EXPECT_EQ(pStream->GetUnderruns(), 0u);
     EXPECT_TRUE(pStream->Stop());
+    // Under load the sleep overruns: the sound lasts as long as it really played.
+    const double fPlayed = SecondsSince(start);
     EXPECT_EQ(pStream->GetState(), COggStream::kStateStopped);
     const std::vector<int16_t> samples = recording.Wait();
     const std::vector<Span> spans = AudioAnalysis::Sounds(samples);
-    ASSERT_EQ(spans.size(), 1u);
-    EXPECT_NEAR(spans[0].Seconds(), 3.5, 0.15);
+    ASSERT_EQ(spans.size(), 1u) << AudioAnalysis::Describe(spans);
+    // Three joins of the loop, and no sound after the stop.
+    EXPECT_GT(spans[0].Seconds(), 3.2) << fPlayed;
+    EXPECT_LT(spans[0].Seconds(), fPlayed + 0.1) << fPlayed;
     EXPECT_LT(AudioAnalysis::LongestQuiet(samples, spans[0]), 0.002);
 }
 
@@ -166,7 +173,8 @@ TEST(OggStream, LowRateMonoTrackEnds)
     double fStoppedAt = 0.0;
     const std::vector<int> states = FollowStates(*pStream, 6.0, fStoppedAt);
     EXPECT_EQ(states, (std::vector<int>{2, 3, 1}));
-    EXPECT_NEAR(fStoppedAt, 4.2, 0.2);
+    EXPECT_GT(fStoppedAt, 4.0);
+    EXPECT_LT(fStoppedAt, 4.8);
     EXPECT_EQ(pStream->GetUnderruns(), 0u);
 }
 

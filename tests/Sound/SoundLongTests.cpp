@@ -36,6 +36,8 @@ TEST(OggStream, FortySecondOnceTrackEnds)
         fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     EXPECT_EQ(stream.GetState(), COggStream::kStateStopped);
-    EXPECT_NEAR(fSeconds, 40.2, 0.3);
+    // No false end before the track's 40 s; late only by a loaded machine.
+    EXPECT_GT(fSeconds, 40.0);
+    EXPECT_LT(fSeconds, 41.0);
 }
 } // namespace

@@ -1,5 +1,7 @@
 // What static sounds put on the null sink: levels, mute and restarts.
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "AudioAnalysis.h"
@@ -12,6 +14,12 @@
 namespace
 {
 using AudioAnalysis::Span;
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 void Play(SoundObject& sound, int nVolume, DWORD nMilliseconds, DWORD nPauseMs = 250)
 {
@@ -79,16 +87,19 @@ TEST(SoundPlayback, MuteSilencesAndUnmuteRestoresTheVolumeSetMeanwhile)
     ASSERT_EQ(sound.PlayBuffer(true), S_OK);
     Sleep(600);
     SoundObject::ToggleMuteAll();
+    const Clock::time_point muted = Clock::now();
     Sleep(300);
     EXPECT_EQ(sound.SetVolume(50), E_FAIL);
     Sleep(300);
     SoundObject::ToggleMuteAll();
+    // The sleeps overrun on a loaded machine: the gap is what was muted.
+    const double fMuted = SecondsSince(muted);
     Sleep(600);
     sound.Stop();
     const std::vector<int16_t> samples = recording.Wait();
     const std::vector<Span> spans = AudioAnalysis::Sounds(samples);
     ASSERT_EQ(spans.size(), 2u) << Describe(samples, spans);
-    EXPECT_NEAR(spans[1].nBegin - spans[0].nEnd, 0.6 * 44100, 0.1 * 44100);
+    EXPECT_NEAR((spans[1].nBegin - spans[0].nEnd) / AudioAnalysis::kRate, fMuted, 0.1);
     EXPECT_NEAR(AudioAnalysis::LevelDb(samples, spans[1]) - AudioAnalysis::LevelDb(samples, spans[0]), -12.04, 0.5);
 }
 
@@ -111,17 +122,23 @@ TEST(SoundPlayback, PlayingAgainRestartsA3DSoundAndLetsA2DSoundGoOn)
 
     CSinkRecording recording("restart", 5.0);
     ASSERT_TRUE(recording.IsRecording());
+    // The 3D sound lasts from its first start to a second after the
+    // restart, however late the restart came.
+    double fRestartAfter = 0.0;
     for (SoundObject* pSound : {&positioned, &flat})
     {
         ASSERT_EQ(pSound->PlayBuffer(false), S_OK);
+        const Clock::time_point played = Clock::now();
         Sleep(500);
         ASSERT_EQ(pSound->PlayBuffer(false), S_OK);
+        if (pSound == &positioned)
+            fRestartAfter = SecondsSince(played);
         Sleep(1300);
     }
     const std::vector<int16_t> samples = recording.Wait();
     const std::vector<Span> spans = AudioAnalysis::Sounds(samples);
     ASSERT_EQ(spans.size(), 2u) << Describe(samples, spans);
-    EXPECT_NEAR(spans[0].Seconds(), 1.5, 0.1);
+    EXPECT_NEAR(spans[0].Seconds(), fRestartAfter + 1.0, 0.1);
     EXPECT_NEAR(spans[1].Seconds(), 1.0, 0.1);
 }
 } // namespace

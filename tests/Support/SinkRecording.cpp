@@ -34,11 +34,17 @@ CSinkRecording::CSinkRecording(const std::string& name, double fSeconds) : m_fSe
     m_DonePath = TestPaths::Output(name + ".raw");
     DeleteFileA(m_PartPath.c_str());
     DeleteFileA(m_DonePath.c_str());
-    char szCommand[2048];
+    m_StopPath = TestPaths::Output(name + ".stop");
+    DeleteFileA(m_StopPath.c_str());
+    // parec ends at the seconds, or earlier once the stop file appears.
+    const std::string part = UnixPath(m_PartPath);
+    const std::string stop = UnixPath(m_StopPath);
+    char szCommand[4096];
     std::snprintf(szCommand, sizeof(szCommand),
                   "Z:\\bin\\sh -c \"timeout %.1f parec -d nullsink.monitor --format=s16le --rate=%u --channels=2 "
-                  "--raw --latency-msec=20 > '%s'; mv '%s' '%s'\"",
-                  fSeconds, unsigned(kRate), UnixPath(m_PartPath).c_str(), UnixPath(m_PartPath).c_str(),
+                  "--raw --latency-msec=20 > '%s' & p=$!; while kill -0 $p 2>/dev/null && [ ! -e '%s' ]; do sleep "
+                  "0.05; done; kill $p 2>/dev/null; wait $p; rm -f '%s'; mv '%s' '%s'\"",
+                  fSeconds, unsigned(kRate), part.c_str(), stop.c_str(), stop.c_str(), part.c_str(),
                   UnixPath(m_DonePath).c_str());
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
@@ -60,6 +66,14 @@ size_t CSinkRecording::FramesSoFar() const
 {
     const long long nBytes = FileSize(m_PartPath);
     return nBytes > 0 ? size_t(nBytes / 4) : 0;
+}
+
+std::vector<int16_t> CSinkRecording::Stop()
+{
+    if (m_bRecording)
+        if (std::FILE* pFile = std::fopen(m_StopPath.c_str(), "wb"))
+            std::fclose(pFile);
+    return Wait();
 }
 
 std::vector<int16_t> CSinkRecording::Wait()

@@ -23,10 +23,14 @@ public:
     size_t FramesSoFar() const;
     // Waits for the end of the recording; interleaved stereo samples.
     std::vector<int16_t> Wait();
+    // Ends the recording now (the seconds are only its limit) and returns
+    // what it holds, so a test can wait on events with a generous limit.
+    std::vector<int16_t> Stop();
 
 private:
     std::string m_PartPath;
     std::string m_DonePath;
+    std::string m_StopPath;
     double m_fSeconds;
     bool m_bRecording = false;
 };

@@ -13,6 +13,7 @@
 #include <list>
 
 class CDeviceObject;
+class IShaderLightList;
 
 class CDeviceStateCache
 {
@@ -154,8 +155,8 @@ public:
     bool IsLightEnabled(DWORD nIndex) const;
     int GetEnabledLightCount() const { return m_nEnabledLights; }
     // The light list that last applied its lights; the cache never reads it.
-    void SetActiveLightList(void* pList) { m_pActiveLightList = pList; }
-    void* GetActiveLightList() const { return m_pActiveLightList; }
+    void SetActiveLightList(const IShaderLightList* pList) { m_pActiveLightList = pList; }
+    const IShaderLightList* GetActiveLightList() const { return m_pActiveLightList; }
 
     // Creation calls that add the new object's bytes to the counters on
     // success; they return the wrapped call's result.
@@ -273,7 +274,7 @@ private:
     int32_t m_nEnabledLights = 0;
 
     std::list<CDeviceObject*> m_DeviceObjects;
-    void* m_pActiveLightList = nullptr;
+    const IShaderLightList* m_pActiveLightList = nullptr;
 
     float m_ClipSpacePlane[4] = {};
     float m_WorldSpacePlane[4] = {};

@@ -202,6 +202,7 @@ void Material::SetAmbientEffectName(const std::string& pattern)
 
 void Material::RebuildEffect()
 {
+    m_Binding.TakeDevice();
     m_Binding.FindEffect();
     ApplyColourMix();
     CompileMetaEffect();
@@ -269,6 +270,13 @@ int Material::GetPassCount()
     if (m_bDirty)
         RebuildEffect();
     return m_Binding.IsTechniqueValid() ? m_Binding.GetPassCount() : 0;
+}
+
+Technique* Material::GetAmbientTechnique()
+{
+    if (m_bDirty)
+        RebuildEffect();
+    return m_Binding.IsTechniqueValid() ? &m_Binding.GetAmbientTechnique() : nullptr;
 }
 
 bool Material::HasPassWithStateFlag()
@@ -363,7 +371,9 @@ void Material::DumpMaps() const
 
 void Material::OnEffectUpdate(const EffectPtr& pEffect)
 {
-    if (!pEffect || pEffect->GetName() != m_Binding.GetName())
+    const EffectPtr& pAmbient = m_Binding.GetAmbientEffect();
+    if (!pEffect ||
+        (pEffect->GetName() != m_Binding.GetName() && !(pAmbient && pEffect->GetName() == pAmbient->GetName())))
         return;
     m_bDirty = true;
     for (auto& [name, entry] : m_IntegerVariables)

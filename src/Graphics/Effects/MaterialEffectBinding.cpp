@@ -1,6 +1,7 @@
 #include "Graphics/Effects/MaterialEffectBinding.h"
 
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/Effects/ShaderLightList.h"
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/MetaStorage.h"
@@ -131,10 +132,13 @@ void MaterialEffectBinding::ChooseTechnique()
     {
         m_pChosenTechnique = &m_Techniques.front();
         RebindMapVariables();
-        BindStandardVariables();
+        m_StandardBindings.clear();
+        BindStandardVariables(*m_pChosenTechnique);
         m_bOmniPass = m_pChosenTechnique->GetName() == "OmniPass";
         if (m_bOmniPass)
             SetUpOmniPass();
+        else
+            m_AmbientTechnique.Clear();
         UpdateStandardVariables(0);
         const int nPasses = GetPassCount();
         UpdatePassVariables(0);
@@ -144,6 +148,15 @@ void MaterialEffectBinding::ChooseTechnique()
         m_bTechniqueValid = true;
     }
     m_pCache->PopStates();
+}
+
+void MaterialEffectBinding::SetUpOmniPass()
+{
+    BindLightVariables();
+    FindAmbientEffect();
+    const IShaderLightList* pLights = m_pCache->GetActiveLightList();
+    if (pLights && pLights->GetShaderLightCount() > 0)
+        SetLightVariables(0);
 }
 
 void MaterialEffectBinding::TakeEffect(const Effect& effect)
@@ -163,19 +176,12 @@ bool MaterialEffectBinding::SetTechnique(const std::string& name)
             continue;
         m_pChosenTechnique = &technique;
         RebindMapVariables();
-        BindStandardVariables();
+        m_StandardBindings.clear();
+        BindStandardVariables(technique);
         m_TechniqueOverride = name;
         return true;
     }
     return false;
-}
-
-int MaterialEffectBinding::GetPassCount()
-{
-    if (!m_pChosenTechnique)
-        return 1;
-    m_nPassCount = m_pChosenTechnique->GetPassCount();
-    return m_nPassCount;
 }
 
 void MaterialEffectBinding::RefreshTrackedTexCoordIndices()
@@ -187,15 +193,6 @@ void MaterialEffectBinding::RefreshTrackedTexCoordIndices()
             m_bMapsChanged = true;
         nIndex = nNow;
     }
-}
-
-void MaterialEffectBinding::BeginPass(int nPass)
-{
-    if (!m_pChosenTechnique)
-        return;
-    RefreshTrackedTexCoordIndices();
-    UpdatePassVariables(0);
-    m_pChosenTechnique->ApplyPass(nPass);
 }
 
 void MaterialEffectBinding::SetCompiledMetaEffectsDump(bool bOn)

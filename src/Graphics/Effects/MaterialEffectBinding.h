@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include <d3d9.h>
+#include <d3dx9.h>
 
 #include <cstdint>
 #include <map>
@@ -16,9 +16,11 @@
 #include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Utils/Timer.h"
 #include "Graphics/Effects/Effect.h"
+#include "Graphics/Effects/MapVariableGroup.h"
 
 class Material;
 class CDeviceStateCache;
+class IShaderLightList;
 
 // Role ids, also the map kinds of the maps.
 enum MapRole : int
@@ -37,6 +39,54 @@ enum MapRole : int
     kMapUnknown = 11,
 };
 constexpr int kMapRoleCount = 11;
+
+// The standard variables a technique may declare, filled from the state
+// cache, the applied camera, the lights, the maps and the material's timer.
+enum StandardVariableId : int
+{
+    kStdWorldViewProjectionMatrix = 0,
+    kStdViewProjectionMatrix = 1,
+    kStdWorldViewMatrix = 2,
+    kStdWorldMatrix = 3,
+    kStdInverseWorldMatrix = 4,
+    kStdEyePosition = 5,
+    kStdTextureFactor = 6,
+    kStdInverseTransposeWorldMatrix = 7,
+    kStdNormalizationCubeMap = 8,
+    kStdLightPosition = 9,
+    kStdLightRangeValues = 10,
+    kStdLightMaterialAmbient = 11,
+    kStdLightMaterialDiffuse = 12,
+    kStdLightMaterialSpecular = 13,
+    kStdMaterialDiffuse = 14,
+    kStdEnvironmentType = 15,
+    kStdInverseTransposeWorldViewMatrix = 16,
+    kStdSpecularType = 17,
+    kStdInverseTransposeViewMatrix = 18,
+    kStdFogColor = 20,
+    kStdFogDensity = 21,
+    kStdFogLinearParameters = 22,
+    kStdAmbient = 23,
+    kStdAmbientColor = 24,
+    kStdLightRange = 25,
+    kStdLightDirection = 26,
+    kStdShaderLightParameters = 27,
+    kStdTime = 28,
+    kStdProjectionMatrix = 29,
+    kStdViewMatrix = 30,
+    kStdDepthBias = 31,
+    kStdClipPlane = 32,
+    kStdFogParams = 33,
+};
+
+// 0.04 / Attenuation1; 0 without a linear term.
+float LinearAttenuationDistance(float fAttenuation1);
+// (−1 / range, −1 / smoothness, range / smoothness + 1, its inverse), finite
+// for a range of 0 and a smoothness of 0.
+D3DXVECTOR4 ShaderLightParameters(float fRange, float fSmoothness);
+// Without any technique: the interpolated diffuse colour and alpha, stage 1
+// off.
+void SetFixedFunctionStates(CDeviceStateCache& cache);
 
 struct MaterialMapEntry
 {
@@ -68,12 +118,43 @@ public:
     // the technique is chosen again.
     void TakeEffect(const Effect& effect);
 
-    // The chosen technique's passes (1 without one).
+    // 1 without a technique; the technique's passes, under OmniPass once per
+    // enabled light slot after the ambient technique's passes.
     int GetPassCount();
-    // Refreshes the tracked coordinate indices and applies the pass.
+    // Writes the pass's variables and applies its states; without a
+    // technique, the fixed-function states (and once a line that no effect
+    // was found).
     void BeginPass(int nPass);
+    // The light slot a pass draws, or −1.
+    int GetLightForPass(int nPass) const;
+    // The technique pass a pass applies.
+    int GetPassInTechnique(int nPass) const;
     // Marks the maps changed when a tracked map's coordinate index moved.
     void RefreshTrackedTexCoordIndices();
+
+    // The multi-light steps.
+    void BindLightVariables();
+    // From the slot's light record and the device's material.
+    void SetLightVariables(int nSlot);
+    void FindAmbientEffect();
+    void BindAmbientVariables();
+    void BeginAmbientPass(int nPass);
+    void BeginLightingPass(int nPass);
+
+    // The per-map groups, bound to the chosen technique and written with
+    // force.
+    void RebindMapVariables();
+    // Appends the standard names the technique declares to the bindings.
+    void BindStandardVariables(Technique& technique);
+    // Every bound standard variable, the pass's light being the light at
+    // that position of the current light list.
+    void UpdateStandardVariables(int nLight);
+    // The enabled maps' groups (unforced), then the standard variables.
+    void UpdatePassVariables(int nLight);
+
+    // Program-wide: the depth bias of every light pass after the first.
+    static void SetLightPassDepthBias(float fBias);
+    static float GetLightPassDepthBias();
 
     bool IsEffectFound() const { return m_bEffectFound; }
     bool IsMetaReset() const { return m_bMetaReset; }
@@ -83,6 +164,13 @@ public:
     bool AreMapsChanged() const { return m_bMapsChanged; }
     void ClearMapsChanged() { m_bMapsChanged = false; }
     bool IsOmniPass() const { return m_bOmniPass; }
+    bool SetOmniPass(bool bOmniPass)
+    {
+        m_bOmniPass = bOmniPass;
+        return true;
+    }
+    const EffectPtr& GetAmbientEffect() const { return m_pAmbientEffect; }
+    Technique& GetAmbientTechnique() { return m_AmbientTechnique; }
     Technique* GetChosenTechnique() const { return m_pChosenTechnique; }
     Material* GetOwner() const { return m_pOwner; }
     void SetOwner(Material* pOwner) { m_pOwner = pOwner; }
@@ -123,14 +211,20 @@ private:
     void MakeMapList();
     void LogNoEffect(const std::string& objectName) const;
 
-    // The per-map, standard and light variables are filled in by the
-    // standard-variable and multi-light steps; these are their places in the
-    // technique choice.
-    void RebindMapVariables() {}
-    void BindStandardVariables() {}
-    void SetUpOmniPass() {}
-    void UpdateStandardVariables(int /*nPass*/) {}
-    void UpdatePassVariables(int /*nLight*/) {}
+    struct StandardBinding
+    {
+        EffectVariablePtr pVariable;
+        StandardVariableId id;
+    };
+    struct PassInputs;
+    void SetUpOmniPass();
+    void UpdateLightVariable(const StandardBinding& binding, PassInputs& inputs, int nLight);
+    // One entry per light of the list, padded to the declared size.
+    void UpdateLightArray(const StandardBinding& binding, PassInputs& inputs, const IShaderLightList& list);
+    static int ScratchIndex(StandardVariableId id);
+    uint8_t GetTextureFactorOpacity() const;
+    // The n-th enabled light slot, counted from slot 0; −1 beyond them.
+    int GetEnabledSlot(int n) const;
 
     bool m_bEffectFound = false;
     bool m_bMetaReset = false;
@@ -149,7 +243,18 @@ private:
     AlphaMap m_EnvAlpha;
     ProjectionMap m_Projection;
     EnvironmentMap m_Specular;
+    std::vector<MapVariableGroup> m_MapGroups; // one per map-list entry
+    std::vector<StandardBinding> m_StandardBindings;
     bool m_bOmniPass = false;
+    bool m_bReportOnce = true;
+    EffectPtr m_pAmbientEffect; // the manager's
+    Technique m_AmbientTechnique;
+    EffectVariablePtr m_LightVariables[8];
+    // Diffuse, Light, Environment, Bump and EnvironmentAlpha.
+    MapVariableGroup m_AmbientGroups[5];
+    EffectVariablePtr m_pAmbientTextureFactor;
+    // The array light rows' values, kept between passes with their capacity.
+    std::vector<D3DXVECTOR4> m_LightScratch[8];
     std::string m_AmbientEffectPattern = "Basic.*";
     int m_nPassCount = 0;
     bool m_bTechniqueValid = false;

@@ -86,6 +86,8 @@ public:
     void CompileMetaEffect();
     // Null while no technique is valid.
     Technique* GetTechnique();
+    // The passes drawn before the light passes of an OmniPass technique.
+    Technique* GetAmbientTechnique();
     bool IsOmniPass() const { return m_Binding.IsOmniPass(); }
     bool SetTechnique(const std::string& name) { return m_Binding.SetTechnique(name); }
     // 0 while no technique is valid.
