@@ -1,0 +1,321 @@
+#include "Scene/GeomObject.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/Effects/Material.h"
+#include "Engine/Scene/Camera.h"
+#include "Scene/Light.h"
+#include "Scene/Scene.pb.h"
+
+GeomObject* GeomObject::s_pCurrentlyDrawn = nullptr;
+float GeomObject::s_fDebugAxisLength = 10.0f;
+
+namespace
+{
+// Entities live until exit, whoever cleared their pointer.
+std::vector<std::shared_ptr<CQueryRenderTimeEntity>>& RenderTimeEntities()
+{
+    static auto* s_pEntities = new std::vector<std::shared_ptr<CQueryRenderTimeEntity>>;
+    return *s_pEntities;
+}
+
+} // namespace
+
+GeomObject::GeomObject(const ScenePack::GeomObject& message, IMeshScene* pScene) : Object(message.object())
+{
+    const int nFrames = message.meshframe_size();
+    for (int b = 0; b < nFrames; ++b)
+    {
+        const ScenePack::MeshFrame& frame = message.meshframe(b);
+        if (b == 0)
+            for (int i = 0; i < frame.mesh_size(); ++i)
+                m_Meshes.emplace_back(new Mesh(frame.mesh(i), pScene, this, unsigned(i), nFrames == 1));
+        if (nFrames >= 2)
+            m_KeyTimes.push_back(float(frame.time()) * 0.001f);
+    }
+    UpdateLocalBounds();
+}
+
+GeomObject::GeomObject(const std::string& name) : Object(name)
+{
+    UpdateLocalBounds();
+}
+
+GeomObject::GeomObject(const GeomObject& source, const std::string& name, bool bCloneBuffers)
+    : Object(source, name), CObjectInformation(source), m_ExcludingLights(source.m_ExcludingLights),
+      m_bHasExcludingLights(source.m_bHasExcludingLights), m_KeyTimes(source.m_KeyTimes), m_bVisible(source.m_bVisible),
+      m_nAmbient(source.m_nAmbient), m_bAmbient(source.m_bAmbient), m_nZWrite(source.m_nZWrite),
+      m_fDepthBias(source.m_fDepthBias), m_bDepthBias(source.m_bDepthBias), m_nCullMode(source.m_nCullMode),
+      m_bSrcBlend(source.m_bSrcBlend), m_nSrcBlend(source.m_nSrcBlend), m_bDestBlend(source.m_bDestBlend),
+      m_nDestBlend(source.m_nDestBlend), m_bFogColour(source.m_bFogColour), m_nFogColour(source.m_nFogColour),
+      m_bAlphaTest(source.m_bAlphaTest), m_nAlphaTest(source.m_nAlphaTest), m_bAlphaBlend(source.m_bAlphaBlend),
+      m_bAlphaBlendValue(source.m_bAlphaBlendValue), m_bFogEnable(source.m_bFogEnable),
+      m_bFogEnableValue(source.m_bFogEnableValue), m_nDebugFlags(source.m_nDebugFlags),
+      m_bOcclusionTest(source.m_bOcclusionTest), m_pOctree(source.m_pOctree), m_bOctreeCulled(source.m_bOctreeCulled),
+      m_LocalMin(source.m_LocalMin), m_LocalMax(source.m_LocalMax), m_bLightCulling(source.m_bLightCulling),
+      m_bFogDensity(source.m_bFogDensity), m_fFogDensity(source.m_fFogDensity),
+      m_bFogVertexMode(source.m_bFogVertexMode), m_nFogVertexMode(source.m_nFogVertexMode),
+      m_RenderStateMap(source.m_RenderStateMap)
+{
+    for (const RefPtr<Mesh>& pMesh : source.m_Meshes)
+    {
+        Mesh* pCopy = bCloneBuffers ? pMesh->CloneMesh() : new Mesh(*pMesh);
+        pCopy->AssignOwner(this, unsigned(m_Meshes.size()));
+        m_Meshes.emplace_back(pCopy);
+    }
+}
+
+GeomObject::~GeomObject()
+{
+    if (s_pCurrentlyDrawn == this)
+        s_pCurrentlyDrawn = nullptr;
+}
+
+GeomObject* GeomObject::Clone(const std::string& suffix, Object* pParent, bool bCloneBuffers, bool bAttach,
+                              bool bRecursive)
+{
+    return CloneAs(GetName() + suffix, suffix, pParent, bCloneBuffers, bAttach, bRecursive);
+}
+
+GeomObject* GeomObject::CloneNamed(const std::string& name, Object* pParent, bool bCloneBuffers, bool bAttach,
+                                   bool bRecursive)
+{
+    return CloneAs(name, "", pParent, bCloneBuffers, bAttach, bRecursive);
+}
+
+GeomObject* GeomObject::CloneAs(const std::string& name, const std::string& childSuffix, Object* pParent,
+                                bool bCloneBuffers, bool bAttach, bool bRecursive)
+{
+    GeomObject* pCopy = new GeomObject(*this, name, bCloneBuffers);
+    // The octree holds the source only; a copy left static would never move.
+    pCopy->m_pOctree = nullptr;
+    pCopy->m_bOctreeCulled = false;
+    pCopy->SetStatic(false);
+    if (bAttach)
+    {
+        Object* pTarget = pParent ? pParent : GetParent();
+        if (pTarget)
+            pTarget->AddChild(pCopy);
+    }
+    if (bRecursive)
+        for (Object* pChild : std::vector<Object*>(GetChildren()))
+            if (pChild->GetType() == 0)
+                static_cast<GeomObject*>(pChild)->CloneAs(pChild->GetName() + childSuffix, childSuffix, pCopy,
+                                                          bCloneBuffers, true, true);
+    return pCopy;
+}
+
+bool GeomObject::HasTransparentParts() const
+{
+    return !m_Meshes.empty() && m_Meshes[0]->GetMaterial() && m_Meshes[0]->GetMaterial()->HasAlphaMap();
+}
+
+const D3DXVECTOR3* GeomObject::GetWorldPosition()
+{
+    m_Position = D3DXVECTOR3(m_WorldMatrix._41, m_WorldMatrix._42, m_WorldMatrix._43);
+    return &m_Position;
+}
+
+void GeomObject::MakeDynamic()
+{
+    if (m_pOctree)
+        m_pOctree->DropObject(this);
+    Object::MakeDynamic();
+}
+
+uint32_t GeomObject::GetVertexCount() const
+{
+    uint32_t n = 0;
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+        n += uint16_t(pMesh->GetVertexCount());
+    return n;
+}
+
+uint32_t GeomObject::GetFaceCount() const
+{
+    uint32_t n = 0;
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+        n += pMesh->GetTriangleCount();
+    return n;
+}
+
+D3DXVECTOR3 GeomObject::GetPosition() const
+{
+    return D3DXVECTOR3(m_WorldMatrix._41, m_WorldMatrix._42, m_WorldMatrix._43);
+}
+
+RenderQueueObjectPart* GeomObject::GetPart(int nIndex)
+{
+    while (int(m_Parts.size()) <= nIndex)
+    {
+        const unsigned nMesh = unsigned(m_Parts.size());
+        m_Parts.push_back(std::make_shared<GeomObjectPart>(this, nMesh, m_Meshes[nMesh]->IsTransparent()));
+    }
+    return m_Parts[nIndex].get();
+}
+
+void GeomObject::SetVisible(bool bVisible, bool bRecursive)
+{
+    m_bVisible = bVisible;
+    if (bRecursive)
+        for (Object* pChild : GetChildren())
+            if (pChild->GetType() == 0)
+                static_cast<GeomObject*>(pChild)->SetVisible(bVisible, true);
+}
+
+void GeomObject::ReplaceMaterial(Material* pNew, Material* pOld)
+{
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+        if (pMesh->GetMaterial() == pOld)
+            pMesh->SetMaterial(pNew);
+}
+
+void GeomObject::SetCullMode(DWORD nMode)
+{
+    m_nCullMode = nMode;
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+        pMesh->SetCullModeOverride(nMode);
+}
+
+void GeomObject::SetAlphaRef(int32_t nValue)
+{
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+        if (Material* pMaterial = pMesh->GetMaterial())
+            pMaterial->SetAlphaRef(nValue);
+}
+
+void GeomObject::SetMapFrameRate(unsigned nFramesPerSecond, int nRole)
+{
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+        if (Material* pMaterial = pMesh->GetMaterial())
+            if (Map* pMap = pMaterial->GetMap(nRole))
+                pMap->SetFrameRate(float(nFramesPerSecond));
+}
+
+void GeomObject::SetDumpRenderInfo(bool bDump)
+{
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+        pMesh->SetDumpRenderInfo(bDump);
+}
+
+void GeomObject::RemoveMesh(Mesh* pMesh)
+{
+    const auto it =
+        std::find_if(m_Meshes.begin(), m_Meshes.end(), [pMesh](const RefPtr<Mesh>& p) { return p.Get() == pMesh; });
+    if (it == m_Meshes.end())
+        return;
+    const unsigned nIndex = unsigned(it - m_Meshes.begin());
+    m_Meshes.erase(it);
+    // A part past the meshes would draw a mesh that is gone.
+    if (nIndex < m_Parts.size())
+    {
+        RenderQueue::RemoveFromEveryQueue(m_Parts[nIndex].get());
+        m_Parts.erase(m_Parts.begin() + nIndex);
+        for (size_t i = nIndex; i < m_Parts.size(); ++i)
+            m_Parts[i]->SetMeshIndex(unsigned(i));
+    }
+    for (size_t i = nIndex; i < m_Meshes.size(); ++i)
+        m_Meshes[i]->AssignOwner(this, unsigned(i));
+}
+
+void GeomObject::AddExcludingLight(Light* pLight)
+{
+    m_ExcludingLights.push_back(pLight);
+    m_bHasExcludingLights = true;
+}
+
+bool GeomObject::SetDebugDraw(bool bDraw)
+{
+    return Object::SetDebugDraw(bDraw);
+}
+
+void GeomObject::EnableRenderTimeQuery()
+{
+    if (m_pRenderTimeQuery)
+        return;
+    RenderTimeEntities().push_back(std::make_shared<CQueryRenderTimeEntity>());
+    m_pRenderTimeQuery = RenderTimeEntities().back().get();
+}
+
+void GeomObject::GetBoundsMin(D3DXVECTOR3& out) const
+{
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    out = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+    {
+        const D3DXVECTOR3 lo = pMesh->GetBoundsMin(identity);
+        D3DXVec3Minimize(&out, &out, &lo);
+    }
+}
+
+void GeomObject::GetBoundsMax(D3DXVECTOR3& out) const
+{
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    out = D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+    {
+        const D3DXVECTOR3 hi = pMesh->GetBoundsMax(identity);
+        D3DXVec3Maximize(&out, &out, &hi);
+    }
+}
+
+void GeomObject::GetSize(D3DXVECTOR3& out) const
+{
+    D3DXVECTOR3 lo;
+    GetBoundsMax(out);
+    GetBoundsMin(lo);
+    out -= lo;
+}
+
+void GeomObject::GetWorldBoundsMin(D3DXVECTOR3& out, bool bRecursive) const
+{
+    D3DXVECTOR3 hi;
+    GetWorldBounds(out, hi, bRecursive);
+}
+
+void GeomObject::GetWorldBoundsMax(D3DXVECTOR3& out, bool bRecursive) const
+{
+    D3DXVECTOR3 lo;
+    GetWorldBounds(lo, out, bRecursive);
+}
+
+void GeomObject::GetWorldBounds(D3DXVECTOR3& lo, D3DXVECTOR3& hi, bool bRecursive) const
+{
+    lo = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
+    hi = D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+    {
+        const D3DXVECTOR3 meshLo = pMesh->GetBoundsMin(m_WorldMatrix), meshHi = pMesh->GetBoundsMax(m_WorldMatrix);
+        D3DXVec3Minimize(&lo, &lo, &meshLo);
+        D3DXVec3Maximize(&hi, &hi, &meshHi);
+    }
+    if (bRecursive)
+        for (Object* pChild : GetChildren())
+            if (pChild->GetType() == 0)
+            {
+                D3DXVECTOR3 childLo, childHi;
+                static_cast<GeomObject*>(pChild)->GetWorldBounds(childLo, childHi, true);
+                D3DXVec3Minimize(&lo, &lo, &childLo);
+                D3DXVec3Maximize(&hi, &hi, &childHi);
+            }
+}
+
+bool GeomObject::IsInFrustum(bool bRecompute)
+{
+    CDeviceStateCache::Instance().SetTransform(D3DTS_WORLD, &m_WorldMatrix);
+    bool bIn = false;
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+        bIn = pMesh->IsInFrustum(bRecompute) || bIn;
+    return bIn;
+}
+
+void GeomObject::UpdateLocalBounds()
+{
+    GetBoundsMin(m_LocalMin);
+    GetBoundsMax(m_LocalMax);
+}

@@ -1,0 +1,390 @@
+// Geometry objects from pack messages, their clones, their parts' sort
+// keys, and drawing a part on the recording device: culling, overrides,
+// lights and the debug overlay.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <memory>
+
+#include "Engine/Graphics/DXUtil.h"
+#include "Engine/Graphics/DebugInfo.h"
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Scene/Camera.h"
+#include "MeshTestSupport.h"
+#include "Scene/GeomObject.h"
+#include "Scene/Light.h"
+#include "Scene/LightList.h"
+#include "Support/RecordingDevice.h"
+
+namespace
+{
+using namespace MeshTest;
+
+// A 2 × 2 × 0 grid of one face pair per frame; frames at 0, 33, 66, … ms.
+ScenePack::GeomObject PackObject(const std::string& name, int nFrames, int nMeshes, DWORD fvf = 0x112)
+{
+    ScenePack::GeomObject message;
+    message.mutable_object()->set_name(name);
+    for (int f = 0; f < nFrames; ++f)
+    {
+        ScenePack::MeshFrame* pFrame = message.add_meshframe();
+        pFrame->set_time(33 * f + (nFrames == 1 ? 33 : 0));
+        for (int m = 0; m < nMeshes; ++m)
+        {
+            IndexedMesh grid = Grid(2);
+            for (D3DXVECTOR3& p : grid.positions)
+                p.z = float(m);
+            ScenePack::Mesh mesh = StaticMessage(grid);
+            if (fvf != 0x112)
+            {
+                // Position and one texture set only.
+                std::string bytes;
+                for (const D3DXVECTOR3& p : grid.positions)
+                {
+                    const float v[5] = {p.x, p.y, p.z, p.x, p.y};
+                    bytes.append(reinterpret_cast<const char*>(v), sizeof v);
+                }
+                mesh =
+                    Message(fvf, int(grid.positions.size()), bytes, int(grid.indices.size()), IndexBytes(grid.indices));
+            }
+            *pFrame->add_mesh() = mesh;
+        }
+    }
+    return message;
+}
+
+class Octree : public IGeomObjectOctree
+{
+public:
+    void DropObject(GeomObject*) override { ++m_nDrops; }
+    int m_nDrops = 0;
+};
+
+class GeomObjectTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CDeviceStateCache::Instance().SetDevice(&m_Device);
+        D3DXMatrixIdentity(&m_Identity);
+    }
+    void TearDown() override { CDeviceStateCache::Instance().SetDevice(nullptr); }
+
+    // A camera at (0, -100, 0) aimed at the origin, applied.
+    void ApplyCamera(Camera& camera)
+    {
+        Object root("Root");
+        root.AddChild(&camera);
+        camera.SetAspect(1.0f);
+        camera.SetFov(1.0f);
+        camera.SetNear(1);
+        camera.SetFar(1000);
+        camera.SetLocalPosition(0, -100, 0);
+        camera.SetTargetPoint(0, 0, 0);
+        root.UpdateHierarchy();
+        root.RemoveChild(&camera);
+        camera.Apply(nullptr);
+    }
+    void Place(Object& object, float x, float y, float z)
+    {
+        object.SetLocalPosition(x, y, z);
+        object.Update(m_Identity);
+    }
+
+    RecordingDevice m_Device;
+    FakeScene m_Scene;
+    D3DXMATRIX m_Identity;
+};
+} // namespace
+
+TEST_F(GeomObjectTest, PackObjectsByMeshFrameCount)
+{
+    GeomObject one(PackObject("One", 1, 2), &m_Scene);
+    EXPECT_EQ(one.GetMeshCount(), 2);
+    EXPECT_TRUE(one.GetKeyTimes().empty()) << "one frame at 33 ms has no key times";
+    EXPECT_EQ(one.GetMesh(1)->GetOwner(), &one);
+    EXPECT_EQ(one.GetMesh(1)->GetMeshIndex(), 1u);
+    EXPECT_EQ(one.GetLocalBoundsMin(), D3DXVECTOR3(0, 0, 0));
+    EXPECT_EQ(one.GetLocalBoundsMax(), D3DXVECTOR3(1, 1, 1));
+    EXPECT_EQ(one.GetPartCount(), 2);
+    EXPECT_EQ(one.GetType(), 0);
+    EXPECT_EQ(one.GetVertexCount(), 8u);
+    EXPECT_EQ(one.GetFaceCount(), 4u);
+
+    GeomObject three(PackObject("Three", 3, 2), &m_Scene);
+    EXPECT_EQ(three.GetMeshCount(), 2) << "the meshes of frame 0";
+    EXPECT_EQ(three.GetKeyTimes(), std::vector<float>({0.0f, 0.033f, 0.066f}));
+
+    GeomObject none(PackObject("None", 0, 0), &m_Scene);
+    EXPECT_EQ(none.GetMeshCount(), 0);
+    EXPECT_EQ(none.GetPartCount(), 0);
+    EXPECT_FALSE(none.HasTransparentParts());
+    EXPECT_EQ(none.GetLocalBoundsMin(), D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX));
+    EXPECT_EQ(none.GetLocalBoundsMax(), D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+    EXPECT_FALSE(none.IsInFrustum(true));
+}
+
+TEST_F(GeomObjectTest, ARecursiveCloneTakesGeometryChildrenOnlyAndIsDynamic)
+{
+    Object root("Root");
+    auto* pGate = new GeomObject(PackObject("Gate", 1, 1), &m_Scene);
+    root.AddChild(pGate);
+    auto* pBar = new GeomObject(PackObject("Bar", 1, 1), &m_Scene);
+    Light lamp("Lamp");
+    Camera eye("Eye");
+    pGate->AddChild(pBar);
+    pGate->AddChild(&lamp);
+    pGate->AddChild(&eye);
+    Octree octree;
+    pGate->SetOctree(&octree);
+    pGate->SetStatic(true);
+    pGate->SetAmbientOverride(0x123456);
+    pGate->GetPart(0);
+
+    GeomObject* pCopy = pGate->Clone("_2", nullptr, false, true, true);
+    EXPECT_EQ(pCopy->GetName(), "Gate_2");
+    EXPECT_EQ(pCopy->GetParent(), &root);
+    ASSERT_EQ(pCopy->GetChildren().size(), 1u) << "lights and cameras are not cloned";
+    auto* pBarCopy = static_cast<GeomObject*>(pCopy->GetChildren()[0]);
+    EXPECT_EQ(pBarCopy->GetName(), "Bar_2");
+    EXPECT_EQ(pCopy->GetMesh(0)->GetReferenceCount(), 1);
+    EXPECT_NE(pCopy->GetMesh(0), pGate->GetMesh(0));
+    EXPECT_EQ(pCopy->GetMesh(0)->GetOwner(), pCopy);
+    EXPECT_EQ(pCopy->GetMesh(0)->GetVertexBuffer(), pGate->GetMesh(0)->GetVertexBuffer()) << "shared buffers";
+    EXPECT_EQ(pCopy->GetAmbientOverride(), 0x123456u);
+    EXPECT_FALSE(pCopy->IsStatic()) << "a clone is dynamic";
+    EXPECT_EQ(pCopy->GetOctree(), nullptr);
+    pCopy->MakeDynamic();
+    EXPECT_EQ(octree.m_nDrops, 0);
+
+    GeomObject* pOwnBuffers = pGate->CloneNamed("Fog", &root, true, true, false);
+    EXPECT_EQ(pOwnBuffers->GetName(), "Fog");
+    EXPECT_TRUE(pOwnBuffers->GetChildren().empty());
+    EXPECT_NE(pOwnBuffers->GetMesh(0)->GetVertexBuffer(), pGate->GetMesh(0)->GetVertexBuffer());
+
+    pGate->MakeDynamic();
+    EXPECT_EQ(octree.m_nDrops, 1);
+    pGate->SetVisible(false, true);
+    EXPECT_FALSE(pBar->IsVisible());
+    delete pOwnBuffers;
+    delete pBarCopy;
+    delete pCopy;
+    pGate->RemoveChild(&lamp);
+    pGate->RemoveChild(&eye);
+    delete pBar;
+    delete pGate;
+}
+
+TEST_F(GeomObjectTest, PartsSortByBufferGroupDistanceAndIndex)
+{
+    Camera camera("Camera");
+    ApplyCamera(camera);
+    GeomObject nearA(PackObject("NearA", 1, 2), &m_Scene), farA(PackObject("FarA", 1, 1), &m_Scene),
+        other(PackObject("Other", 1, 1, 0x102), &m_Scene), glassNear(PackObject("Glass5", 1, 1), &m_Scene),
+        glassFar(PackObject("Glass10", 1, 1), &m_Scene), lost(PackObject("Lost", 1, 1), &m_Scene);
+    Place(nearA, 0, -90, 0);
+    Place(farA, 0, 0, 0);
+    Place(other, 0, -95, 0);
+    Place(glassNear, 0, -95, 0);
+    Place(glassFar, 0, -90, 0);
+    Place(lost, NAN, 0, 0);
+    glassNear.GetMesh(0)->SetTransparent(true);
+    glassFar.GetMesh(0)->SetTransparent(true);
+    RenderQueue queue;
+    for (GeomObject* p : {&glassNear, &farA, &nearA, &glassFar, &other, &lost})
+        queue.Add(*p);
+    queue.UpdateSortKeys();
+    queue.Sort();
+
+    const std::vector<RenderQueueObjectPart*> expected = {lost.GetPart(0),     nearA.GetPart(0), nearA.GetPart(1),
+                                                          farA.GetPart(0),     other.GetPart(0), glassFar.GetPart(0),
+                                                          glassNear.GetPart(0)};
+    ASSERT_EQ(queue.GetCount(), int(expected.size()));
+    for (int i = 0; i < queue.GetCount(); ++i)
+        EXPECT_EQ(queue.GetPart(i), expected[i]) << "position " << i;
+    EXPECT_EQ(nearA.GetPart(0)->GetGroupKey(), farA.GetPart(0)->GetGroupKey()) << "one shared vertex buffer";
+    EXPECT_EQ(other.GetPart(0)->GetGroupKey(), farA.GetPart(0)->GetGroupKey() + 1) << "a new buffer, seen later";
+    EXPECT_EQ(glassFar.GetPart(0)->GetGroupKey(), RenderQueueObjectPart::kTransparentGroup);
+    EXPECT_NEAR(nearA.GetPart(1)->GetDepthKey() - nearA.GetPart(0)->GetDepthKey(), 0.0001f, 2e-6f);
+    EXPECT_EQ(lost.GetPart(0)->GetDepthKey(), 0.0f) << "a NaN distance counts 0";
+    EXPECT_FLOAT_EQ(glassFar.GetPart(0)->GetDepthKey(), -10.0f);
+
+    nearA.RemoveMesh(nearA.GetMesh(0));
+    EXPECT_EQ(queue.GetCount(), int(expected.size()) - 1) << "the removed mesh's part leaves the queue";
+    EXPECT_EQ(nearA.GetPartCount(), 1);
+    EXPECT_EQ(static_cast<GeomObjectPart*>(nearA.GetPart(0))->GetMeshIndex(), 0u);
+    EXPECT_EQ(nearA.GetMesh(0)->GetMeshIndex(), 0u);
+}
+
+TEST_F(GeomObjectTest, DrawPartCullsAppliesOverridesInOrderAndRestoresThem)
+{
+    Camera camera("Camera");
+    ApplyCamera(camera);
+    GeomObject object(PackObject("Wall", 1, 1), &m_Scene);
+    Place(object, 0, 0, 0);
+    CDebugInfo& overlay = CDebugInfo::GetInstance();
+
+    object.SetVisible(false);
+    object.SetDebugFlags(GeomObject::kDebugBox);
+    overlay.ResetFrame();
+    m_Device.ClearCalls();
+    object.GetPart(0)->Draw();
+    EXPECT_EQ(m_Device.CountOf("DrawIndexedPrimitive"), 0u);
+    EXPECT_EQ(overlay.GetWorldLines().GetIndexCount(), 24u) << "a hidden object shows its box only";
+
+    object.SetVisible(true);
+    object.SetOctreeCulled(true);
+    overlay.ResetFrame();
+    object.GetPart(0)->Draw();
+    EXPECT_EQ(m_Device.CountOf("DrawIndexedPrimitive"), 0u);
+    EXPECT_EQ(overlay.GetWorldLines().GetIndexCount(), 24u);
+    object.SetOctreeCulled(false);
+
+    Place(object, 0, -500, 0); // behind the camera
+    overlay.ResetFrame();
+    object.GetPart(0)->Draw();
+    EXPECT_EQ(m_Device.CountOf("DrawIndexedPrimitive"), 0u);
+    EXPECT_EQ(overlay.GetWorldLines().GetIndexCount(), 0u) << "outside the frustum: no overlay either";
+    object.SetDebugFlags(0);
+    Place(object, 0, 0, 0);
+
+    object.SetAmbientOverride(0x404040);
+    object.SetSrcBlendOverride(D3DBLEND_SRCCOLOR);
+    object.SetDestBlendOverride(D3DBLEND_ONE);
+    object.SetFogColorOverride(0x102030);
+    object.SetAlphaTestOverride(TRUE);
+    object.SetFogEnableOverride(true);
+    object.SetDepthBiasOverride(0.5f);
+    object.SetAlphaBlendOverride(true);
+    object.SetFogDensityOverride(0.25f);
+    object.SetFogVertexModeOverride(D3DFOG_LINEAR);
+    object.SetRenderStateOverride(D3DRS_COLORWRITEENABLE, 7);
+    object.SetRenderStateOverride(D3DRS_CULLMODE, D3DCULL_CW);
+    object.SetZWrite(FALSE);
+    m_Device.ClearCalls();
+    object.GetPart(0)->Draw();
+    EXPECT_EQ(GeomObject::GetCurrentlyDrawn(), &object);
+    std::vector<std::string> states = m_Device.CallTexts("SetRenderState");
+    const std::vector<std::string> expected = {
+        "SetRenderState(14, 0)",          "SetRenderState(139, 0x404040)",   "SetRenderState(19, 3)",
+        "SetRenderState(20, 2)",          "SetRenderState(34, 0x102030)",    "SetRenderState(15, 1)",
+        "SetRenderState(28, 1)",          "SetRenderState(195, 0x3F000000)", "SetRenderState(27, 1)",
+        "SetRenderState(38, 0x3E800000)", "SetRenderState(140, 3)",          "SetRenderState(22, 2)",
+        "SetRenderState(168, 7)"};
+    ASSERT_GE(states.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(states[i], expected[i]) << "call " << i;
+    EXPECT_EQ(m_Device.CountOf("DrawIndexedPrimitive"), 1u);
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    for (D3DRENDERSTATETYPE state :
+         {D3DRS_ZWRITEENABLE, D3DRS_AMBIENT, D3DRS_SRCBLEND, D3DRS_FOGCOLOR, D3DRS_DEPTHBIAS, D3DRS_ALPHABLENDENABLE,
+          D3DRS_CULLMODE, D3DRS_COLORWRITEENABLE, D3DRS_FOGVERTEXMODE})
+    {
+        DWORD nDevice = 0;
+        m_Device.GetRenderState(state, &nDevice);
+        EXPECT_EQ(nDevice, cache.GetRenderState(state)) << "state " << state;
+    }
+    EXPECT_EQ(cache.GetRenderState(D3DRS_ZWRITEENABLE), DWORD(TRUE)) << "the pop restores the overrides";
+    EXPECT_EQ(cache.GetRenderState(D3DRS_COLORWRITEENABLE), 0xFu);
+    {
+        GeomObject gone(PackObject("Gone", 1, 1), &m_Scene);
+        gone.GetPart(0)->Draw();
+        EXPECT_EQ(GeomObject::GetCurrentlyDrawn(), &gone);
+    }
+    EXPECT_EQ(GeomObject::GetCurrentlyDrawn(), nullptr) << "a destroyed object is not left as the one drawn";
+}
+
+TEST_F(GeomObjectTest, ExcludedAndCulledLightsAreOffDuringThePartOnly)
+{
+    Camera camera("Camera");
+    ApplyCamera(camera);
+    GeomObject object(PackObject("Wall", 1, 1), &m_Scene);
+    Place(object, 0, 0, 0);
+    Light excluded("Excluded"), farPoint("FarPoint"), sun("Sun"), nearPoint("NearPoint");
+    excluded.GetRecord().Type = D3DLIGHT_POINT;
+    farPoint.GetRecord().Type = D3DLIGHT_POINT;
+    nearPoint.GetRecord().Type = D3DLIGHT_POINT;
+    sun.GetRecord().Type = D3DLIGHT_DIRECTIONAL;
+    excluded.SetCullingRange(1000);
+    farPoint.SetCullingRange(10);
+    nearPoint.SetCullingRange(10);
+    LightList list;
+    for (Light* p : {&excluded, &farPoint, &sun, &nearPoint})
+    {
+        p->Enable();
+        list.AddLight(p);
+    }
+    Place(farPoint, 100, 0, 0);
+    Place(nearPoint, 5, 0, 0);
+    Place(sun, 0, 0, 1000);
+    list.Apply();
+    object.AddExcludingLight(&excluded);
+
+    // With a material that is not OmniPass only the excluding light goes.
+    auto lightCalls = [this]()
+    {
+        m_Device.ClearCalls();
+        return m_Device.CallTexts("LightEnable");
+    };
+    lightCalls();
+    object.GetPart(0)->Draw();
+    EXPECT_EQ(m_Device.CallTexts("LightEnable"), std::vector<std::string>({"LightEnable(0, 0)", "LightEnable(0, 1)"}));
+
+    // Meshes without a material block nothing: the point light out of reach
+    // is culled, the directional light never.
+    object.GetMesh(0)->SetMaterial(nullptr);
+    m_Device.ClearCalls();
+    object.GetPart(0)->Draw();
+    EXPECT_EQ(m_Device.CallTexts("LightEnable"), std::vector<std::string>({"LightEnable(0, 0)", "LightEnable(1, 0)",
+                                                                           "LightEnable(0, 1)", "LightEnable(1, 1)"}));
+    for (DWORD slot = 0; slot < 4; ++slot)
+        EXPECT_TRUE(CDeviceStateCache::Instance().IsLightEnabled(slot)) << "slot " << slot;
+
+    object.SetLightCulling(false);
+    m_Device.ClearCalls();
+    object.GetPart(0)->Draw();
+    EXPECT_EQ(m_Device.CountOf("LightEnable"), 2u);
+}
+
+TEST_F(GeomObjectTest, ScreenRectOfABoxInViewAndAcrossTheNearPlane)
+{
+    Camera camera("Camera");
+    ApplyCamera(camera);
+    D3DVIEWPORT9 viewport;
+    m_Device.GetViewport(&viewport);
+    const float fWidth = float(viewport.Width), fHeight = float(viewport.Height);
+
+    GeomObject box(PackObject("Box", 1, 2), &m_Scene);
+    Place(box, 0, 0, 0);
+    float fLeft, fTop, fRight, fBottom;
+    box.GetScreenRect(camera, fLeft, fTop, fRight, fBottom);
+    float fExpectedLeft = FLT_MAX, fExpectedRight = -FLT_MAX, fExpectedTop = FLT_MAX, fExpectedBottom = -FLT_MAX;
+    for (int i = 0; i < 8; ++i)
+    {
+        D3DXVECTOR3 screen;
+        DXUtil::ProjectToScreen(&screen, D3DXVECTOR3(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)));
+        fExpectedLeft = std::min(fExpectedLeft, screen.x), fExpectedRight = std::max(fExpectedRight, screen.x);
+        fExpectedTop = std::min(fExpectedTop, screen.y), fExpectedBottom = std::max(fExpectedBottom, screen.y);
+    }
+    EXPECT_NEAR(fLeft, fExpectedLeft, 0.01f);
+    EXPECT_NEAR(fRight, fExpectedRight, 0.01f);
+    EXPECT_NEAR(fTop, fExpectedTop, 0.01f);
+    EXPECT_NEAR(fBottom, fExpectedBottom, 0.01f);
+    EXPECT_NEAR(fLeft, fWidth / 2, 0.01f) << "x = 0 lies on the view axis";
+
+    // Stretched around the camera: clamped to the viewport, covering it.
+    D3DXMATRIX world;
+    D3DXMatrixScaling(&world, 100, 100, 100);
+    world._41 = -50, world._42 = -150, world._43 = -50;
+    box.SetLocalMatrix(world);
+    box.Update(m_Identity);
+    box.GetScreenRect(camera, fLeft, fTop, fRight, fBottom);
+    EXPECT_GE(fLeft, 0.0f);
+    EXPECT_LE(fRight, fWidth);
+    EXPECT_GE(fTop, 0.0f);
+    EXPECT_LE(fBottom, fHeight);
+    EXPECT_LT(fLeft, 1.0f);
+    EXPECT_GT(fRight, fWidth - 1.0f);
+}
