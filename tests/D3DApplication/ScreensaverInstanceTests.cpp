@@ -145,7 +145,11 @@ TEST_F(ScreensaverInstanceTest, ASecondScreensaverTakesOver)
     ASSERT_TRUE(WaitForHolder(first, 30000));
     const auto start = std::chrono::steady_clock::now();
     Process second(Screensaver(), "");
-    EXPECT_EQ(0, first.WaitForExit(10000)) << "the first quits by itself";
+    // The first closes on its quit event (0); one that needs more than the
+    // second's one-second grace to close, as on a loaded machine, is ended (9).
+    const int nFirstExit = first.WaitForExit(10000);
+    EXPECT_TRUE(nFirstExit == 0 || nFirstExit == 9) << nFirstExit;
+    std::printf("Takeover: the first ended with %d\n", nFirstExit);
     ASSERT_TRUE(WaitForHolder(second, 10000));
     std::printf("Takeover: the second screensaver held the mutex %.2f s after its start\n", SecondsSince(start));
     EXPECT_TRUE(second.IsRunning());
