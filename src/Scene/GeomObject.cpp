@@ -6,6 +6,7 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/Material.h"
+#include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Scene/Camera.h"
 #include "Scene/Light.h"
 #include "Scene/Scene.pb.h"
@@ -71,7 +72,10 @@ GeomObject::GeomObject(const GeomObject& source, const std::string& name, bool b
 GeomObject::~GeomObject()
 {
     if (s_pCurrentlyDrawn == this)
+    {
         s_pCurrentlyDrawn = nullptr;
+        MaterialScene::SetDrawnObjectName(nullptr);
+    }
 }
 
 GeomObject* GeomObject::Clone(const std::string& suffix, Object* pParent, bool bCloneBuffers, bool bAttach,

@@ -12,6 +12,7 @@
 #include "Engine/Graphics/DebugInfo.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/Material.h"
+#include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Scene/Camera.h"
 #include "Scene/BoundingVolume.h"
 #include "Scene/Light.h"
@@ -156,6 +157,7 @@ void GeomObject::DrawPart(IDirect3DDevice9* pDevice, unsigned nMeshIndex)
         return;
     }
     s_pCurrentlyDrawn = this;
+    MaterialScene::SetDrawnObjectName(&GetName());
     cache.SetTransform(D3DTS_WORLD, &m_WorldMatrix);
     Mesh& mesh = *m_Meshes[nMeshIndex];
     if (mesh.IsCullingEnabled())

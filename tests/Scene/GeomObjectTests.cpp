@@ -11,6 +11,7 @@
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DebugInfo.h"
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Scene/Camera.h"
 #include "MeshTestSupport.h"
 #include "Scene/GeomObject.h"
@@ -292,8 +293,10 @@ TEST_F(GeomObjectTest, DrawPartCullsAppliesOverridesInOrderAndRestoresThem)
         GeomObject gone(PackObject("Gone", 1, 1), &m_Scene);
         gone.GetPart(0)->Draw();
         EXPECT_EQ(GeomObject::GetCurrentlyDrawn(), &gone);
+        EXPECT_EQ(MaterialScene::GetDrawnObjectName(), "Gone") << "the name the material passes log";
     }
     EXPECT_EQ(GeomObject::GetCurrentlyDrawn(), nullptr) << "a destroyed object is not left as the one drawn";
+    EXPECT_EQ(MaterialScene::GetDrawnObjectName(), "");
 }
 
 TEST_F(GeomObjectTest, ExcludedAndCulledLightsAreOffDuringThePartOnly)
