@@ -14,7 +14,7 @@
 #include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Scene/Camera.h"
 #include "MeshTestSupport.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/Light.h"
 #include "Scene/LightList.h"
 #include "Support/RecordingDevice.h"
