@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Scene/GeomObject.h"
+#include "Engine/Utils/MetaStorage.h"
 #include "Scene/MeshTestSupport.h"
 #include "Support/LogCapture.h"
 #include "WaterTestSupport.h"
@@ -16,30 +19,6 @@ using namespace WaterTest;
 
 namespace
 {
-// The red channel of texel (x, y) of an R16F target.
-float ReadDepth(CRenderToTexture& target, IDirect3DDevice9* pDevice, UINT x, UINT y)
-{
-    IDirect3DTexture9* pTexture = target.GetTexture();
-    ComPtr<IDirect3DSurface9> pSurface, pCopy;
-    if (!pTexture || FAILED(pTexture->GetSurfaceLevel(0, pSurface.GetAddressOf())))
-        return -1.0f;
-    D3DSURFACE_DESC desc;
-    pSurface->GetDesc(&desc);
-    if (FAILED(pDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                    pCopy.GetAddressOf(), nullptr)) ||
-        FAILED(pDevice->GetRenderTargetData(pSurface.Get(), pCopy.Get())))
-        return -1.0f;
-    D3DLOCKED_RECT rect;
-    if (FAILED(pCopy->LockRect(&rect, nullptr, D3DLOCK_READONLY)))
-        return -1.0f;
-    const D3DXFLOAT16 half = reinterpret_cast<const D3DXFLOAT16*>(static_cast<const uint8_t*>(rect.pBits) +
-                                                                 y * rect.Pitch)[x];
-    pCopy->UnlockRect();
-    float f = 0.0f;
-    D3DXFloat16To32Array(&f, &half, 1);
-    return f;
-}
-
 // A horizontal square of two faces around (x, y) at height z, under the
 // material named "Stone".
 ScenePack::GeomObject Square(const std::string& name, float x, float y, float z, float fHalfSide)
@@ -58,6 +37,14 @@ ScenePack::GeomObject Square(const std::string& name, float x, float y, float z,
 
 // The depth the effect writes where the view ray from the eye meets a
 // point.
+// The pixel of a kSize square viewport where the point is drawn.
+std::pair<UINT, UINT> PixelOf(const D3DXMATRIX& viewProjection, const D3DXVECTOR3& point)
+{
+    D3DXVECTOR3 ndc;
+    D3DXVec3TransformCoord(&ndc, &point, &viewProjection);
+    return {UINT(std::lround((ndc.x + 1) / 2 * kSize)), UINT(std::lround((1 - ndc.y) / 2 * kSize))};
+}
+
 float DepthOf(const D3DXVECTOR3& point, const D3DXVECTOR3& eye, float fWaterLevel, float fFactor)
 {
     const D3DXVECTOR3 e = point - eye;
@@ -108,5 +95,121 @@ TEST_F(WaterDepth, AnUnderwaterPointHoldsItsDepthAndAnUncoveredTexelOne)
     EXPECT_NEAR(DepthOf(D3DXVECTOR3(0, 100, -50), eye, 0, 0.002f), 0.1202f, 0.0001f);
     // The top row looks past the far edge of the bed.
     EXPECT_EQ(ReadDepth(pond.GetDepthTarget(), m_pDevice, kSize / 2, 0), 1.0f);
+}
+
+TEST_F(WaterDepth, TheClipPlaneKeepsWhatLiesBelowTheRaisedWaterLevel)
+{
+    CWaterfallPond pond;
+    const D3DXVECTOR3 eye(0, -200, 300);
+    Prepare(pond, eye, D3DXVECTOR3(0, 0, 0));
+    pond.SetDepthFactor(0.002f);
+    pond.SetClipPlaneShift(50);
+    EXPECT_EQ(pond.GetClipPlane(), D3DXPLANE(0, 0, -1, 50));
+    Add(pond, Square("Above_60", -100, 0, 60, 40));
+    Add(pond, Square("Above_40", 100, 0, 40, 40));
+    Frame(pond);
+
+    const D3DXMATRIX viewProjection = m_Camera.GetViewMatrix() * m_Camera.GetProjectionMatrix();
+    const auto [x60, y60] = PixelOf(viewProjection, D3DXVECTOR3(-100, 0, 60));
+    const auto [x40, y40] = PixelOf(viewProjection, D3DXVECTOR3(100, 0, 40));
+    EXPECT_EQ(ReadDepth(pond.GetDepthTarget(), m_pDevice, x60, y60), 1.0f) << "60 above: discarded";
+    const D3DXVECTOR3 drawn = PixelOnPlane(viewProjection, x40, y40, 40);
+    EXPECT_NEAR(ReadDepth(pond.GetDepthTarget(), m_pDevice, x40, y40), DepthOf(drawn, eye, 0, 0.002f), 0.001f)
+        << "40 above: kept";
+}
+
+TEST_F(WaterDepth, TheSetsEffectTestsTheAlphaOfTheFirstMapThatHasATexture)
+{
+    EffectManager::Instance(GetMainStorage()).SetMaterialSetName("AH");
+    // The framework's alpha test compares greater.
+    CDeviceStateCache::Instance().SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    constexpr int kNone = -1;
+    const struct
+    {
+        const char* pszName;
+        int nDiffuseAlpha, nAlpha, nDiffuse; // texture alpha per map, or none
+        bool bDrawn;
+    } kCases[] = {
+        {"DiffuseAlpha before the others", 50, 200, 200, false},
+        {"then Alpha", kNone, 200, 50, true},
+        {"then Diffuse", kNone, kNone, 200, true},
+        {"Diffuse alpha below the reference", kNone, kNone, 50, false},
+        // An empty stage samples opaque black.
+        {"no texture at all", kNone, kNone, kNone, true},
+    };
+    for (const auto& row : kCases)
+    {
+        SCOPED_TRACE(row.pszName);
+        Material material;
+        std::vector<ComPtr<IDirect3DTexture9>> textures;
+        for (const auto& [nRole, nAlpha] : {std::pair{kMapDiffuseAlpha, row.nDiffuseAlpha}, {kMapAlpha, row.nAlpha},
+                                            {kMapDiffuse, row.nDiffuse}})
+            if (nAlpha != kNone)
+            {
+                textures.push_back(SolidTexture(m_pDevice, D3DCOLOR_ARGB(nAlpha, 255, 255, 255)));
+                material.GetMap(nRole)->AddTexture(textures.back().Get());
+            }
+        m_Scene.m_Materials["Stone"] = &material;
+        CWaterfallPond pond;
+        Prepare(pond, D3DXVECTOR3(0, 0, 100), D3DXVECTOR3(0, 100, -50));
+        pond.SetDepthFactor(0.002f);
+        Add(pond, Square("Underwater_Bed", 0, 100, -50, 100));
+        Frame(pond);
+        m_Objects.clear();
+        m_Scene.m_Materials.clear();
+
+        ASSERT_EQ(pond.GetDepthEffect().GetName(), "AH.WaterDepth");
+        const auto& states = pond.GetDepthTechnique().GetPass(0).GetRenderStates();
+        const auto alphaTest = std::find_if(states.begin(), states.end(), [](const auto& entry)
+                                            { return entry.state == D3DRS_ALPHATESTENABLE; });
+        ASSERT_NE(alphaTest, states.end());
+        EXPECT_EQ(*alphaTest->pVariable->GetDword(), DWORD(TRUE));
+        const float fDepth = ReadDepth(pond.GetDepthTarget(), m_pDevice, kSize / 2, kSize / 2);
+        if (row.bDrawn)
+            EXPECT_NEAR(fDepth, 0.1202f, 0.001f);
+        else
+            EXPECT_EQ(fDepth, 1.0f);
+    }
+    CDeviceStateCache::Instance().SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
+}
+
+TEST_F(WaterDepth, AReloadOfWaterDepthReplacesTheCopyAndItsBindings)
+{
+    for (const char* pszSet : {"", "AH"})
+    {
+        SCOPED_TRACE(pszSet);
+        EffectManager::Shutdown();
+        EffectManager& manager = EffectManager::Instance(GetMainStorage());
+        if (*pszSet)
+            manager.SetMaterialSetName(pszSet);
+        CWaterfallPond pond;
+        Prepare(pond, D3DXVECTOR3(0, 0, 100), D3DXVECTOR3(0, 100, -50));
+        Frame(pond);
+        const std::string used = pond.GetDepthEffect().GetName();
+        EXPECT_EQ(used, *pszSet ? "AH.WaterDepth" : "WaterDepth");
+        const uint32_t nSerial = pond.GetDepthTechnique().GetSerial();
+
+        // Only the plain name is heard, whichever effect the pond uses.
+        auto pSetEffect = std::make_shared<Effect>();
+        pSetEffect->SetName("AH.WaterDepth");
+        manager.NotifyObservers(pSetEffect);
+        EXPECT_EQ(pond.GetDepthTechnique().GetSerial(), nSerial);
+
+        auto pPlain = std::make_shared<Effect>();
+        pPlain->SetName("WaterDepth");
+        manager.NotifyObservers(pPlain);
+        EXPECT_NE(pond.GetDepthTechnique().GetSerial(), nSerial);
+        EXPECT_EQ(pond.GetDepthEffect().GetName(), used);
+        ASSERT_EQ(pond.GetDepthBindings().size(), 4u);
+        for (const WaterDepthBinding& binding : pond.GetDepthBindings())
+            EXPECT_EQ(binding.pTechnique, &pond.GetDepthTechnique());
+
+        // The new copy is the one drawn with.
+        pond.SetDepthFactor(0.002f);
+        Add(pond, Square("Underwater_Bed", 0, 100, -50, 100));
+        Frame(pond);
+        m_Objects.clear();
+        EXPECT_NEAR(ReadDepth(pond.GetDepthTarget(), m_pDevice, kSize / 2, kSize / 2), 0.1202f, 0.001f);
+    }
 }
 } // namespace

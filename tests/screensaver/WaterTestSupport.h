@@ -136,6 +136,30 @@ inline D3DXVECTOR3 PixelOnPlane(const D3DXMATRIX& viewProjection, UINT x, UINT y
     return nearPoint + t * (farPoint - nearPoint);
 }
 
+// The red channel of texel (x, y) of an R16F target.
+inline float ReadDepth(CRenderToTexture& target, IDirect3DDevice9* pDevice, UINT x, UINT y)
+{
+    IDirect3DTexture9* pTexture = target.GetTexture();
+    ComPtr<IDirect3DSurface9> pSurface, pCopy;
+    if (!pTexture || FAILED(pTexture->GetSurfaceLevel(0, pSurface.GetAddressOf())))
+        return -1.0f;
+    D3DSURFACE_DESC desc;
+    pSurface->GetDesc(&desc);
+    if (FAILED(pDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                    pCopy.GetAddressOf(), nullptr)) ||
+        FAILED(pDevice->GetRenderTargetData(pSurface.Get(), pCopy.Get())))
+        return -1.0f;
+    D3DLOCKED_RECT rect;
+    if (FAILED(pCopy->LockRect(&rect, nullptr, D3DLOCK_READONLY)))
+        return -1.0f;
+    const D3DXFLOAT16 half = reinterpret_cast<const D3DXFLOAT16*>(static_cast<const uint8_t*>(rect.pBits) +
+                                                                 y * rect.Pitch)[x];
+    pCopy->UnlockRect();
+    float f = 0.0f;
+    D3DXFloat16To32Array(&f, &half, 1);
+    return f;
+}
+
 // What the water effect draws at a point of a flat surface whose textures
 // are each one colour and whose depth texture holds its cleared 1.0.
 struct SurfaceFormula

@@ -143,3 +143,196 @@ TEST_F(WaterSurface, PixelsFollowTheFormula)
     }
 }
 } // namespace
+
+namespace
+{
+const float* VectorOf(CWaterfallPond& pond, const char* pszName)
+{
+    return pond.GetSurfaceTechnique()->GetVariable(pszName)->GetVector();
+}
+
+std::string SurfaceText()
+{
+    std::string text;
+    Storage::IStorageFile* pFile = GetMainStorage().OpenFile(CWaterfallPond::kEffectFileName);
+    if (!pFile)
+        return text;
+    text.resize(size_t(pFile->GetSize()));
+    pFile->Read(&text[0], pFile->GetSize());
+    GetMainStorage().CloseFile(pFile);
+    return text;
+}
+
+// The effect's surface text without the third bump layer's offset.
+std::string TwoLayerSurfaceText()
+{
+    std::string text = SurfaceText();
+    const size_t nAt = text.find("<VertexShaderConstant Type=\"Float4\" Value=\"Variable:BumpTexCoordDispl3\"");
+    if (nAt != std::string::npos)
+        text.erase(nAt, text.find('\n', nAt) - nAt);
+    return text;
+}
+
+TEST_F(WaterSurface, BumpLayersScrollByTheFrameTimeUnlessTheEffectLacksThem)
+{
+    MemoryStorage storage;
+    storage.files["WaterSurface.xml"] = TwoLayerSurfaceText();
+    ASSERT_EQ(storage.files["WaterSurface.xml"].find("BumpTexCoordDispl3"), std::string::npos);
+    EffectManager::Instance(storage);
+    CWaterfallPond pond;
+    Prepare(pond, false);
+    for (int k = 0; k < 3; ++k)
+    {
+        pond.SetBumpSpeedU(k, 0.0f);
+        pond.SetBumpSpeedV(k, -0.02f);
+    }
+    // Each debug-clock frame lasts 0.01 s.
+    for (int nFrame = 0; nFrame < 100; ++nFrame)
+    {
+        GetGlobalTimer()->UpdateFrame();
+        m_pDevice->BeginScene();
+        pond.Render();
+        m_pDevice->EndScene();
+    }
+    ASSERT_NE(pond.GetSurfaceTechnique(), nullptr) << pond.GetCompileMessage();
+    for (int k = 0; k < 2; ++k)
+    {
+        EXPECT_FLOAT_EQ(pond.GetValues().bumpOffset[k].x, 0.0f);
+        EXPECT_NEAR(pond.GetValues().bumpOffset[k].y, -0.02f, 1e-6f);
+    }
+    EXPECT_NEAR(VectorOf(pond, "BumpTexCoordDispl2")[1], -0.02f, 1e-6f);
+    EXPECT_EQ(pond.GetValues().bumpOffset[2], D3DXVECTOR2(0, 0));
+}
+
+TEST_F(WaterSurface, ProjectionScaleAndShiftAreStoredAndSentOnceTheEffectExists)
+{
+    CWaterfallPond pond;
+    Prepare(pond);
+    pond.SetProjectionScale(0.98f, 0.94f, 1, 1);
+    pond.SetProjectionShift(0.1f, 0.2f);
+    EXPECT_EQ(pond.GetSurfaceTechnique(), nullptr);
+    EXPECT_EQ(pond.GetValues().projectionScale, D3DXVECTOR4(0.98f, 0.94f, 1, 1));
+    EXPECT_EQ(pond.GetValues().projectionShift, D3DXVECTOR4(0.1f, 0.2f, 0, 0));
+
+    Frame(pond);
+    ASSERT_NE(pond.GetSurfaceTechnique(), nullptr) << pond.GetCompileMessage();
+    EXPECT_EQ(D3DXVECTOR4(VectorOf(pond, "ProjectionScale")), D3DXVECTOR4(0.49f, 0.47f, 1, 1));
+    EXPECT_EQ(D3DXVECTOR4(VectorOf(pond, "ProjectionShift")), D3DXVECTOR4(0.1f, -0.2f, 0, 0));
+    // From now on a setter sends at once.
+    pond.SetProjectionShift(0.3f, -0.4f);
+    EXPECT_EQ(D3DXVECTOR4(VectorOf(pond, "ProjectionShift")), D3DXVECTOR4(0.3f, 0.4f, 0, 0));
+    pond.SetWaterFogDensity(0.5f);
+    EXPECT_EQ(D3DXVECTOR4(VectorOf(pond, "FogDensity2")), D3DXVECTOR4(0.25f, 0, 0, 0));
+}
+
+TEST_F(WaterSurface, StencilStatesOnlyWhereStencilTestingIsOn)
+{
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    const D3DRENDERSTATETYPE kStates[] = {D3DRS_STENCILFUNC, D3DRS_STENCILREF, D3DRS_STENCILMASK, D3DRS_STENCILPASS};
+    const DWORD kBefore[] = {D3DCMP_EQUAL, 7, 0x0F, D3DSTENCILOP_INCR};
+    const DWORD kWater[] = {D3DCMP_GREATER, 1, 0xFF, D3DSTENCILOP_KEEP};
+    for (const bool bStencil : {false, true})
+    {
+        SCOPED_TRACE(bStencil ? "stencil on" : "stencil off");
+        for (int i = 0; i < 4; ++i)
+            cache.SetRenderState(kStates[i], kBefore[i]);
+        cache.SetRenderState(D3DRS_STENCILENABLE, bStencil);
+        CWaterfallPond pond;
+        Prepare(pond);
+        Frame(pond);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(cache.GetRenderState(kStates[i]), bStencil ? kWater[i] : kBefore[i]) << i;
+    }
+    cache.SetRenderState(D3DRS_STENCILENABLE, FALSE);
+}
+
+TEST_F(WaterSurface, ResetsRebuildTheEffectWithTheValuesOfTheirTime)
+{
+    TuningControl tuning;
+    CWaterfallPond pond;
+    Prepare(pond);
+    pond.Init("Water", &tuning, true);
+    // The clock held: nothing moves between the frames.
+    GetGlobalTimer()->SetSpeed(0.0f);
+    const std::vector<uint32_t> before = Frame(pond);
+    ASSERT_NE(pond.GetSurfaceTechnique(), nullptr) << pond.GetCompileMessage();
+    const char* const kPower = "Water.Reflection.FresnelPow";
+    const float fShipped = *tuning.GetValuePointer(kPower);
+
+    D3DPRESENT_PARAMETERS parameters = WindowedParameters(kSize, kSize, s_pDevice->Window());
+    for (int nReset = 0; nReset < 3; ++nReset)
+    {
+        SCOPED_TRACE(nReset);
+        ASSERT_TRUE(CDeviceStateCache::Instance().ResetDevice(&parameters));
+        CDeviceStateCache::Instance().SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        EXPECT_EQ(pond.GetSurfaceTechnique(), nullptr);
+        // Changed while the effect is gone: the first time away from the
+        // value drawn before, then back.
+        const float fPower = nReset == 0 ? fShipped + 10 : fShipped;
+        *tuning.GetValuePointer(kPower) = fPower;
+        tuning.NotifyChanged(fPower, kPower);
+
+        const std::vector<uint32_t> pixels = Frame(pond);
+        ASSERT_NE(pond.GetSurfaceTechnique(), nullptr) << pond.GetCompileMessage();
+        EXPECT_EQ(VectorOf(pond, "FresnelPow")[0], fPower);
+        EXPECT_TRUE(pond.GetDepthTarget().IsValid());
+        EXPECT_NE(pond.GetDepthTarget().GetTexture(), nullptr);
+        EXPECT_EQ(pond.GetDepthBindings().size(), 4u);
+        EXPECT_EQ(tuning.GetBindingCount(kPower), 1u);
+        EXPECT_EQ(tuning.GetBindingCount("Fog.ColorR"), 1u);
+        if (nReset == 0)
+            EXPECT_NE(pixels, before);
+        else
+            EXPECT_EQ(pixels, before);
+    }
+}
+
+TEST_F(WaterSurface, AMissingOrBrokenEffectIsLoggedOnceAndOnlyTheDepthPassRuns)
+{
+    const struct
+    {
+        const char* pszFile;
+        const char* pszLogged;
+        const char* pszMessage; // the assembler's, in the same line
+    } kCases[] = {
+        {"Missing.xml", "FAILED to compile effect Missing.xml (D3DERR_NOTFOUND): \n", ""},
+        {"BrokenWaterSurface.xml", "FAILED to compile effect BrokenWaterSurface.xml (D3DXERR_INVALIDDATA): ",
+         "Error in pixel shader"},
+    };
+    for (const auto& row : kCases)
+    {
+        SCOPED_TRACE(row.pszFile);
+        LogCapture log;
+        CWaterfallPond pond;
+        Prepare(pond);
+        pond.SetEffectFileName(row.pszFile);
+        Frame(pond);
+        EXPECT_EQ(pond.GetSurfaceTechnique(), nullptr);
+        // Emptied, so that the next frame shows whether the depth pass ran.
+        ASSERT_TRUE(SUCCEEDED(pond.GetDepthTarget().Begin(true)));
+        pond.GetDepthTarget().End();
+        const std::vector<uint32_t> pixels = Frame(pond, 0xFFFF00FF);
+        EXPECT_EQ(log.Count("FAILED to compile effect"), 1u);
+        EXPECT_TRUE(log.Contains(row.pszLogged)) << log.Text();
+        EXPECT_NE(pond.GetCompileMessage().find(row.pszMessage), std::string::npos) << pond.GetCompileMessage();
+        EXPECT_EQ(s_pDevice->PixelAt(pixels, 32, 32), 0xFF00FFu);
+        EXPECT_EQ(ReadDepth(pond.GetDepthTarget(), m_pDevice, 32, 32), 1.0f);
+    }
+}
+
+TEST_F(WaterSurface, WithoutADepthEffectTheWaterIsDrawnWithoutDepth)
+{
+    MemoryStorage storage;
+    storage.files["WaterSurface.xml"] = SurfaceText();
+    EffectManager::Instance(storage);
+    LogCapture log;
+    CWaterfallPond pond;
+    Prepare(pond);
+    Frame(pond);
+    const std::vector<uint32_t> pixels = Frame(pond, 0xFFFF00FF);
+    EXPECT_EQ(log.Count("ERROR: Can't find WaterDepth effect\n"), 1u);
+    EXPECT_FALSE(pond.IsDepthEnabled());
+    ASSERT_NE(pond.GetSurfaceTechnique(), nullptr) << pond.GetCompileMessage();
+    EXPECT_NE(s_pDevice->PixelAt(pixels, 32, 32), 0xFF00FFu);
+}
+} // namespace
