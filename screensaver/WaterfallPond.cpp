@@ -99,8 +99,7 @@ const char* CWaterfallPond::GetSemanticName(ESemantic semantic)
     return semantic >= 0 && semantic < kSemanticCount ? kSemanticNames[semantic] : "";
 }
 
-CWaterfallPond::CWaterfallPond()
-    : m_Timer(GetGlobalTimer(), 1.0f), m_pSelf(std::make_shared<CWaterfallPond*>(this))
+CWaterfallPond::CWaterfallPond() : m_Timer(GetGlobalTimer(), 1.0f), m_pSelf(std::make_shared<CWaterfallPond*>(this))
 {
     D3DXMatrixIdentity(&m_World);
     D3DXMatrixIdentity(&m_WorldView);
@@ -375,8 +374,7 @@ void CWaterfallPond::ApplyEffectParameters()
     SendFloat(kPlanarVsCubemapFactor, v.fPlanarVsCubemapFactor);
     SendFloat(kBumpAttenuationMin, v.fBumpAttenuationMin);
     SendFloat(kBumpAttenuationMax, v.fBumpAttenuationMax);
-    SendVector(kProjectionScale,
-               D3DXVECTOR4(v.projectionScale.x * 0.5f, v.projectionScale.y * 0.5f, 1.0f, 1.0f));
+    SendVector(kProjectionScale, D3DXVECTOR4(v.projectionScale.x * 0.5f, v.projectionScale.y * 0.5f, 1.0f, 1.0f));
     SendVector(kProjectionShift, D3DXVECTOR4(v.projectionShift.x, -v.projectionShift.y, 0.0f, 0.0f));
     SendVector(kFogColor, v.waterFogColor);
     SendFloat(kFogDensity, v.fWaterFogDensity);

@@ -106,8 +106,9 @@ void CWaterfallPond::BindDepthVariables()
         return;
     // A reload replaces the bindings of the technique it replaced.
     m_DepthBindings.clear();
-    const auto bind = [this](const char* pszName, std::function<void(EffectVariable&)> update)
-    { m_DepthBindings.push_back({pszName, nullptr, &m_DepthTechnique, false, std::move(update)}); };
+    const auto bind = [this](const char* pszName, std::function<void(EffectVariable&)> update) {
+        m_DepthBindings.push_back({pszName, nullptr, &m_DepthTechnique, false, std::move(update)});
+    };
     bind("ViewProjectionMatrix",
          [this](EffectVariable& variable) { variable.SetMatrix(Transposed(m_ViewProjection)); });
     bind("EyePosition",

@@ -44,8 +44,7 @@ public:
                 setter(*pPond, x, y);
         };
         m_Tuning.Bind(a, b, callback);
-        m_Reruns.push_back([pTuning = &m_Tuning, a, b, callback]
-                           { callback(Value(*pTuning, a), Value(*pTuning, b)); });
+        m_Reruns.push_back([pTuning = &m_Tuning, a, b, callback] { callback(Value(*pTuning, a), Value(*pTuning, b)); });
     }
 
     void Bind(const std::string& a, const std::string& b, const std::string& c,
@@ -120,8 +119,10 @@ void CWaterfallPond::BindTuning(TuningControl& tuning, const std::string& prefix
     const std::string P = prefix + ".";
 
     const std::string coords = P + "Bump.TexCoord.";
-    const std::string attenuation = P + (m_bLowQuality ? "Bump.Attenuation_LowQuality." : "Bump.Attenuation_HiQuality.");
-    const char* const kDisplacements[3][2] = {{"Displ_X", "Displ_Y"}, {"Displ_2X", "Displ_2Y"}, {"Displ_3X", "Displ_3Y"}};
+    const std::string attenuation =
+        P + (m_bLowQuality ? "Bump.Attenuation_LowQuality." : "Bump.Attenuation_HiQuality.");
+    const char* const kDisplacements[3][2] = {
+        {"Displ_X", "Displ_Y"}, {"Displ_2X", "Displ_2Y"}, {"Displ_3X", "Displ_3Y"}};
     for (const auto& layer : kDisplacements)
         for (const char* pszName : layer)
             binder.Default(coords + pszName, 0.1f);

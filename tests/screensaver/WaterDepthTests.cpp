@@ -142,8 +142,8 @@ TEST_F(WaterDepth, TheSetsEffectTestsTheAlphaOfTheFirstMapThatHasATexture)
         SCOPED_TRACE(row.pszName);
         Material material;
         std::vector<ComPtr<IDirect3DTexture9>> textures;
-        for (const auto& [nRole, nAlpha] : {std::pair{kMapDiffuseAlpha, row.nDiffuseAlpha}, {kMapAlpha, row.nAlpha},
-                                            {kMapDiffuse, row.nDiffuse}})
+        for (const auto& [nRole, nAlpha] :
+             {std::pair{kMapDiffuseAlpha, row.nDiffuseAlpha}, {kMapAlpha, row.nAlpha}, {kMapDiffuse, row.nDiffuse}})
             if (nAlpha != kNone)
             {
                 textures.push_back(SolidTexture(m_pDevice, D3DCOLOR_ARGB(nAlpha, 255, 255, 255)));
@@ -160,8 +160,8 @@ TEST_F(WaterDepth, TheSetsEffectTestsTheAlphaOfTheFirstMapThatHasATexture)
 
         ASSERT_EQ(pond.GetDepthEffect().GetName(), "AH.WaterDepth");
         const auto& states = pond.GetDepthTechnique().GetPass(0).GetRenderStates();
-        const auto alphaTest = std::find_if(states.begin(), states.end(), [](const auto& entry)
-                                            { return entry.state == D3DRS_ALPHATESTENABLE; });
+        const auto alphaTest = std::find_if(states.begin(), states.end(),
+                                            [](const auto& entry) { return entry.state == D3DRS_ALPHATESTENABLE; });
         ASSERT_NE(alphaTest, states.end());
         EXPECT_EQ(*alphaTest->pVariable->GetDword(), DWORD(TRUE));
         const float fDepth = ReadDepth(pond.GetDepthTarget(), m_pDevice, kSize / 2, kSize / 2);

@@ -71,10 +71,10 @@ inline void BuildWaterSquare(WaterSurfaceMesh& mesh, float fHalfSide, float fLev
                                 {h, h, fLevel, 0, 0, 1, h / 100, h / 100},
                                 {-h, h, fLevel, 0, 0, 1, -h / 100, h / 100}};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-    mesh.pVertexBuffer = CVertexBufferManager::Instance().CreateBuffer(sizeof vertices, 0x112, D3DUSAGE_WRITEONLY,
-                                                                       D3DPOOL_MANAGED, false, "WaterSurfaceObject_Vertices");
-    mesh.pIndexBuffer = CIndexBufferManager::Instance().CreateBuffer(sizeof indices, D3DFMT_INDEX16, D3DUSAGE_WRITEONLY,
-                                                                     D3DPOOL_MANAGED, false, "WaterSurfaceObject_Indices");
+    mesh.pVertexBuffer = CVertexBufferManager::Instance().CreateBuffer(
+        sizeof vertices, 0x112, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED, false, "WaterSurfaceObject_Vertices");
+    mesh.pIndexBuffer = CIndexBufferManager::Instance().CreateBuffer(
+        sizeof indices, D3DFMT_INDEX16, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED, false, "WaterSurfaceObject_Indices");
     std::memcpy(mesh.pVertexBuffer->Lock(true), vertices, sizeof vertices);
     std::memcpy(mesh.pIndexBuffer->Lock(true), indices, sizeof indices);
     mesh.nFvf = 0x112;
@@ -152,8 +152,8 @@ inline float ReadDepth(CRenderToTexture& target, IDirect3DDevice9* pDevice, UINT
     D3DLOCKED_RECT rect;
     if (FAILED(pCopy->LockRect(&rect, nullptr, D3DLOCK_READONLY)))
         return -1.0f;
-    const D3DXFLOAT16 half = reinterpret_cast<const D3DXFLOAT16*>(static_cast<const uint8_t*>(rect.pBits) +
-                                                                 y * rect.Pitch)[x];
+    const D3DXFLOAT16 half =
+        reinterpret_cast<const D3DXFLOAT16*>(static_cast<const uint8_t*>(rect.pBits) + y * rect.Pitch)[x];
     pCopy->UnlockRect();
     float f = 0.0f;
     D3DXFloat16To32Array(&f, &half, 1);

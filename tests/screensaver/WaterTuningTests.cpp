@@ -151,10 +151,10 @@ TEST_F(WaterTuning, ASavedTextHasEveryBoundNameUncommented)
     CWaterfallPond pond;
     pond.Init("Water", &m_Tuning, true);
     const std::string saved = m_Tuning.GetSaveText();
-    std::vector<std::string> names = {"Fog.WaterDensity", "Fog.ColorR", "Fog.ColorG", "Fog.ColorB",
-                                      "Water.WireframeMode", "Water.ClipPlaneShift"};
-    for (const char* pszName : {"Displ_X", "Displ_Y", "Displ_2X", "Displ_2Y", "Displ_3X", "Displ_3Y", "Tile",
-                                "Correction_X", "Correction_Y"})
+    std::vector<std::string> names = {"Fog.WaterDensity", "Fog.ColorR",          "Fog.ColorG",
+                                      "Fog.ColorB",       "Water.WireframeMode", "Water.ClipPlaneShift"};
+    for (const char* pszName :
+         {"Displ_X", "Displ_Y", "Displ_2X", "Displ_2Y", "Displ_3X", "Displ_3Y", "Tile", "Correction_X", "Correction_Y"})
         names.push_back(std::string("Water.Bump.TexCoord.") + pszName);
     for (const char* pszName : {"Intensity", "FogColor.R", "FogColor.G", "FogColor.B", "FogColor.A", "ShadeColor.R",
                                 "ShadeColor.G", "ShadeColor.B", "DepthFactor", "Attenuation"})

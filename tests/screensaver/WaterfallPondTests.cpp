@@ -85,8 +85,7 @@ protected:
                 if (++nMismatches <= 4)
                 {
                     char szLine[96];
-                    std::snprintf(szLine, sizeof szLine, "(%u, %u): drawn %06x, formula %06x\n", x, y, drawn,
-                                  expected);
+                    std::snprintf(szLine, sizeof szLine, "(%u, %u): drawn %06x, formula %06x\n", x, y, drawn, expected);
                     described += szLine;
                 }
             }
@@ -131,7 +130,7 @@ TEST_F(WaterSurface, PixelsFollowTheFormula)
         else if (row.bRefraction && row.fFogDensity == 0.002f)
             s_pDevice->SaveBackBuffer(TestPaths::Output("WaterSurfaceFog.png"));
 
-        const SurfaceFormula formula{kFlatBump, kReflection, kEnvironment, kRefraction,
+        const SurfaceFormula formula{kFlatBump,       kReflection,   kEnvironment, kRefraction,
                                      row.bRefraction, row.bSpecular, kSpecular};
         std::string described;
         EXPECT_EQ(CountMismatches(pixels, pond, formula, described), 0) << described;
@@ -296,8 +295,8 @@ TEST_F(WaterSurface, AMissingOrBrokenEffectIsLoggedOnceAndOnlyTheDepthPassRuns)
         const char* pszMessage; // the assembler's, in the same line
     } kCases[] = {
         {"Missing.xml", "FAILED to compile effect Missing.xml (D3DERR_NOTFOUND): \n", ""},
-        {"BrokenWaterSurface.xml", "FAILED to compile effect BrokenWaterSurface.xml (D3DXERR_INVALIDDATA): ",
-         "Error in pixel shader"},
+        {"BrokenWaterSurface.xml",
+         "FAILED to compile effect BrokenWaterSurface.xml (D3DXERR_INVALIDDATA): ", "Error in pixel shader"},
     };
     for (const auto& row : kCases)
     {
