@@ -18,6 +18,7 @@
 #include "Engine/Scene/Camera.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Utils/Timer.h"
+#include "Graphics/SuiteDevice.h"
 #include "Support/TestDevice.h"
 #include "WaterfallPond.h"
 
@@ -199,24 +200,16 @@ struct SurfaceFormula
     }
 };
 
-// A device shared by the suite, the program's effect manager made afresh
-// for each test, the driven debug clock, and a frame helper.
-class PondDeviceTest : public testing::Test
+// The suite's shared device, the program's effect manager made afresh for
+// each test, the driven debug clock, and a frame helper.
+class PondDeviceTest : public SuiteDevice<kSize, kSize>
 {
 protected:
-    static void SetUpTestSuite() { s_pDevice = new TestDevice(kSize, kSize); }
-    static void TearDownTestSuite()
-    {
-        CDeviceStateCache::Instance().ReleaseDeviceObjects();
-        delete s_pDevice;
-        s_pDevice = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_NE(s_pDevice->Device(), nullptr) << s_pDevice->Error();
-        m_pDevice = s_pDevice->Device();
-        CDeviceStateCache::Instance().SetDevice(m_pDevice);
+        SuiteDevice::SetUp();
+        if (HasFatalFailure())
+            return;
         CDeviceStateCache::Instance().SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         EffectManager::Shutdown();
         SetGlobalTimerMode(kTimerModeDebug);
@@ -224,12 +217,9 @@ protected:
     }
     void TearDown() override
     {
-        if (m_pDevice)
-            for (DWORD nStage = 0; nStage < 8; ++nStage)
-                m_pDevice->SetTexture(nStage, nullptr);
         EffectManager::Shutdown();
-        CDeviceStateCache::Instance().SetDevice(nullptr);
         SetGlobalTimerMode(kTimerModeReal);
+        SuiteDevice::TearDown();
     }
 
     // One frame of the pond between a clear and the read-back.
@@ -241,8 +231,5 @@ protected:
         m_pDevice->EndScene();
         return s_pDevice->ReadPixels();
     }
-
-    inline static TestDevice* s_pDevice = nullptr;
-    IDirect3DDevice9* m_pDevice = nullptr;
 };
 } // namespace WaterTest
