@@ -11,6 +11,7 @@
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Scene/GeomObject.h"
 #include "Engine/Utils/MetaStorage.h"
+#include "Graphics/EffectTestSupport.h"
 #include "Scene/MeshTestSupport.h"
 #include "Support/LogCapture.h"
 #include "WaterTestSupport.h"
@@ -211,5 +212,21 @@ TEST_F(WaterDepth, AReloadOfWaterDepthReplacesTheCopyAndItsBindings)
         m_Objects.clear();
         EXPECT_NEAR(ReadDepth(pond.GetDepthTarget(), m_pDevice, kSize / 2, kSize / 2), 0.1202f, 0.001f);
     }
+}
+
+TEST_F(WaterDepth, ADepthEffectWithoutATechniqueSwitchesTheDepthTextureOff)
+{
+    MemoryStorage storage;
+    storage.files["WaterDepth.xml"] = "<Effect><Name>WaterDepth</Name><Condition><Texture>Depth</Texture>"
+                                      "</Condition></Effect>";
+    EffectManager::Instance(storage);
+    LogCapture log;
+    CWaterfallPond pond;
+    Prepare(pond, D3DXVECTOR3(0, 0, 100), D3DXVECTOR3(0, 100, -50));
+    Add(pond, Square("Underwater_Bed", 0, 100, -50, 100));
+    Frame(pond);
+    Frame(pond);
+    EXPECT_EQ(log.Count("ERROR: WaterDepth effect \"WaterDepth\" has no technique\n"), 1u);
+    EXPECT_FALSE(pond.IsDepthEnabled());
 }
 } // namespace

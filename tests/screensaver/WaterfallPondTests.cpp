@@ -245,6 +245,32 @@ TEST_F(WaterSurface, StencilStatesOnlyWhereStencilTestingIsOn)
     cache.SetRenderState(D3DRS_STENCILENABLE, FALSE);
 }
 
+TEST_F(WaterSurface, NoShaderOrTextureOfThePassesStaysBound)
+{
+    CWaterfallPond pond;
+    Prepare(pond, true, true);
+    Frame(pond);
+    ASSERT_NE(pond.GetSurfaceTechnique(), nullptr) << pond.GetCompileMessage();
+    ComPtr<IDirect3DVertexShader9> pVertexShader;
+    ComPtr<IDirect3DPixelShader9> pPixelShader;
+    EXPECT_EQ(m_pDevice->GetVertexShader(pVertexShader.GetAddressOf()), D3D_OK);
+    EXPECT_EQ(pVertexShader, nullptr);
+    EXPECT_EQ(m_pDevice->GetPixelShader(pPixelShader.GetAddressOf()), D3D_OK);
+    EXPECT_EQ(pPixelShader, nullptr);
+    for (DWORD nStage = 0; nStage < 8; ++nStage)
+    {
+        ComPtr<IDirect3DBaseTexture9> pTexture;
+        m_pDevice->GetTexture(nStage, pTexture.GetAddressOf());
+        EXPECT_EQ(pTexture, nullptr) << nStage;
+    }
+    // The world transform went through the cache: both hold the identity.
+    D3DXMATRIX identity, world;
+    D3DXMatrixIdentity(&identity);
+    m_pDevice->GetTransform(D3DTS_WORLD, &world);
+    EXPECT_EQ(world, identity);
+    EXPECT_EQ(*CDeviceStateCache::Instance().GetTransform(D3DTS_WORLD), identity);
+}
+
 TEST_F(WaterSurface, ResetsRebuildTheEffectWithTheValuesOfTheirTime)
 {
     TuningControl tuning;
