@@ -125,6 +125,8 @@ TEST_F(WaterSurface, PixelsFollowTheFormula)
         const std::vector<uint32_t> pixels = Frame(pond, 0xFFFF00FF);
         ASSERT_FALSE(pixels.empty());
         ASSERT_NE(pond.GetSurfaceTechnique(), nullptr) << pond.GetCompileMessage();
+        EXPECT_EQ(*pond.GetSurfaceTechnique()->GetVariable("WaterFeatures")->GetDword(),
+                  (row.bRefraction ? 1u : 0u) + (row.bSpecular ? 2u : 0u));
         if (row.bSpecular)
             s_pDevice->SaveBackBuffer(TestPaths::Output("WaterSurfaceSpecular.png"));
         else if (row.bRefraction && row.fFogDensity == 0.002f)
