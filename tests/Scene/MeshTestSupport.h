@@ -132,6 +132,56 @@ inline std::string StaticVertices(const std::vector<D3DXVECTOR3>& positions)
     return bytes;
 }
 
+// Position, normal and one texture set per vertex: format 0x112.
+struct TexturedVertex
+{
+    D3DXVECTOR3 position;
+    D3DXVECTOR3 normal;
+    float s, t;
+};
+
+inline std::string TexturedVertices(const std::vector<TexturedVertex>& vertices)
+{
+    static_assert(sizeof(TexturedVertex) == 32, "TexturedVertex layout");
+    return std::string(reinterpret_cast<const char*>(vertices.data()), vertices.size() * sizeof(TexturedVertex));
+}
+
+// Triangle (0, 1, 2) maps s along +x, triangle (0, 2, 3) along -x: the two
+// shared corners need two frames each.
+inline std::vector<TexturedVertex> MirroredQuad()
+{
+    const D3DXVECTOR3 n(0, 0, -1);
+    return {{{0, 0, 0}, n, 0, 0}, {{1, 0, 0}, n, 1, 0}, {{1, 1, 0}, n, 1, 1}, {{0, 1, 0}, n, 2, 1}};
+}
+inline const std::vector<uint16_t> kQuadIndices = {0, 1, 2, 0, 2, 3};
+
+// A side x side grid with s = x, t = y, or with s mirrored at the middle
+// column (side odd) so that the vertices on that column split.
+inline std::vector<TexturedVertex> GridVertices(int side, bool bMirrored, int rows = 0)
+{
+    std::vector<TexturedVertex> vertices;
+    const float middle = float(side / 2);
+    for (int y = 0; y < (rows ? rows : side); ++y)
+        for (int x = 0; x < side; ++x)
+            vertices.push_back({{float(x), float(y), 0}, {0, 0, -1}, bMirrored ? fabsf(float(x) - middle) : float(x),
+                                float(y)});
+    return vertices;
+}
+
+// Faces of a grid of columns x rows vertices, in row order.
+inline std::vector<uint16_t> GridIndices(int columns, int rows)
+{
+    std::vector<uint16_t> indices;
+    for (int y = 0; y + 1 < rows; ++y)
+        for (int x = 0; x + 1 < columns; ++x)
+        {
+            const uint16_t v = uint16_t(y * columns + x), s = uint16_t(columns);
+            indices.insert(indices.end(),
+                           {v, uint16_t(v + s + 1), uint16_t(v + 1), v, uint16_t(v + s), uint16_t(v + s + 1)});
+        }
+    return indices;
+}
+
 inline std::string IndexBytes(const std::vector<uint16_t>& indices)
 {
     return std::string(reinterpret_cast<const char*>(indices.data()), indices.size() * 2);
@@ -148,6 +198,13 @@ inline ScenePack::Mesh Message(uint32_t fvf, int nVertices, const std::string& v
     message.set_numindices(nIndices);
     message.set_indices(indices);
     return message;
+}
+
+inline ScenePack::Mesh TexturedMessage(const std::vector<TexturedVertex>& vertices,
+                                       const std::vector<uint16_t>& indices, const std::string& material = "Stone")
+{
+    return Message(0x112, int(vertices.size()), TexturedVertices(vertices), int(indices.size()), IndexBytes(indices),
+                   material);
 }
 
 inline ScenePack::Mesh StaticMessage(const IndexedMesh& mesh, const std::string& material = "Stone")
