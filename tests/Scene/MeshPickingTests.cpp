@@ -43,33 +43,6 @@ IndexedMesh TwoQuads()
     return mesh;
 }
 
-// Small triangles at random places in [-1, 1]^3.
-IndexedMesh TriangleSoup(int nTriangles, uint32_t nSeed)
-{
-    std::mt19937 random(nSeed);
-    std::uniform_real_distribution<float> place(-1.0f, 1.0f), offset(-0.15f, 0.15f);
-    IndexedMesh mesh;
-    for (int k = 0; k < nTriangles; ++k)
-    {
-        const D3DXVECTOR3 centre(place(random), place(random), place(random));
-        for (int c = 0; c < 3; ++c)
-        {
-            mesh.positions.push_back(centre + D3DXVECTOR3(offset(random), offset(random), offset(random)));
-            mesh.indices.push_back(uint16_t(mesh.indices.size()));
-        }
-    }
-    return mesh;
-}
-
-D3DXMATRIX Transform(const D3DXVECTOR3& scale, float fYaw, float fPitch, const D3DXVECTOR3& move)
-{
-    D3DXMATRIX s, r, t;
-    D3DXMatrixScaling(&s, scale.x, scale.y, scale.z);
-    D3DXMatrixRotationYawPitchRoll(&r, fYaw, fPitch, 0.3f * fYaw);
-    D3DXMatrixTranslation(&t, move.x, move.y, move.z);
-    return s * r * t;
-}
-
 D3DXVECTOR3 Apply(const D3DXMATRIX& m, const D3DXVECTOR3& p)
 {
     D3DXVECTOR3 out;

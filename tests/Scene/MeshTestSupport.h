@@ -99,6 +99,34 @@ inline IndexedMesh RandomFaces(int nVertices, int nFaces, uint32_t nSeed)
     return mesh;
 }
 
+// Small triangles at random places in [-1, 1]^3.
+inline IndexedMesh TriangleSoup(int nTriangles, uint32_t nSeed)
+{
+    std::mt19937 random(nSeed);
+    std::uniform_real_distribution<float> place(-1.0f, 1.0f), offset(-0.15f, 0.15f);
+    IndexedMesh mesh;
+    for (int k = 0; k < nTriangles; ++k)
+    {
+        const D3DXVECTOR3 centre(place(random), place(random), place(random));
+        for (int c = 0; c < 3; ++c)
+        {
+            mesh.positions.push_back(centre + D3DXVECTOR3(offset(random), offset(random), offset(random)));
+            mesh.indices.push_back(uint16_t(mesh.indices.size()));
+        }
+    }
+    return mesh;
+}
+
+// Scale, then yaw, pitch and a little roll, then the move.
+inline D3DXMATRIX Transform(const D3DXVECTOR3& scale, float fYaw, float fPitch, const D3DXVECTOR3& move)
+{
+    D3DXMATRIX s, r, t;
+    D3DXMatrixScaling(&s, scale.x, scale.y, scale.z);
+    D3DXMatrixRotationYawPitchRoll(&r, fYaw, fPitch, 0.3f * fYaw);
+    D3DXMatrixTranslation(&t, move.x, move.y, move.z);
+    return s * r * t;
+}
+
 // Vertices fetched per face through an LRU post-transform cache of the size.
 inline double CacheMissRatio(const uint16_t* pIndices, size_t nFaces, unsigned nCacheSize)
 {
