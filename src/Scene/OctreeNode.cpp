@@ -199,7 +199,7 @@ void OctreeNode::Draw(const D3DXMATRIX& matrix) const
     if (!m_Triangles.empty())
     {
         // One face, then the opposite one in the same order.
-        constexpr float kSigns[8][3] = {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1},
+        constexpr float kSigns[8][3] = {{-1, -1, 1},  {-1, 1, 1},  {1, 1, 1},  {1, -1, 1},
                                         {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}};
         const float half = m_Edge * 0.5f;
         D3DXVECTOR3 corners[8];

@@ -162,8 +162,7 @@ TEST_F(MeshBenchmark, TangentFramesOnFirstNeed)
     for (const int nSide : {64, 128, 180})
         for (const bool bMirrored : {false, true})
         {
-            const ScenePack::Mesh message =
-                TexturedMessage(GridVertices(nSide, bMirrored), GridIndices(nSide, nSide));
+            const ScenePack::Mesh message = TexturedMessage(GridVertices(nSide, bMirrored), GridIndices(nSide, nSide));
             double fBest = 1e30;
             uint32_t nAdded = 0;
             for (int i = 0; i < 3; ++i)
@@ -174,9 +173,8 @@ TEST_F(MeshBenchmark, TangentFramesOnFirstNeed)
                 fBest = std::min(fBest, BenchmarkSeconds() - fStart);
                 nAdded = mesh.GetVertexCount() - uint32_t(nSide * nSide);
             }
-            std::printf("%3d x %-3d grid, %-9s %9d %9u %9.2f %12.1f\n", nSide, nSide,
-                        bMirrored ? "mirrored" : "plain", nSide * nSide, nAdded, fBest * 1e3,
-                        fBest * 1e9 / (nSide * nSide));
+            std::printf("%3d x %-3d grid, %-9s %9d %9u %9.2f %12.1f\n", nSide, nSide, bMirrored ? "mirrored" : "plain",
+                        nSide * nSide, nAdded, fBest * 1e3, fBest * 1e9 / (nSide * nSide));
         }
 }
 

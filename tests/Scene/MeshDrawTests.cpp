@@ -128,21 +128,20 @@ TEST_F(MeshDrawTest, TangentFramesReachTheShaderFromStreamOne)
 
     // The colour is the tangent: +x on the lower right face, -x on the
     // upper left one.
-    const D3DVERTEXELEMENT9 elements[] = {
-        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-        {1, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
-        D3DDECL_END()};
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+                                          {1, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
+                                          D3DDECL_END()};
     const char kShader[] = "vs_1_1\ndcl_position v0\ndcl_tangent v1\ndef c0, 0.5, 0.5, 0.5, 0.5\n"
                            "mov oPos, v0\nmad oD0, v1, c0, c0\n";
     ComPtr<ID3DXBuffer> pCode;
-    ASSERT_EQ(D3DXAssembleShader(kShader, UINT(sizeof(kShader) - 1), nullptr, nullptr, 0, pCode.GetAddressOf(),
-                                 nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        D3DXAssembleShader(kShader, UINT(sizeof(kShader) - 1), nullptr, nullptr, 0, pCode.GetAddressOf(), nullptr),
+        D3D_OK);
     ComPtr<IDirect3DVertexShader9> pShader;
     ComPtr<IDirect3DVertexDeclaration9> pDeclaration;
-    ASSERT_EQ(m_pDevice->CreateVertexShader(static_cast<const DWORD*>(pCode->GetBufferPointer()),
-                                            pShader.GetAddressOf()),
-              D3D_OK);
+    ASSERT_EQ(
+        m_pDevice->CreateVertexShader(static_cast<const DWORD*>(pCode->GetBufferPointer()), pShader.GetAddressOf()),
+        D3D_OK);
     ASSERT_EQ(m_pDevice->CreateVertexDeclaration(elements, pDeclaration.GetAddressOf()), D3D_OK);
 
     CManagedVertexBuffer& positions = *mesh.GetVertexBuffer();
@@ -160,8 +159,8 @@ TEST_F(MeshDrawTest, TangentFramesReachTheShaderFromStreamOne)
     m_pDevice->SetStreamSource(0, positions.GetBuffer(), positions.GetOffset(), mesh.GetStride());
     m_pDevice->SetStreamSource(1, tangents.GetBuffer(), tangents.GetOffset(), sizeof(TangentFrame));
     m_pDevice->SetIndices(indices.GetBuffer());
-    EXPECT_EQ(m_pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, mesh.GetVertexCount(),
-                                              indices.GetOffset() / 2, mesh.GetTriangleCount()),
+    EXPECT_EQ(m_pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, mesh.GetVertexCount(), indices.GetOffset() / 2,
+                                              mesh.GetTriangleCount()),
               D3D_OK);
     m_pDevice->EndScene();
     for (UINT nStream : {0u, 1u})

@@ -36,8 +36,8 @@ IndexedMesh TwoQuads()
 {
     IndexedMesh mesh;
     for (const float z : {0.0f, 1.0f})
-        for (const D3DXVECTOR3& p : {D3DXVECTOR3(-1, -1, z), D3DXVECTOR3(1, -1, z), D3DXVECTOR3(1, 1, z),
-                                     D3DXVECTOR3(-1, 1, z)})
+        for (const D3DXVECTOR3& p :
+             {D3DXVECTOR3(-1, -1, z), D3DXVECTOR3(1, -1, z), D3DXVECTOR3(1, 1, z), D3DXVECTOR3(-1, 1, z)})
             mesh.positions.push_back(p);
     mesh.indices = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
     return mesh;
@@ -101,7 +101,11 @@ TEST_F(MeshPickingTest, NearestHitAndTriangleUnderAnyAffineMatrix)
     const Ray rays[] = {
         {"from in front", {0.5f, -0.25f, -5}, {0, 0, 1}, true, 0, {0.5f, -0.25f, 0}},
         {"from behind", {-0.5f, 0.25f, 5}, {0, 0, -2}, true, 3, {-0.5f, 0.25f, 1}},
-        {"between: the quad behind the origin does not count", {0.5f, 0.25f, 0.3f}, {0, 0, 1}, true, 2,
+        {"between: the quad behind the origin does not count",
+         {0.5f, 0.25f, 0.3f},
+         {0, 0, 1},
+         true,
+         2,
          {0.5f, 0.25f, 1}},
         {"slanted", {-3, 0.5f, -1.5f}, {1, 0, 0.5f}, true, 1, {0, 0.5f, 0}},
         {"past the quads", {3, 0, -5}, {0, 0, 1}, false, 0, {0, 0, 0}},
@@ -131,8 +135,8 @@ TEST_F(MeshPickingTest, NearestHitAndTriangleUnderAnyAffineMatrix)
                 EXPECT_EQ(triangle, ray.triangle);
                 EXPECT_LT(Distance(point, Apply(world, ray.point)), 1e-4f);
                 D3DXVECTOR3 only;
-                EXPECT_TRUE(mesh.Intersect(only, Apply(world, ray.origin), ApplyToDirection(world, ray.direction),
-                                           world));
+                EXPECT_TRUE(
+                    mesh.Intersect(only, Apply(world, ray.origin), ApplyToDirection(world, ray.direction), world));
                 EXPECT_EQ(only, point);
             }
     }
@@ -223,7 +227,7 @@ TEST_F(MeshPickingTest, OneTriangleAndATriangleAcrossACellBoundary)
     // A wide triangle over x = 0, where the root splits, and a small one
     // that makes it split.
     const std::vector<D3DXVECTOR3> positions = {{-0.9f, -0.5f, 0.2f}, {0.9f, -0.5f, 0.2f}, {0, 0.5f, 0.2f},
-                                                {0.8f, 0.8f, 0.8f},    {0.9f, 0.8f, 0.8f},  {0.9f, 0.9f, 0.8f}};
+                                                {0.8f, 0.8f, 0.8f},   {0.9f, 0.8f, 0.8f},  {0.9f, 0.9f, 0.8f}};
     Mesh mesh(PositionMessage(positions, {0, 1, 2, 3, 4, 5}), &m_Scene, &m_Owner, 0, false);
     mesh.BuildOctree();
     ASSERT_EQ(mesh.GetOctree().GetChildren().size(), 8u);
@@ -306,8 +310,8 @@ TEST_F(MeshPickingTest, MorphFramesBlendPositionsAndNormals)
         float t;
         D3DXVECTOR3 move, normal;
     };
-    for (const Row& row : {Row{0.0f, {0, 0, 0}, {1, 0, 0}}, Row{1.0f, {2, 4, 6}, {0, 1, 0}},
-                           Row{0.5f, {1, 2, 3}, {0.5f, 0.5f, 0}}})
+    for (const Row& row :
+         {Row{0.0f, {0, 0, 0}, {1, 0, 0}}, Row{1.0f, {2, 4, 6}, {0, 1, 0}}, Row{0.5f, {1, 2, 3}, {0.5f, 0.5f, 0}}})
     {
         SCOPED_TRACE(row.t);
         mesh.GetVertexBuffer()->Update();

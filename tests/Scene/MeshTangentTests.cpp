@@ -58,8 +58,7 @@ ScenePack::Mesh BlendedMessage(const std::vector<TexturedVertex>& vertices, cons
         bytes.append(reinterpret_cast<const char*>(bones), 4);
         bytes.append(reinterpret_cast<const char*>(&v.normal), 20);
     }
-    ScenePack::Mesh message =
-        Message(0x111C, int(vertices.size()), bytes, int(indices.size()), IndexBytes(indices));
+    ScenePack::Mesh message = Message(0x111C, int(vertices.size()), bytes, int(indices.size()), IndexBytes(indices));
     for (const char* pszName : {"Root", "Arm", "Hand"})
     {
         ScenePack::Bone* pBone = message.add_bone();
@@ -242,7 +241,8 @@ TEST_F(MeshTangentTest, FormatsWithoutANormalOrTheSetMakeNoFrames)
         const char* line;
     };
     const Row rows[] = {
-        {"no normal", D3DFVF_XYZ | D3DFVF_TEX1, 0, "Object Door[0]: vertex format 0x102 has no normal; no tangent frames\n"},
+        {"no normal", D3DFVF_XYZ | D3DFVF_TEX1, 0,
+         "Object Door[0]: vertex format 0x102 has no normal; no tangent frames\n"},
         {"no texture set", D3DFVF_XYZ | D3DFVF_NORMAL, 0,
          "Object Door[0]: vertex format 0x12 has no texture set for the Bump map; no tangent frames\n"},
         {"one set, channel 1", D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, 1,
@@ -254,8 +254,8 @@ TEST_F(MeshTangentTest, FormatsWithoutANormalOrTheSetMakeNoFrames)
         SCOPED_TRACE(row.name);
         m_Material.GetMap(kMapBump)->SetTexCoordIndex(row.nChannel);
         const uint32_t nStride = D3DXGetFVFVertexSize(row.fvf);
-        Mesh mesh(Message(row.fvf, 4, std::string(4 * nStride, '\0'), 6, IndexBytes(kQuadIndices)), &m_Scene,
-                  &m_Owner, 0, false);
+        Mesh mesh(Message(row.fvf, 4, std::string(4 * nStride, '\0'), 6, IndexBytes(kQuadIndices)), &m_Scene, &m_Owner,
+                  0, false);
         const auto pVertices = mesh.GetVertexBuffer();
         LogCapture log;
         EXPECT_FALSE(mesh.EnsureTangents());
@@ -267,8 +267,8 @@ TEST_F(MeshTangentTest, FormatsWithoutANormalOrTheSetMakeNoFrames)
     }
 
     // A refused format makes no buffers at all.
-    Mesh refused(Message(D3DFVF_XYZRHW, 4, std::string(64, '\0'), 6, IndexBytes(kQuadIndices)), &m_Scene, &m_Owner,
-                 0, false);
+    Mesh refused(Message(D3DFVF_XYZRHW, 4, std::string(64, '\0'), 6, IndexBytes(kQuadIndices)), &m_Scene, &m_Owner, 0,
+                 false);
     EXPECT_FALSE(refused.EnsureTangents());
 }
 

@@ -191,8 +191,8 @@ inline std::vector<TexturedVertex> GridVertices(int side, bool bMirrored, int ro
     const float middle = float(side / 2);
     for (int y = 0; y < (rows ? rows : side); ++y)
         for (int x = 0; x < side; ++x)
-            vertices.push_back({{float(x), float(y), 0}, {0, 0, -1}, bMirrored ? fabsf(float(x) - middle) : float(x),
-                                float(y)});
+            vertices.push_back(
+                {{float(x), float(y), 0}, {0, 0, -1}, bMirrored ? fabsf(float(x) - middle) : float(x), float(y)});
     return vertices;
 }
 

@@ -119,8 +119,8 @@ void Mesh::RebuildVertexBuffer(const std::vector<TangentVertex>& records, const 
     }
 
     m_pVertexBuffer = CVertexBufferManager::Instance().CreateBuffer(UINT(m_nStride * records.size()), m_Fvf,
-                                                                    VertexUsage() | D3DUSAGE_WRITEONLY,
-                                                                    D3DPOOL_DEFAULT, false, BufferName("").c_str());
+                                                                    VertexUsage() | D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT,
+                                                                    false, BufferName("").c_str());
     uint8_t* pVertices = static_cast<uint8_t*>(m_pVertexBuffer->Lock(true));
     const std::vector<uint8_t>& vertices = *m_pVertexData;
     for (size_t i = 0; i < mapping.size(); ++i)
@@ -157,8 +157,8 @@ void Mesh::CreateBoneBuffer()
 {
     if (m_BlendData.empty())
         return;
-    m_pBoneBuffer = CVertexBufferManager::Instance().CreateBuffer(
-        UINT(sizeof(BlendRecord) * m_BlendData.size()), kBoneInfoFVF, 0, D3DPOOL_DEFAULT, false, "BoneInfo");
+    m_pBoneBuffer = CVertexBufferManager::Instance().CreateBuffer(UINT(sizeof(BlendRecord) * m_BlendData.size()),
+                                                                  kBoneInfoFVF, 0, D3DPOOL_DEFAULT, false, "BoneInfo");
     BlendRecord* pRecords = static_cast<BlendRecord*>(m_pBoneBuffer->Lock(true));
     const unsigned nBones = GetBoneCount();
     for (size_t i = 0; i < m_BlendData.size(); ++i)
