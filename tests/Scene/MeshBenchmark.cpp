@@ -54,15 +54,7 @@ std::vector<uint16_t> Reordered(const IndexedMesh& mesh)
     return out;
 }
 
-class MeshBenchmark : public testing::Test
-{
-protected:
-    MeshBenchmark() { m_Scene.m_Materials["Stone"] = &m_Material; }
-
-    Material m_Material;
-    FakeScene m_Scene;
-    FakeOwner m_Owner;
-};
+using MeshBenchmark = StoneMeshTest;
 } // namespace
 
 TEST_F(MeshBenchmark, VertexCacheReorder)

@@ -71,15 +71,7 @@ size_t CellsWithTriangles(const OctreeNode& node)
     return n;
 }
 
-class MeshPickingTest : public testing::Test
-{
-protected:
-    MeshPickingTest() { m_Scene.m_Materials["Stone"] = &m_Material; }
-
-    Material m_Material;
-    FakeScene m_Scene;
-    FakeOwner m_Owner;
-};
+using MeshPickingTest = StoneMeshTest;
 } // namespace
 
 TEST_F(MeshPickingTest, NearestHitAndTriangleUnderAnyAffineMatrix)

@@ -11,15 +11,11 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/Material.h"
-#include "Engine/Utils/MetaStorage.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Graphics/MaterialFixture.h"
 #include "MeshTestSupport.h"
 #include "Scene/Geometry/Mesh.h"
 #include "Scene/MeshMender.h"
 #include "Support/LogCapture.h"
-#include "Support/RecordingDevice.h"
-#include "Support/TestPaths.h"
-#include "Utils/DiskStorage.h"
 
 namespace
 {
@@ -68,15 +64,7 @@ ScenePack::Mesh BlendedMessage(const std::vector<TexturedVertex>& vertices, cons
     return message;
 }
 
-class MeshTangentTest : public testing::Test
-{
-protected:
-    MeshTangentTest() { m_Scene.m_Materials["Stone"] = &m_Material; }
-
-    Material m_Material;
-    FakeScene m_Scene;
-    FakeOwner m_Owner;
-};
+using MeshTangentTest = StoneMeshTest;
 } // namespace
 
 TEST_F(MeshTangentTest, SplitCountsAndTheRebuiltBuffers)
@@ -382,25 +370,14 @@ TEST_F(MeshTangentTest, BoneInfoSlotRules)
 
 // Materials over the mesh test effects, on a recording device: one
 // technique reads tangent frames, the other does not.
-class MeshTangentMaterialTest : public MeshTangentTest
+class MeshTangentMaterialTest : public MaterialFixture
 {
 protected:
-    void SetUp() override
-    {
-        EffectManager::Shutdown();
-        m_Effects.SetRootPath(TestPaths::Data("Effects/Mesh"));
-        GetMainStorage().AddStorage(&m_Effects, true);
-        CDeviceStateCache::Instance().SetDevice(&m_Device);
-    }
-    void TearDown() override
-    {
-        CDeviceStateCache::Instance().SetDevice(nullptr);
-        EffectManager::Shutdown();
-        GetMainStorage().RemoveStorage(&m_Effects);
-    }
+    MeshTangentMaterialTest() : MaterialFixture("Effects/Mesh") { m_Scene.m_Materials["Stone"] = &m_Material; }
 
-    Storage::CDiskStorage m_Effects;
-    RecordingDevice m_Device;
+    Material m_Material;
+    FakeScene m_Scene;
+    FakeOwner m_Owner;
 };
 
 TEST_F(MeshTangentMaterialTest, PrepareTangentsOnlyForATechniqueThatAsks)

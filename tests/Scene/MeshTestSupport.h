@@ -2,6 +2,8 @@
 // Index lists, pack messages and stand-ins for a mesh's owner, scene and
 // occluders, for the mesh tests and benchmarks.
 
+#include <gtest/gtest.h>
+
 #include <d3dx9math.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Scene/Camera.h"
 #include "Scene/Geometry/MeshServices.h"
 #include "Scene/Scene.pb.h"
@@ -283,5 +286,16 @@ public:
     const std::vector<OcclusionVolume>& GetVolumes() const override { return m_Volumes; }
 
     std::vector<OcclusionVolume> m_Volumes;
+};
+
+// Meshes of the owner "Door" whose material "Stone" the scene holds.
+class StoneMeshTest : public testing::Test
+{
+protected:
+    StoneMeshTest() { m_Scene.m_Materials["Stone"] = &m_Material; }
+
+    Material m_Material;
+    FakeScene m_Scene;
+    FakeOwner m_Owner;
 };
 } // namespace MeshTest
