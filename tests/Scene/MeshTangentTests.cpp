@@ -397,3 +397,20 @@ TEST_F(MeshTangentMaterialTest, PrepareTangentsOnlyForATechniqueThatAsks)
         EXPECT_EQ(mesh.GetVertexCount(), bTangents ? 6u : 4u);
     }
 }
+
+TEST_F(MeshTangentTest, IndexEntriesPastTheDrawnFacesStayOutOfTheSplit)
+{
+    // Six drawn indices and three more entries that are never drawn.
+    std::vector<uint16_t> entries = kQuadIndices;
+    entries.insert(entries.end(), {3, 1, 0});
+    Mesh mesh(Message(0x112, 4, TexturedVertices(MirroredQuad()), 6, IndexBytes(entries)), &m_Scene, &m_Owner, 0,
+              false);
+    ASSERT_EQ(mesh.GetTriangleCount(), 2u);
+    ASSERT_EQ(mesh.GetIndexData().size(), 9u);
+    ASSERT_TRUE(mesh.EnsureTangents());
+    EXPECT_EQ(mesh.GetTriangleCount(), 2u);
+    EXPECT_EQ(mesh.GetVertexCount(), 6u);
+    ASSERT_EQ(mesh.GetIndexBuffer()->GetSize(), 18u);
+    const uint16_t* pIndices = static_cast<const uint16_t*>(mesh.GetIndexBuffer()->GetData());
+    EXPECT_EQ(std::vector<uint16_t>(pIndices + 6, pIndices + 9), (std::vector<uint16_t>{3, 1, 0}));
+}

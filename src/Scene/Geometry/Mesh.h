@@ -96,9 +96,11 @@ public:
     // need different frames are split, the vertex, index and bone buffers and
     // the system vertices are rebuilt (the first vertices stay the pack's, in
     // their order; the index data keeps its entries) and the tangent buffer
-    // is made. True when the tangent buffer exists afterwards. A format
-    // without a normal or without the texture set the Bump map reads makes
-    // none, with one log line; so does a mesh without buffers.
+    // is made. A split that 16-bit indices cannot address leaves the mesh as
+    // it is, each vertex with its own frame, with one log line. True when the
+    // tangent buffer exists afterwards. A format without a normal or without
+    // the texture set the Bump map reads makes none, with one log line; so
+    // does a mesh without buffers.
     bool EnsureTangents();
     // EnsureTangents ahead of drawing, when there is no tangent buffer yet
     // and the material's technique has a pass that asks for frames.
