@@ -81,21 +81,6 @@ protected:
         CDeviceStateCache::Instance().SetDevice(nullptr);
     }
 
-    // A camera at (0, -100, 0) aimed at the origin, applied.
-    void ApplyCamera(Camera& camera)
-    {
-        Object root("Root");
-        root.AddChild(&camera);
-        camera.SetAspect(1.0f);
-        camera.SetFov(1.0f);
-        camera.SetNear(1);
-        camera.SetFar(1000);
-        camera.SetLocalPosition(0, -100, 0);
-        camera.SetTargetPoint(0, 0, 0);
-        root.UpdateHierarchy();
-        root.RemoveChild(&camera);
-        camera.Apply(nullptr);
-    }
     void Place(Object& object, float x, float y, float z)
     {
         object.SetLocalPosition(x, y, z);
@@ -189,7 +174,7 @@ TEST_F(GeomObjectTest, ARecursiveCloneTakesGeometryChildrenOnlyAndIsDynamic)
 TEST_F(GeomObjectTest, PartsSortByBufferGroupDistanceAndIndex)
 {
     Camera camera("Camera");
-    ApplyCamera(camera);
+    ApplyCameraOnMinusY(camera);
     GeomObject nearA(PackObject("NearA", 1, 2), &m_Scene), farA(PackObject("FarA", 1, 1), &m_Scene),
         other(PackObject("Other", 1, 1, 0x102), &m_Scene), glassNear(PackObject("Glass5", 1, 1), &m_Scene),
         glassFar(PackObject("Glass10", 1, 1), &m_Scene), lost(PackObject("Lost", 1, 1), &m_Scene);
@@ -230,7 +215,7 @@ TEST_F(GeomObjectTest, PartsSortByBufferGroupDistanceAndIndex)
 TEST_F(GeomObjectTest, DrawPartCullsAppliesOverridesInOrderAndRestoresThem)
 {
     Camera camera("Camera");
-    ApplyCamera(camera);
+    ApplyCameraOnMinusY(camera);
     GeomObject object(PackObject("Wall", 1, 1), &m_Scene);
     Place(object, 0, 0, 0);
     CDebugInfo& overlay = CDebugInfo::GetInstance();
@@ -310,7 +295,7 @@ TEST_F(GeomObjectTest, DrawPartCullsAppliesOverridesInOrderAndRestoresThem)
 TEST_F(GeomObjectTest, ExcludedAndCulledLightsAreOffDuringThePartOnly)
 {
     Camera camera("Camera");
-    ApplyCamera(camera);
+    ApplyCameraOnMinusY(camera);
     GeomObject object(PackObject("Wall", 1, 1), &m_Scene);
     Place(object, 0, 0, 0);
     Light excluded("Excluded"), farPoint("FarPoint"), sun("Sun"), nearPoint("NearPoint");
@@ -362,7 +347,7 @@ TEST_F(GeomObjectTest, ExcludedAndCulledLightsAreOffDuringThePartOnly)
 TEST_F(GeomObjectTest, ScreenRectOfABoxInViewAndAcrossTheNearPlane)
 {
     Camera camera("Camera");
-    ApplyCamera(camera);
+    ApplyCameraOnMinusY(camera);
     D3DVIEWPORT9 viewport;
     m_Device.GetViewport(&viewport);
     const float fWidth = float(viewport.Width), fHeight = float(viewport.Height);
@@ -422,17 +407,7 @@ void Stand(Object& object, float x, float y, float z, float size = 40)
 TEST_F(GeomObjectDeviceTest, TheQueueDrawsTheOpaquePartThenBlendsTheTransparentOnesOverIt)
 {
     FakeScene scene;
-    Object root("Root");
     Camera camera("Camera");
-    root.AddChild(&camera);
-    camera.SetAspect(1.0f);
-    camera.SetFov(1.0f);
-    camera.SetNear(1);
-    camera.SetFar(1000);
-    camera.SetLocalPosition(0, -100, 0);
-    camera.SetTargetPoint(0, 0, 0);
-    root.UpdateHierarchy();
-    root.RemoveChild(&camera);
 
     // Blue covers x and z from −30 to 10; half-transparent red, nearer, from
     // −10 to 30: they overlap around the centre of the view. A green square
@@ -474,7 +449,7 @@ TEST_F(GeomObjectDeviceTest, TheQueueDrawsTheOpaquePartThenBlendsTheTransparentO
 
     ASSERT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
     ASSERT_EQ(m_pDevice->BeginScene(), D3D_OK);
-    camera.Apply(m_pDevice);
+    ApplyCameraOnMinusY(camera, m_pDevice);
     queue.Render();
     m_pDevice->EndScene();
     s_pDevice->SaveBackBuffer(TestPaths::Output("GeomObjectBlend.png"));

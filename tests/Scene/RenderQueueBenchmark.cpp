@@ -136,17 +136,7 @@ void Measure(const char* pszDevice, IDirect3DDevice9* pDevice, RecordingDevice* 
         cache.SetDevice(pDevice);
         cache.SetRenderState(D3DRS_LIGHTING, FALSE);
         Camera camera("Camera");
-        Object root("Root");
-        root.AddChild(&camera);
-        camera.SetAspect(1.0f);
-        camera.SetFov(1.0f);
-        camera.SetNear(1);
-        camera.SetFar(1000);
-        camera.SetLocalPosition(0, -100, 0);
-        camera.SetTargetPoint(0, 0, 0);
-        root.UpdateHierarchy();
-        root.RemoveChild(&camera);
-        camera.Apply(pDevice);
+        ApplyCameraOnMinusY(camera, pDevice);
         FakeScene scene;
         {
             std::vector<std::unique_ptr<GeomObject>> objects = Scene(nParts, scene);
