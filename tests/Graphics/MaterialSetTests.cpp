@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Format.h"
@@ -30,6 +31,12 @@ constexpr float kLightLevel = 0.5f;
 constexpr float kNdotL = 0.8f;
 // Per channel, for lighting worked out per vertex by the device.
 constexpr int kTolerance = 4;
+
+const char* PhotoshopModeName(int nMode)
+{
+    static const char* const kNames[] = {"MULTIPLY", "OVERLAY", "ADD", "COLOR", "SCREEN"};
+    return kNames[nMode - 1];
+}
 
 // r, g and b scaled and rounded, each clamped to a byte.
 uint32_t Scaled(D3DCOLOR colour, float r, float g, float b)
@@ -130,6 +137,76 @@ TEST_F(MaterialSet, MapSetsFindTheirFixedFunctionEffects)
     }
     EXPECT_EQ(log.Count("Messages on load"), 0u) << log.Text();
     EXPECT_EQ(log.Count("FAILED"), 0u) << log.Text();
+}
+
+// Every meta effect for every switch set the scene can give it: coordinate
+// sets 0 and 1 of its maps, and the colour mixes 1 to 5 with either base.
+TEST_F(MaterialSet, MetaEffectsCompileAndValidateForEverySwitchSet)
+{
+    m_pScene->AddLight(kLightDirection, kLightLevel);
+    m_pScene->AddTexture("d.png", kMapDiffuse, 0xFFC86432);
+    m_pScene->AddTexture("b.png", kMapDiffuse, 0xFF8080FF);
+    m_pScene->AddTexture("m.png", kMapAlpha, 0xFFFFFFFF);
+    m_pScene->AddTexture("l.png", kMapLight, 0xFF808080);
+    m_pScene->AddCube("sky.dds", 0xFF2040FF);
+    m_pScene->ApplyLights();
+    struct Row
+    {
+        std::vector<std::string> maps;
+        const char* pszEffect;
+        const char* pszTechnique;
+    };
+    const Row rows[] = {
+        {{"Diffuse", "Bump"}, "AH.Basic_DB", "OmniPass"},
+        {{"Diffuse", "Environment", "EnvAlpha"}, "AH.Basic_DEA", "Reflection"},
+        {{"Diffuse", "Bump", "Environment", "EnvAlpha"}, "AH.Basic_DBEA", "BumpedReflection"},
+        {{"Diffuse", "Light"}, "AH.MatDiffMix_DL", "MatDiffMix"},
+    };
+    const std::map<std::string, std::string> textures = {{"Diffuse", "d.png"}, {"Bump", "b.png"},
+                                                         {"Environment", "sky.dds"}, {"EnvAlpha", "m.png"},
+                                                         {"Light", "l.png"}};
+    LogCapture log;
+    int nCompiled = 0;
+    for (const Row& row : rows)
+        for (int nChannel = 0; nChannel <= 1; ++nChannel)
+            for (int nMode = 1; nMode <= 5; ++nMode)
+                for (int nIndex = 0; nIndex <= 1; ++nIndex)
+                {
+                    const bool bMix = std::string(row.pszEffect).find("MatDiffMix") != std::string::npos;
+                    if (!bMix && (nMode > 1 || nIndex > 0))
+                        continue;
+                    SCOPED_TRACE(FormatString("%s, set %d, mode %d, index %d", row.pszEffect, nChannel, nMode, nIndex));
+                    std::vector<MapSpec> maps;
+                    for (const std::string& role : row.maps)
+                        maps.push_back({role, textures.at(role), role == "Diffuse" ? 0 : nChannel});
+                    const std::string metadata =
+                        bMix ? FormatString("{\"diffuseMixMode\":\"%s\",\"diffuseMixIndex\":%d}",
+                                            PhotoshopModeName(nMode), nIndex)
+                             : "";
+                    const std::unique_ptr<Material> pMaterial = Make("M", maps, metadata);
+                    ASSERT_EQ(EffectOf(*pMaterial), row.pszEffect) << log.Text();
+                    ASSERT_NE(pMaterial->GetTechnique(), nullptr);
+                    EXPECT_EQ(pMaterial->GetTechnique()->GetName().rfind(row.pszTechnique, 0), 0u)
+                        << pMaterial->GetTechnique()->GetName();
+                    EXPECT_EQ(pMaterial->GetBinding().FindValidTechnique().GetName(),
+                              pMaterial->GetTechnique()->GetName());
+                    ++nCompiled;
+                }
+    EXPECT_EQ(nCompiled, 2 * 3 + 2 * 10);
+    EXPECT_EQ(log.Count("Messages on load"), 0u) << log.Text();
+    EXPECT_EQ(log.Count("Error"), 0u) << log.Text();
+    EXPECT_EQ(log.Count("FAILED"), 0u) << log.Text();
+
+    // The raw files' headers name the effects and their conditions.
+    std::map<std::string, std::vector<std::string>> headers;
+    for (const EffectFileEntry& entry : EffectManager::Instance(GetMainStorage()).GetEntries())
+        headers[entry.GetEffectName()] = entry.GetSortedConditionTextures();
+    EXPECT_EQ(headers["AH.Basic_DB"], (std::vector<std::string>{"Bump", "Diffuse"}));
+    EXPECT_EQ(headers["AH.Basic_DEA"], (std::vector<std::string>{"Diffuse", "Environment", "EnvironmentAlpha"}));
+    EXPECT_EQ(headers["AH.Basic_DBEA"],
+              (std::vector<std::string>{"Bump", "Diffuse", "Environment", "EnvironmentAlpha"}));
+    EXPECT_EQ(headers["AH.MatDiffMix_DL"], (std::vector<std::string>{"Diffuse", "Light"}));
+    EXPECT_EQ(headers.size(), 9u);
 }
 
 TEST_F(MaterialSet, DiffuseIsTheTexelTimesAmbientAndLight)
