@@ -71,12 +71,12 @@ protected:
         SuiteDevice::TearDown();
     }
 
-    void BeginFrame(D3DCOLOR background = 0xFF000000)
+    void BeginFrame(D3DCOLOR background = 0xFF000000, D3DCOLOR ambient = kAmbient)
     {
         m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, background, 1.0f, 0);
         m_pDevice->BeginScene();
         m_pScene->ApplyLights();
-        m_pScene->Begin(kAmbient);
+        m_pScene->Begin(ambient);
     }
     const std::vector<uint32_t>& EndFrame(const std::string& picture)
     {
@@ -286,5 +286,168 @@ TEST_F(MaterialSet, TheLightMapTakesItsOwnCoordinateSet)
     EXPECT_COLOUR(At(1, 0.25f), red, kTolerance);
     EXPECT_COLOUR(At(1, 0.75f), green, kTolerance);
     EXPECT_COLOUR(At(2, 0.25f), green, kTolerance);
+}
+
+TEST_F(MaterialSet, BumpLightingAddsOnePassPerLight)
+{
+    const D3DCOLOR texel = 0xFFC86432;
+    m_pScene->AddTexture("d.png", kMapDiffuse, texel);
+    m_pScene->AddTexture("b.png", kMapDiffuse, 0xFF8080FF);
+    const std::unique_ptr<Material> pBumped = Make("Bumped", {{"Diffuse", "d.png"}, {"Bump", "b.png"}});
+    const std::unique_ptr<Material> pNearer = Make("Nearer", {});
+    ASSERT_EQ(EffectOf(*pBumped), "AH.Basic_DB");
+    ASSERT_TRUE(pBumped->IsOmniPass());
+
+    uint32_t drawn[3];
+    for (int nLights = 0; nLights <= 2; ++nLights)
+    {
+        if (nLights > 0)
+            m_pScene->AddLight(kLightDirection, kLightLevel);
+        BeginFrame();
+        EXPECT_EQ(pBumped->GetPassCount(), 1 + nLights);
+        m_pScene->Draw(*pBumped, 0);
+        // A quad in front, drawn first, hides the bumped one from every pass.
+        m_pScene->Draw(*pNearer, 1, 5.0f);
+        m_pScene->Draw(*pBumped, 1);
+        EndFrame(FormatString("MaterialSetBump%d.png", nLights));
+        drawn[nLights] = At(0);
+        const float fLit = kAmbientLevel + nLights * kLightLevel * kNdotL;
+        EXPECT_COLOUR(At(0), Scaled(texel, fLit), kTolerance) << nLights << " lights";
+        EXPECT_COLOUR(At(1), Scaled(0xFFFFFF, fLit), kTolerance) << nLights << " lights";
+    }
+    EXPECT_LT(drawn[0] & 0xFF0000, drawn[1] & 0xFF0000);
+    EXPECT_LT(drawn[1] & 0xFF0000, drawn[2] & 0xFF0000);
+}
+
+TEST_F(MaterialSet, TheEnvironmentReflectsWhereItsMaskIsWhite)
+{
+    m_pScene->AddLight(kLightDirection, kLightLevel);
+    const D3DCOLOR texel = 0xFF604020;
+    const D3DCOLOR sky = 0xFF204080;
+    m_pScene->AddTexture("d.png", kMapDiffuse, texel);
+    m_pScene->AddTexture("b.png", kMapDiffuse, 0xFF8080FF);
+    m_pScene->AddTexture("m.png", kMapAlpha, 0xFFFFFFFF, 0xFF000000);
+    m_pScene->AddCube("sky.dds", sky);
+    const std::unique_ptr<Material> pSmooth =
+        Make("Smooth", {{"Diffuse", "d.png"}, {"Environment", "sky.dds"}, {"EnvAlpha", "m.png"}});
+    const std::unique_ptr<Material> pBumped = Make(
+        "Bumped", {{"Diffuse", "d.png"}, {"Bump", "b.png"}, {"Environment", "sky.dds"}, {"EnvAlpha", "m.png"}});
+    BeginFrame();
+    m_pScene->Draw(*pSmooth, 0);
+    m_pScene->Draw(*pBumped, 1);
+    EndFrame("MaterialSetEnvironment.png");
+    const uint32_t lit = Scaled(texel, kAmbientLevel + kLightLevel * kNdotL);
+    const uint32_t reflecting = lit + (sky & 0xFFFFFF);
+    for (int nCell = 0; nCell < 2; ++nCell)
+    {
+        EXPECT_COLOUR(At(nCell, 0.25f), reflecting, kTolerance) << nCell;
+        EXPECT_COLOUR(At(nCell, 0.75f), lit, kTolerance) << nCell;
+    }
+}
+
+// The five modes as the colour mix defines them, per channel in 0 to 1.
+float ModeReference(int nMode, float base, float blend)
+{
+    switch (nMode)
+    {
+    case 2: return base < 0.5f ? 2 * base * blend : 1 - 2 * (1 - base) * (1 - blend);
+    case 3: return std::min(base + blend, 1.0f);
+    case 5: return 1 - (1 - base) * (1 - blend);
+    default: return base * blend;
+    }
+}
+
+// Color: the blend's hue and saturation at the base's luminosity.
+D3DXVECTOR3 ColorReference(const D3DXVECTOR3& base, const D3DXVECTOR3& blend)
+{
+    const auto lum = [](const D3DXVECTOR3& c) { return 0.3f * c.x + 0.59f * c.y + 0.11f * c.z; };
+    D3DXVECTOR3 c = blend + D3DXVECTOR3(1, 1, 1) * (lum(base) - lum(blend));
+    const float l = lum(c);
+    const float n = std::min({c.x, c.y, c.z});
+    const float x = std::max({c.x, c.y, c.z});
+    if (n < 0)
+        c = D3DXVECTOR3(l, l, l) + (c - D3DXVECTOR3(l, l, l)) * (l / (l - n));
+    if (x > 1)
+        c = D3DXVECTOR3(l, l, l) + (c - D3DXVECTOR3(l, l, l)) * ((1 - l) / (x - l));
+    return c;
+}
+
+uint32_t Packed(const D3DXVECTOR3& c)
+{
+    const auto byte = [](float f) { return uint32_t(std::clamp(std::lround(f * 255), 0L, 255L)); };
+    return byte(c.x) << 16 | byte(c.y) << 8 | byte(c.z);
+}
+
+D3DXVECTOR3 Unpacked(D3DCOLOR colour)
+{
+    return {((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f};
+}
+
+TEST_F(MaterialSet, ColourMixModesFollowTheirFormulas)
+{
+    // Two texel pairs a quad: the left halves and the right halves.
+    const D3DCOLOR diffuse[2] = {0xFF3380CC, 0xFFE64D99};
+    const D3DCOLOR light[2] = {0xFF9966B3, 0xFF1ACC4D};
+    m_pScene->AddTexture("d.png", kMapDiffuse, diffuse[0], diffuse[1]);
+    m_pScene->AddTexture("l.png", kMapLight, light[0], light[1]);
+    std::vector<std::unique_ptr<Material>> materials;
+    for (int nIndex = 0; nIndex <= 1; ++nIndex)
+        for (int nMode = 1; nMode <= 5; ++nMode)
+        {
+            materials.push_back(Make(
+                FormatString("Mix%d_%d", nMode, nIndex), {{"Diffuse", "d.png"}, {"Light", "l.png"}},
+                FormatString("{\"diffuseMixMode\":\"%s\",\"diffuseMixIndex\":%d}", PhotoshopModeName(nMode), nIndex)));
+            ASSERT_EQ(EffectOf(*materials.back()), "AH.MatDiffMix_DL");
+        }
+    // A white ambient and no light: the lit colour is 1.
+    BeginFrame(0xFF000000, 0xFFFFFFFF);
+    for (size_t i = 0; i < materials.size(); ++i)
+        m_pScene->Draw(*materials[i], int(i));
+    EndFrame("MaterialSetMix.png");
+    for (int nIndex = 0; nIndex <= 1; ++nIndex)
+        for (int nMode = 1; nMode <= 5; ++nMode)
+            for (int nHalf = 0; nHalf < 2; ++nHalf)
+            {
+                D3DXVECTOR3 base = Unpacked(diffuse[nHalf]);
+                D3DXVECTOR3 blend = Unpacked(light[nHalf]);
+                if (nIndex == 1)
+                    std::swap(base, blend);
+                const D3DXVECTOR3 expected =
+                    nMode == 4 ? ColorReference(base, blend)
+                               : D3DXVECTOR3(ModeReference(nMode, base.x, blend.x),
+                                             ModeReference(nMode, base.y, blend.y),
+                                             ModeReference(nMode, base.z, blend.z));
+                const int nCell = (nIndex * 5) + nMode - 1;
+                EXPECT_COLOUR(At(nCell, nHalf ? 0.75f : 0.25f), Packed(expected), 2)
+                    << "mode " << nMode << ", index " << nIndex << ", half " << nHalf;
+            }
+}
+
+TEST_F(MaterialSet, FullHeightFogGivesTheFogColour)
+{
+    const D3DCOLOR texel = 0xFFC86432;
+    m_pScene->AddTexture("d.png", kMapDiffuse, texel);
+    m_pScene->AddTexture("l.png", kMapLight, 0xFFFFFFFF);
+    std::unique_ptr<Material> pMaterials[3];
+    for (auto& pMaterial : pMaterials)
+    {
+        pMaterial = Make("Fogged", {{"Diffuse", "d.png"}, {"Light", "l.png"}}, "{\"diffuseMixMode\":\"MULTIPLY\"}");
+        ASSERT_EQ(EffectOf(*pMaterial), "AH.MatDiffMix_DL");
+    }
+    // Opacity, density and a fog top far above the quads.
+    const float full[4] = {1.0f, 1000.0f, 1000.0f, 2000.0f};
+    const float half[4] = {0.5f, 1000.0f, 1000.0f, 2000.0f};
+    pMaterials[1]->GetTechnique()->SetVector("FogParams2", full);
+    pMaterials[2]->GetTechnique()->SetVector("FogParams2", half);
+    const D3DCOLOR fog = 0xFF3080C0;
+    BeginFrame(0xFF000000, 0xFFFFFFFF);
+    CDeviceStateCache::Instance().SetRenderState(D3DRS_FOGCOLOR, fog);
+    for (int i = 0; i < 3; ++i)
+        m_pScene->Draw(*pMaterials[i], i);
+    EndFrame("MaterialSetFog.png");
+    EXPECT_COLOUR(At(0), texel & 0xFFFFFF, 2);
+    EXPECT_COLOUR(At(1), fog & 0xFFFFFF, 2);
+    const D3DXVECTOR3 middle = (Unpacked(texel) + Unpacked(fog)) * 0.5f;
+    EXPECT_COLOUR(At(2), Packed(middle), 2);
 }
 } // namespace
