@@ -234,4 +234,52 @@ POINT Scene::CellPixel(int nCell, float u, float v) const
     DXUtil::ProjectToScreen(&screen, point, viewProjection, float(viewport.Width), float(viewport.Height));
     return {LONG(screen.x), LONG(screen.y)};
 }
+
+std::vector<std::unique_ptr<Material>> MakeGallery(Scene& scene)
+{
+    scene.AddTexture("Stone.png", kMapDiffuse, 0xFFC86432, 0xFF3278C8);
+    scene.AddTexture("Holes.png", kMapAlpha, 0x40FFFFFF, 0xC0FFFFFF);
+    scene.AddTexture("Shadow.png", kMapLight, 0xFFFFC080, 0xFF80C0FF);
+    // Flat on the left, tilted towards +u on the right.
+    scene.AddTexture("Bumps.png", kMapDiffuse, 0xFF8080FF, 0xFFD880DB);
+    scene.AddTexture("Mask.png", kMapAlpha, 0xFFFFFFFF, 0xFF000000);
+    scene.AddCube("Sky.dds", 0xFF204080);
+    const MapSpec diffuse{"Diffuse", "Stone.png"};
+    const MapSpec alpha{"Alpha", "Holes.png"};
+    const MapSpec light{"Light", "Shadow.png", 1};
+    const MapSpec bump{"Bump", "Bumps.png"};
+    const MapSpec environment{"Environment", "Sky.dds"};
+    const MapSpec mask{"EnvAlpha", "Mask.png"};
+    const auto mix = [](const char* pszMode, int nIndex)
+    { return std::string("{\"diffuseMixMode\":\"") + pszMode + "\",\"diffuseMixIndex\":" + std::to_string(nIndex) + "}"; };
+
+    std::vector<ScenePack::Material> messages = {
+        Message("Plain", {}),
+        Message("Diffuse", {diffuse}),
+        Message("Holes", {diffuse, alpha}),
+        Message("Shadowed", {diffuse, light}),
+        Message("ShadowedSet0", {diffuse, {"Light", "Shadow.png", 0}}),
+        Message("HolesShadowed", {diffuse, alpha, light}),
+        Message("Bumped", {diffuse, bump}),
+        Message("Shiny", {diffuse, environment, mask}),
+        Message("ShinyBumped", {diffuse, bump, environment, mask}),
+    };
+    messages[2].set_alpharef(0x80);
+    for (const char* pszMode : {"MULTIPLY", "OVERLAY", "ADD", "COLOR", "SCREEN"})
+        messages.push_back(Message(std::string("Mix ") + pszMode, {diffuse, light}, mix(pszMode, 0)));
+    messages.push_back(Message("Mix OVERLAY on light", {diffuse, light}, mix("OVERLAY", 1)));
+    messages.push_back(Message("Mix in fog", {diffuse, light}, mix("MULTIPLY", 0)));
+
+    std::vector<std::unique_ptr<Material>> materials;
+    for (const ScenePack::Material& message : messages)
+    {
+        materials.push_back(scene.Make(message));
+        materials.back()->RebuildEffect();
+    }
+    // Half the fog colour over the last one.
+    const float fog[4] = {0.5f, 1000.0f, 1000.0f, 2000.0f};
+    if (Technique* pTechnique = materials.back()->GetTechnique())
+        pTechnique->SetVector("FogParams2", fog);
+    return materials;
+}
 } // namespace MaterialQuads

@@ -22,6 +22,8 @@
 
 namespace MaterialQuads
 {
+class Scene;
+
 // A grid of kColumns × kRows cells of kCell world units; quads fill most of
 // their cell.
 constexpr int kColumns = 8;
@@ -90,4 +92,12 @@ private:
     ComPtr<IDirect3DVertexBuffer9> m_pVertices;
     ComPtr<IDirect3DVertexBuffer9> m_pTangents;
 };
+// The fog colour of a gallery frame.
+constexpr D3DCOLOR kGalleryFog = 0xFF3080C0;
+
+// One material of every kind the set draws, over two-tone textures that the
+// gallery adds to the scene: the plain colour, _D, _DA cut by its alpha
+// reference, _DL on sets 1 and 0, _DAL, _DB, _DEA, _DBEA, the five colour
+// mixes, Overlay with the light map as base, and a colour mix in half fog.
+std::vector<std::unique_ptr<Material>> MakeGallery(Scene& scene);
 } // namespace MaterialQuads

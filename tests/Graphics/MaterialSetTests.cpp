@@ -450,4 +450,77 @@ TEST_F(MaterialSet, FullHeightFogGivesTheFogColour)
     const D3DXVECTOR3 middle = (Unpacked(texel) + Unpacked(fog)) * 0.5f;
     EXPECT_COLOUR(At(2), Packed(middle), 2);
 }
+
+// Every kind of material in one frame, against the picture it was judged by.
+TEST_F(MaterialSet, TheGalleryMatchesItsReferencePicture)
+{
+    m_pScene->AddLight(kLightDirection, kLightLevel);
+    const std::vector<std::unique_ptr<Material>> gallery = MakeGallery(*m_pScene);
+    BeginFrame(0xFF101010);
+    CDeviceStateCache::Instance().SetRenderState(D3DRS_FOGCOLOR, kGalleryFog);
+    for (size_t i = 0; i < gallery.size(); ++i)
+    {
+        SCOPED_TRACE(gallery[i]->GetName());
+        EXPECT_GT(gallery[i]->GetPassCount(), 0);
+        m_pScene->Draw(*gallery[i], int(i));
+    }
+    const std::vector<uint32_t>& pixels = EndFrame("MaterialQuads.png");
+    ASSERT_EQ(pixels.size(), size_t(kSize) * kSize);
+    const TestPicture reference = LoadPictureFile(m_pDevice, TestPaths::Data("Graphics/MaterialQuads.png"));
+    ASSERT_EQ(reference.nWidth, kSize) << "compare " << TestPaths::Output("MaterialQuads.png");
+    ASSERT_EQ(reference.nHeight, kSize);
+    size_t nDiffering = 0;
+    for (UINT y = 0; y < kSize; ++y)
+        for (UINT x = 0; x < kSize; ++x)
+            nDiffering += !ColoursNear(s_pDevice->PixelAt(pixels, x, y), reference.At(x, y), 6);
+    EXPECT_EQ(nDiffering, 0u) << "pixels differ from the reference; see " << TestPaths::Output("MaterialQuads.png");
+}
+
+// Snapshot of what the state cache holds: render and texture-stage states.
+std::vector<DWORD> CachedStates()
+{
+    const CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    std::vector<DWORD> states;
+    for (DWORD nState = 0; nState < CDeviceStateCache::kRenderStateCount; ++nState)
+        states.push_back(cache.GetRenderState(D3DRENDERSTATETYPE(nState)));
+    for (DWORD nStage = 0; nStage < CDeviceStateCache::kStageCount; ++nStage)
+        for (DWORD nType = 0; nType < CDeviceStateCache::kStageTypeCount; ++nType)
+            states.push_back(cache.GetTextureStageState(nStage, D3DTEXTURESTAGESTATETYPE(nType)));
+    return states;
+}
+
+TEST_F(MaterialSet, MaterialsShareCompiledMixesAndLeaveTheCacheAsFound)
+{
+    m_pScene->AddLight(kLightDirection, kLightLevel);
+    m_pScene->AddTexture("d.png", kMapDiffuse, 0xFFC86432);
+    m_pScene->AddTexture("l.png", kMapLight, 0xFF808080);
+    const char* const kSwitches[3] = {"{\"diffuseMixMode\":\"MULTIPLY\"}",
+                                      "{\"diffuseMixMode\":\"SCREEN\",\"diffuseMixIndex\":1}",
+                                      "{\"diffuseMixMode\":\"OVERLAY\"}"};
+    const EffectManager& manager = EffectManager::Instance(GetMainStorage());
+    const size_t nBefore = manager.GetCompiledMetaEffectCount();
+    std::vector<std::unique_ptr<Material>> materials;
+    for (int i = 0; i < 50; ++i)
+    {
+        materials.push_back(
+            Make(FormatString("Mix%02d", i), {{"Diffuse", "d.png"}, {"Light", "l.png", 1}}, kSwitches[i % 3]));
+        ASSERT_EQ(EffectOf(*materials.back()), "AH.MatDiffMix_DL");
+    }
+    EXPECT_EQ(manager.GetCompiledMetaEffectCount() - nBefore, 3u);
+
+    // The bump material's light passes change z writes and the depth bias.
+    m_pScene->AddTexture("b.png", kMapDiffuse, 0xFF8080FF);
+    materials.push_back(Make("Bumped", {{"Diffuse", "d.png"}, {"Bump", "b.png"}}));
+    BeginFrame();
+    for (const std::unique_ptr<Material>& pMaterial : materials)
+    {
+        const std::vector<DWORD> before = CachedStates();
+        m_pScene->Draw(*pMaterial, 0);
+        const std::vector<DWORD> after = CachedStates();
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i], before[i]) << pMaterial->GetName() << ", state " << i;
+        EXPECT_EQ(CDeviceStateCache::Instance().GetScopeDepth(), 0u);
+    }
+    EndFrame("MaterialSetShared.png");
+}
 } // namespace
