@@ -113,9 +113,8 @@ void Scene::MakeBuffers()
 void Scene::AddTexture(const std::string& name, int nKind, D3DCOLOR left, D3DCOLOR right)
 {
     ComPtr<IDirect3DTexture9> pTexture;
-    ASSERT_EQ(
-        m_pDevice->CreateTexture(4, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, pTexture.GetAddressOf(), nullptr),
-        D3D_OK);
+    ASSERT_EQ(m_pDevice->CreateTexture(4, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, pTexture.GetAddressOf(), nullptr),
+              D3D_OK);
     D3DLOCKED_RECT rect;
     ASSERT_EQ(pTexture->LockRect(0, &rect, nullptr, 0), D3D_OK);
     // Two texels a half, so that u 0.25 and 0.75 read one colour unfiltered.
@@ -250,8 +249,10 @@ std::vector<std::unique_ptr<Material>> MakeGallery(Scene& scene)
     const MapSpec bump{"Bump", "Bumps.png"};
     const MapSpec environment{"Environment", "Sky.dds"};
     const MapSpec mask{"EnvAlpha", "Mask.png"};
-    const auto mix = [](const char* pszMode, int nIndex)
-    { return std::string("{\"diffuseMixMode\":\"") + pszMode + "\",\"diffuseMixIndex\":" + std::to_string(nIndex) + "}"; };
+    const auto mix = [](const char* pszMode, int nIndex) {
+        return std::string("{\"diffuseMixMode\":\"") + pszMode + "\",\"diffuseMixIndex\":" + std::to_string(nIndex) +
+               "}";
+    };
 
     std::vector<ScenePack::Material> messages = {
         Message("Plain", {}),

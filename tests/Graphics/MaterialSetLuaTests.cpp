@@ -63,15 +63,16 @@ struct Row
 };
 
 const Row kRows[] = {
-    {"Utils.Shader", "local c = vs:Constant('WorldMatrix', 'Matrix')\n"
-                     "assert(vs:Constant('WorldMatrix', 'Matrix') == c)\n"
-                     "local a = vs:Constant('LightPosition', 'Float4Array', 4)\n"
-                     "vs:Op('mov o0, ' .. vs:Def(0.5, 0.00001, -2, 1e6), 'm4x4 o0, ' .. Utils.InputPosition(vs) .. ', ' .. c)\n"
-                     "local s = Utils.MapSampler(ps, '2d', 'Diffuse')\n"
-                     "local cube = ps:Sampler('cube', 'Environment', {'AddressU', 'Clamp'})\n"
-                     "local r = ps:Temp()\n"
-                     "ps:Op('texld ' .. r .. ', ' .. r .. ', ' .. s, 'texld ' .. r .. ', ' .. r .. ', ' .. cube,"
-                     " 'mov oC0, ' .. r)"},
+    {"Utils.Shader",
+     "local c = vs:Constant('WorldMatrix', 'Matrix')\n"
+     "assert(vs:Constant('WorldMatrix', 'Matrix') == c)\n"
+     "local a = vs:Constant('LightPosition', 'Float4Array', 4)\n"
+     "vs:Op('mov o0, ' .. vs:Def(0.5, 0.00001, -2, 1e6), 'm4x4 o0, ' .. Utils.InputPosition(vs) .. ', ' .. c)\n"
+     "local s = Utils.MapSampler(ps, '2d', 'Diffuse')\n"
+     "local cube = ps:Sampler('cube', 'Environment', {'AddressU', 'Clamp'})\n"
+     "local r = ps:Temp()\n"
+     "ps:Op('texld ' .. r .. ', ' .. r .. ', ' .. s, 'texld ' .. r .. ', ' .. r .. ', ' .. cube,"
+     " 'mov oC0, ' .. r)"},
     {"Utils.Link", "local o, v = link:Value()\nlocal o2, v2 = link:Value('.xy')\n"
                    "vs:Op('mov ' .. o .. ', ' .. Utils.InputNormal(vs), 'mov ' .. o2 .. '.xy, ' .. "
                    "Utils.InputTexCoord(vs, 3))\n"
@@ -139,7 +140,8 @@ TEST_F(MaterialSetLua, ElementsNumbersAndLayouts)
         const char* pszCode;
         const char* pszExpected;
     } rows[] = {
-        {"print(Utils.Element('Register', {'Number', 2, 'Type', 'Float2'}))", "<Register Number=\"2\" Type=\"Float2\"/>"},
+        {"print(Utils.Element('Register', {'Number', 2, 'Type', 'Float2'}))",
+         "<Register Number=\"2\" Type=\"Float2\"/>"},
         {"print(Utils.Wrap('Name', 'X') .. Utils.Open('Pass') .. Utils.Close('Pass'))", "<Name>X</Name><Pass></Pass>"},
         {"print(Utils.RenderState('ZFunc', 'LessEqual'))", "<RenderState State=\"ZFunc\" Value=\"LessEqual\"/>\r\n"},
         {"print(Utils.Number(2), ' ', Utils.Number(0.00001), ' ', Utils.Number(-1.5), ' ', Utils.Number(1e6))",

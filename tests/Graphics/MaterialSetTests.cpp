@@ -105,8 +105,9 @@ protected:
     std::vector<uint32_t> m_Pixels;
 };
 
-#define EXPECT_COLOUR(actual, expected, tolerance)                                                                    \
-    EXPECT_TRUE(ColoursNear(actual, expected, tolerance)) << std::hex << "got " << (actual) << ", expected " << (expected)
+#define EXPECT_COLOUR(actual, expected, tolerance)                                                                     \
+    EXPECT_TRUE(ColoursNear(actual, expected, tolerance))                                                              \
+        << std::hex << "got " << (actual) << ", expected " << (expected)
 
 TEST_F(MaterialSet, MapSetsFindTheirFixedFunctionEffects)
 {
@@ -162,9 +163,8 @@ TEST_F(MaterialSet, MetaEffectsCompileAndValidateForEverySwitchSet)
         {{"Diffuse", "Bump", "Environment", "EnvAlpha"}, "AH.Basic_DBEA", "BumpedReflection"},
         {{"Diffuse", "Light"}, "AH.MatDiffMix_DL", "MatDiffMix"},
     };
-    const std::map<std::string, std::string> textures = {{"Diffuse", "d.png"}, {"Bump", "b.png"},
-                                                         {"Environment", "sky.dds"}, {"EnvAlpha", "m.png"},
-                                                         {"Light", "l.png"}};
+    const std::map<std::string, std::string> textures = {
+        {"Diffuse", "d.png"}, {"Bump", "b.png"}, {"Environment", "sky.dds"}, {"EnvAlpha", "m.png"}, {"Light", "l.png"}};
     LogCapture log;
     int nCompiled = 0;
     for (const Row& row : rows)
@@ -330,8 +330,8 @@ TEST_F(MaterialSet, TheEnvironmentReflectsWhereItsMaskIsWhite)
     m_pScene->AddCube("sky.dds", sky);
     const std::unique_ptr<Material> pSmooth =
         Make("Smooth", {{"Diffuse", "d.png"}, {"Environment", "sky.dds"}, {"EnvAlpha", "m.png"}});
-    const std::unique_ptr<Material> pBumped = Make(
-        "Bumped", {{"Diffuse", "d.png"}, {"Bump", "b.png"}, {"Environment", "sky.dds"}, {"EnvAlpha", "m.png"}});
+    const std::unique_ptr<Material> pBumped =
+        Make("Bumped", {{"Diffuse", "d.png"}, {"Bump", "b.png"}, {"Environment", "sky.dds"}, {"EnvAlpha", "m.png"}});
     BeginFrame();
     m_pScene->Draw(*pSmooth, 0);
     m_pScene->Draw(*pBumped, 1);
@@ -412,11 +412,10 @@ TEST_F(MaterialSet, ColourMixModesFollowTheirFormulas)
                 D3DXVECTOR3 blend = Unpacked(light[nHalf]);
                 if (nIndex == 1)
                     std::swap(base, blend);
-                const D3DXVECTOR3 expected =
-                    nMode == 4 ? ColorReference(base, blend)
-                               : D3DXVECTOR3(ModeReference(nMode, base.x, blend.x),
-                                             ModeReference(nMode, base.y, blend.y),
-                                             ModeReference(nMode, base.z, blend.z));
+                const D3DXVECTOR3 expected = nMode == 4 ? ColorReference(base, blend)
+                                                        : D3DXVECTOR3(ModeReference(nMode, base.x, blend.x),
+                                                                      ModeReference(nMode, base.y, blend.y),
+                                                                      ModeReference(nMode, base.z, blend.z));
                 const int nCell = (nIndex * 5) + nMode - 1;
                 EXPECT_COLOUR(At(nCell, nHalf ? 0.75f : 0.25f), Packed(expected), 2)
                     << "mode " << nMode << ", index " << nIndex << ", half " << nHalf;
