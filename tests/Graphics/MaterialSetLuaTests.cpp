@@ -42,15 +42,16 @@ class MaterialSetLua : public testing::Test
 protected:
     void SetUp() override { ConfigureMetaEffectHost(m_Host, &m_Resources); }
 
-    std::string Run(const std::string& code)
+    // One update of the text's blocks.
+    std::string Generated(const std::string& text)
     {
-        const std::string text = kPrologue + code + kEpilogue;
         CLuaMetaText meta;
         meta.SetHost(&m_Host);
         meta.SetText(text.data(), text.size());
         meta.Prepare();
         return meta.Update({}).second;
     }
+    std::string Run(const std::string& code) { return Generated(kPrologue + code + kEpilogue); }
 
     Storage::CResourceStorage m_Resources;
     LuaScriptHost m_Host;
@@ -162,12 +163,8 @@ TEST_F(MaterialSetLua, ElementsNumbersAndLayouts)
     };
     for (const auto& row : rows)
     {
-        const std::string text = std::string("<lua>require('Utils')\n") + row.pszCode + "</lua>";
-        CLuaMetaText meta;
-        meta.SetHost(&m_Host);
-        meta.SetText(text.data(), text.size());
-        meta.Prepare();
-        EXPECT_EQ(meta.Update({}).second, row.pszExpected) << row.pszCode;
+        EXPECT_EQ(Generated(std::string("<lua>require('Utils')\n") + row.pszCode + "</lua>"), row.pszExpected)
+            << row.pszCode;
     }
 }
 } // namespace

@@ -424,30 +424,39 @@ TEST_F(MaterialSet, ColourMixModesFollowTheirFormulas)
 
 TEST_F(MaterialSet, FullHeightFogGivesTheFogColour)
 {
+    m_pScene->AddLight(kLightDirection, kLightLevel);
     const D3DCOLOR texel = 0xFFC86432;
     m_pScene->AddTexture("d.png", kMapDiffuse, texel);
     m_pScene->AddTexture("l.png", kMapLight, 0xFFFFFFFF);
+    m_pScene->AddTexture("b.png", kMapDiffuse, 0xFF8080FF);
     std::unique_ptr<Material> pMaterials[3];
     for (auto& pMaterial : pMaterials)
     {
         pMaterial = Make("Fogged", {{"Diffuse", "d.png"}, {"Light", "l.png"}}, "{\"diffuseMixMode\":\"MULTIPLY\"}");
         ASSERT_EQ(EffectOf(*pMaterial), "AH.MatDiffMix_DL");
     }
+    const std::unique_ptr<Material> pBumped = Make("Bumped", {{"Diffuse", "d.png"}, {"Bump", "b.png"}});
+    ASSERT_EQ(EffectOf(*pBumped), "AH.Basic_DB");
     // Opacity, density and a fog top far above the quads.
     const float full[4] = {1.0f, 1000.0f, 1000.0f, 2000.0f};
     const float half[4] = {0.5f, 1000.0f, 1000.0f, 2000.0f};
     pMaterials[1]->GetTechnique()->SetVector("FogParams2", full);
     pMaterials[2]->GetTechnique()->SetVector("FogParams2", half);
+    pBumped->GetTechnique()->SetVector("FogParams2", full);
     const D3DCOLOR fog = 0xFF3080C0;
-    BeginFrame(0xFF000000, 0xFFFFFFFF);
+    BeginFrame();
     CDeviceStateCache::Instance().SetRenderState(D3DRS_FOGCOLOR, fog);
     for (int i = 0; i < 3; ++i)
         m_pScene->Draw(*pMaterials[i], i);
+    m_pScene->Draw(*pBumped, 3);
     EndFrame("MaterialSetFog.png");
-    EXPECT_COLOUR(At(0), texel & 0xFFFFFF, 2);
+    const float fLit = kAmbientLevel + kLightLevel * kNdotL;
+    EXPECT_COLOUR(At(0), Scaled(texel, fLit), kTolerance);
     EXPECT_COLOUR(At(1), fog & 0xFFFFFF, 2);
-    const D3DXVECTOR3 middle = (Unpacked(texel) + Unpacked(fog)) * 0.5f;
-    EXPECT_COLOUR(At(2), Packed(middle), 2);
+    const D3DXVECTOR3 middle = (Unpacked(Scaled(texel, fLit)) + Unpacked(fog)) * 0.5f;
+    EXPECT_COLOUR(At(2), Packed(middle), kTolerance);
+    // The fog hides the added light; the ambient pass is the fixed-function one.
+    EXPECT_COLOUR(At(3), Scaled(texel, kAmbientLevel), kTolerance);
 }
 
 // Every kind of material in one frame, against the picture it was judged by.
