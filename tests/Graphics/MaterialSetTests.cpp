@@ -141,7 +141,8 @@ TEST_F(MaterialSet, MapSetsFindTheirFixedFunctionEffects)
 }
 
 // Every meta effect for every switch set the scene can give it: coordinate
-// sets 0 and 1 of its maps, and the colour mixes 1 to 5 with either base.
+// sets 0 and 1 of its diffuse and of its other maps, and the colour mixes 1
+// to 5 with either base.
 TEST_F(MaterialSet, MetaEffectsCompileAndValidateForEverySwitchSet)
 {
     m_pScene->AddLight(kLightDirection, kLightLevel);
@@ -168,17 +169,21 @@ TEST_F(MaterialSet, MetaEffectsCompileAndValidateForEverySwitchSet)
     LogCapture log;
     int nCompiled = 0;
     for (const Row& row : rows)
-        for (int nChannel = 0; nChannel <= 1; ++nChannel)
+        for (int nChannels = 0; nChannels < 4; ++nChannels)
             for (int nMode = 1; nMode <= 5; ++nMode)
                 for (int nIndex = 0; nIndex <= 1; ++nIndex)
                 {
                     const bool bMix = std::string(row.pszEffect).find("MatDiffMix") != std::string::npos;
                     if (!bMix && (nMode > 1 || nIndex > 0))
                         continue;
-                    SCOPED_TRACE(FormatString("%s, set %d, mode %d, index %d", row.pszEffect, nChannel, nMode, nIndex));
+                    // Bit 0: the diffuse map's set; bit 1: the other maps'.
+                    const int nDiffuseSet = nChannels & 1;
+                    const int nOtherSet = nChannels >> 1;
+                    SCOPED_TRACE(FormatString("%s, sets %d and %d, mode %d, index %d", row.pszEffect, nDiffuseSet,
+                                              nOtherSet, nMode, nIndex));
                     std::vector<MapSpec> maps;
                     for (const std::string& role : row.maps)
-                        maps.push_back({role, textures.at(role), role == "Diffuse" ? 0 : nChannel});
+                        maps.push_back({role, textures.at(role), role == "Diffuse" ? nDiffuseSet : nOtherSet});
                     const std::string metadata =
                         bMix ? FormatString("{\"diffuseMixMode\":\"%s\",\"diffuseMixIndex\":%d}",
                                             PhotoshopModeName(nMode), nIndex)
@@ -192,7 +197,7 @@ TEST_F(MaterialSet, MetaEffectsCompileAndValidateForEverySwitchSet)
                               pMaterial->GetTechnique()->GetName());
                     ++nCompiled;
                 }
-    EXPECT_EQ(nCompiled, 2 * 3 + 2 * 10);
+    EXPECT_EQ(nCompiled, 4 * 3 + 4 * 10);
     EXPECT_EQ(log.Count("Messages on load"), 0u) << log.Text();
     EXPECT_EQ(log.Count("Error"), 0u) << log.Text();
     EXPECT_EQ(log.Count("FAILED"), 0u) << log.Text();
@@ -399,11 +404,22 @@ TEST_F(MaterialSet, ColourMixModesFollowTheirFormulas)
                 FormatString("{\"diffuseMixMode\":\"%s\",\"diffuseMixIndex\":%d}", PhotoshopModeName(nMode), nIndex)));
             ASSERT_EQ(EffectOf(*materials.back()), "AH.MatDiffMix_DL");
         }
+    // The light map on set 1, which is set 0 mirrored.
+    materials.push_back(
+        Make("MixSet1", {{"Diffuse", "d.png"}, {"Light", "l.png", 1}}, "{\"diffuseMixMode\":\"MULTIPLY\"}"));
     // A white ambient and no light: the lit colour is 1.
     BeginFrame(0xFF000000, 0xFFFFFFFF);
     for (size_t i = 0; i < materials.size(); ++i)
         m_pScene->Draw(*materials[i], int(i));
     EndFrame("MaterialSetMix.png");
+    for (int nHalf = 0; nHalf < 2; ++nHalf)
+    {
+        const D3DXVECTOR3 base = Unpacked(diffuse[nHalf]);
+        const D3DXVECTOR3 blend = Unpacked(light[1 - nHalf]);
+        EXPECT_COLOUR(At(10, nHalf ? 0.75f : 0.25f),
+                      Packed(D3DXVECTOR3(base.x * blend.x, base.y * blend.y, base.z * blend.z)), 2)
+            << "set 1, half " << nHalf;
+    }
     for (int nIndex = 0; nIndex <= 1; ++nIndex)
         for (int nMode = 1; nMode <= 5; ++nMode)
             for (int nHalf = 0; nHalf < 2; ++nHalf)
