@@ -66,15 +66,13 @@ function BumpVS.Lighting(vs, worldPosition, worldNormal, lightCount)
     local attenuations = vs:Constant("LightRangeValues", "Float4Array", lightCount)
     local ranges = vs:Constant("LightRange", "Float4Array", lightCount)
     local toLight, factor = vs:Temp(), vs:Temp()
-    local function At(base, i)
-        return "c" .. (tonumber(string.sub(base, 2)) + i)
-    end
     for i = 0, lightCount - 1 do
-        Attenuation(vs, factor, toLight, worldPosition, At(positions, i), At(attenuations, i), At(ranges, i))
+        Attenuation(vs, factor, toLight, worldPosition, Utils.Offset(positions, i), Utils.Offset(attenuations, i),
+            Utils.Offset(ranges, i))
         vs:Op("dp3 " .. factor .. ".y, " .. worldNormal .. ", " .. toLight,
             "max " .. factor .. ".y, " .. factor .. ".y, " .. zero .. ".x",
             "mul " .. factor .. ".x, " .. factor .. ".x, " .. factor .. ".y",
-            "mad " .. lit .. ".xyz, " .. At(diffuse, i) .. ", " .. factor .. ".x, " .. lit)
+            "mad " .. lit .. ".xyz, " .. Utils.Offset(diffuse, i) .. ", " .. factor .. ".x, " .. lit)
     end
     vs:Op("min " .. lit .. ".xyz, " .. lit .. ", " .. zero .. ".y",
         "mov " .. lit .. ".w, " .. vs:Constant("MaterialDiffuse") .. ".w")
@@ -93,7 +91,16 @@ function BumpVS.TangentLight(vs, out, worldPosition, worldNormal, worldTangent, 
         "mov " .. out .. ".w, " .. factor .. ".x")
 end
 
--- Copies coordinate set n into the half "xy" or "zw" of an output.
-function BumpVS.TexCoord(vs, out, half, set)
-    vs:Op("mov " .. out .. "." .. half .. ", " .. Utils.InputTexCoord(vs, set) .. ".xyxy")
+-- A map's coordinates into the half "xy" or "zw" of an output: set n taken
+-- through the map's texture transform, (u, v, 1) times the stored matrix as
+-- the fixed-function stages do (the identity while the map does not
+-- animate its coordinates).
+function BumpVS.MapTexCoord(vs, out, half, role, set)
+    local transform = vs:Constant(role .. "TransformMatrix", "Matrix")
+    local input = Utils.InputTexCoord(vs, set)
+    local uv = vs:Temp()
+    vs:Op("mul " .. uv .. ".xy, " .. Utils.Offset(transform, 0) .. ", " .. input .. ".x",
+        "mad " .. uv .. ".xy, " .. Utils.Offset(transform, 1) .. ", " .. input .. ".y, " .. uv,
+        "add " .. uv .. ".xy, " .. uv .. ", " .. Utils.Offset(transform, 2),
+        "mov " .. out .. "." .. half .. ", " .. uv .. ".xyxy")
 end

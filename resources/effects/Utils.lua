@@ -63,6 +63,11 @@ function Utils.Registers(prefix, first)
     return registers
 end
 
+-- The register i places after a register ("c4", 2 gives "c6").
+function Utils.Offset(register, i)
+    return string.sub(register, 1, 1) .. (tonumber(string.sub(register, 2)) + i)
+end
+
 -- Constant types and the registers one element takes.
 local kConstantSize = {Float4 = 1, Matrix = 4, Float4Array = 1}
 

@@ -81,9 +81,10 @@ const Row kRows[] = {
     {"Utils.InputTexCoord all sets", "for set = 0, 3 do vs:Op('mov o0, ' .. Utils.InputTexCoord(vs, set)) end\n"
                                      "Utils.InputTexCoord(vs, 2)\n"
                                      "local t, b = Utils.InputTangentFrame(vs)\nvs:Op('add o0, ' .. t .. ', ' .. b)"},
-    {"BumpVS.Position Normal TexCoord", "local p = BumpVS.Position(vs)\nlocal n = BumpVS.Normal(vs)\n"
-                                        "local o = link:Value()\nBumpVS.TexCoord(vs, o, 'xy', 0)\n"
-                                        "BumpVS.TexCoord(vs, o, 'zw', 1)\nvs:Op('add o0, ' .. p .. ', ' .. n)"},
+    {"BumpVS.Position Normal MapTexCoord",
+     "local p = BumpVS.Position(vs)\nlocal n = BumpVS.Normal(vs)\n"
+     "local o = link:Value()\nBumpVS.MapTexCoord(vs, o, 'xy', 'Diffuse', 0)\n"
+     "BumpVS.MapTexCoord(vs, o, 'zw', 'Light', 3)\nvs:Op('add o0, ' .. p .. ', ' .. n)"},
     {"BumpVS.Lighting one light", "local p = BumpVS.Position(vs)\n"
                                   "vs:Op('mov o1, ' .. BumpVS.Lighting(vs, p, BumpVS.Normal(vs), 1))"},
     {"BumpVS.Lighting four lights", "local p = BumpVS.Position(vs)\n"
@@ -145,6 +146,7 @@ TEST_F(MaterialSetLua, ElementsNumbersAndLayouts)
          "<Register Number=\"2\" Type=\"Float2\"/>"},
         {"print(Utils.Wrap('Name', 'X') .. Utils.Open('Pass') .. Utils.Close('Pass'))", "<Name>X</Name><Pass></Pass>"},
         {"print(Utils.RenderState('ZFunc', 'LessEqual'))", "<RenderState State=\"ZFunc\" Value=\"LessEqual\"/>\r\n"},
+        {"print(Utils.Offset('c4', 2), Utils.Offset('v0', 0))", "c6v0"},
         {"print(Utils.Number(2), ' ', Utils.Number(0.00001), ' ', Utils.Number(-1.5), ' ', Utils.Number(1e6))",
          "2 0.00001 -1.5 1000000"},
         {"print(Utils.CoordinateSet(1), Utils.CoordinateSet(65536), Utils.CoordinateSet(-1), Utils.CoordinateSet(nil))",

@@ -350,6 +350,32 @@ TEST_F(MaterialSet, TheEnvironmentReflectsWhereItsMaskIsWhite)
     }
 }
 
+TEST_F(MaterialSet, AnimatedCoordinatesMoveTheTexture)
+{
+    m_pScene->AddTexture("d.png", kMapDiffuse, 0xFFFF0000, 0xFF0000FF);
+    m_pScene->AddTexture("l.png", kMapLight, 0xFFFFFFFF);
+    const std::unique_ptr<Material> pFixed = Make("Fixed", {{"Diffuse", "d.png"}});
+    const std::unique_ptr<Material> pMeta =
+        Make("Meta", {{"Diffuse", "d.png"}, {"Light", "l.png"}}, "{\"diffuseMixMode\":\"MULTIPLY\"}");
+    ASSERT_EQ(EffectOf(*pMeta), "AH.MatDiffMix_DL");
+    // Half a texture along u: the halves change places.
+    for (Material* pMaterial : {pFixed.get(), pMeta.get()})
+    {
+        Map& map = *pMaterial->GetMap(kMapDiffuse);
+        map.SetTexCoordAnimation(TexCoordAnimation{}, 0.0f);
+        map.SetTextureOffset(0.5f, 0.0f);
+    }
+    BeginFrame(0xFF000000, 0xFFFFFFFF);
+    m_pScene->Draw(*pFixed, 0);
+    m_pScene->Draw(*pMeta, 1);
+    EndFrame("MaterialSetAnimated.png");
+    for (int nCell = 0; nCell < 2; ++nCell)
+    {
+        EXPECT_COLOUR(At(nCell, 0.25f), 0x0000FFu, kTolerance) << nCell;
+        EXPECT_COLOUR(At(nCell, 0.75f), 0xFF0000u, kTolerance) << nCell;
+    }
+}
+
 // The five modes as the colour mix defines them, per channel in 0 to 1.
 float ModeReference(int nMode, float base, float blend)
 {
