@@ -16,7 +16,7 @@
 #include "Scene/StorageFileInputStream.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/TestPaths.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 
 namespace
 {
