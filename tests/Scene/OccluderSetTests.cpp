@@ -43,12 +43,11 @@ protected:
         AddMaterial(pack, "Paint");
         // A 200 x 200 wall standing in the plane y = 0, a box behind it on
         // each side, one beside it and a second wall of no width.
-        *AddObject(pack, "WallOccluder", Upright(0, 0, 0)).add_meshframe()->add_mesh() =
-            Quad(-100, -100, 100, 100, "Paint");
+        AddMesh(AddObject(pack, "WallOccluder", Upright(0, 0, 0)), Quad(-100, -100, 100, 100, "Paint"));
         const D3DXVECTOR3 lo(-25, -25, -25), hi(25, 25, 25);
-        *AddObject(pack, "Behind", At(0, 300, 0)).add_meshframe()->add_mesh() = ColouredBox(lo, hi, 0, "Paint");
-        *AddObject(pack, "Front", At(0, -300, 0)).add_meshframe()->add_mesh() = ColouredBox(lo, hi, 0, "Paint");
-        *AddObject(pack, "Beside", At(400, 300, 0)).add_meshframe()->add_mesh() = ColouredBox(lo, hi, 0, "Paint");
+        AddMesh(AddObject(pack, "Behind", At(0, 300, 0)), ColouredBox(lo, hi, 0, "Paint"));
+        AddMesh(AddObject(pack, "Front", At(0, -300, 0)), ColouredBox(lo, hi, 0, "Paint"));
+        AddMesh(AddObject(pack, "Beside", At(400, 300, 0)), ColouredBox(lo, hi, 0, "Paint"));
         m_pScene = std::make_unique<Scene>(m_pDevice);
         m_pScene->Load(WritePack("Occluders.sss", pack), nullptr);
         m_pScene->SetCurrentCamera(&m_Eye);
@@ -137,15 +136,14 @@ TEST_F(OccluderSetTest, AQuadOfNoAreaOrWithoutVerticesHidesNothing)
 {
     ScenePack::Scene pack;
     AddMaterial(pack, "Paint");
-    *AddObject(pack, "ThinOccluder", Upright(0, 0, 0)).add_meshframe()->add_mesh() = Quad(0, -100, 0, 100, "Paint");
+    AddMesh(AddObject(pack, "ThinOccluder", Upright(0, 0, 0)), Quad(0, -100, 0, 100, "Paint"));
     ScenePack::Mesh empty = Quad(0, 0, 1, 1, "Paint");
     empty.set_numvertices(0);
-    empty.clear_vertices();
+    empty.set_vertices("");
     empty.set_numindices(0);
     empty.clear_indices();
-    *AddObject(pack, "EmptyOccluder", Upright(0, 0, 0)).add_meshframe()->add_mesh() = empty;
-    *AddObject(pack, "Behind", At(0, 300, 0)).add_meshframe()->add_mesh() =
-        ColouredBox({-25, -25, -25}, {25, 25, 25}, 0, "Paint");
+    AddMesh(AddObject(pack, "EmptyOccluder", Upright(0, 0, 0)), empty);
+    AddMesh(AddObject(pack, "Behind", At(0, 300, 0)), ColouredBox({-25, -25, -25}, {25, 25, 25}, 0, "Paint"));
     m_pScene = std::make_unique<Scene>(m_pDevice);
     m_pScene->Load(WritePack("ThinOccluders.sss", pack), nullptr);
     m_pScene->SetCurrentCamera(&m_Eye);

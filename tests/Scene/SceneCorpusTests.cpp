@@ -29,8 +29,7 @@ ScenePack::Scene GoodPack()
 {
     ScenePack::Scene pack;
     AddMaterial(pack, "Paint");
-    *AddObject(pack, "Good", At(0, 0, 0)).add_meshframe()->add_mesh() =
-        ColouredBox({-50, -50, -50}, {50, 50, 50}, 0xFFFFFFFF, "Paint");
+    AddMesh(AddObject(pack, "Good", At(0, 0, 0)), ColouredBox({-50, -50, -50}, {50, 50, 50}, 0xFFFFFFFF, "Paint"));
     ScenePack::Camera& camera = *pack.add_camera();
     D3DXMATRIX view, world, projection;
     const D3DXVECTOR3 eye(0, -500, 0), at(0, 0, 0), up(0, 0, 1);
@@ -85,13 +84,13 @@ TEST_F(SceneCorpusTest, EachFaultIsOneLineAndTheRestLoadsAndDraws)
          [](ScenePack::Scene& p)
          {
              AddObject(p, "CycleA", At(0, 0, 0), "CycleB");
-             *AddObject(p, "CycleB", At(0, 0, 0), "CycleA").add_meshframe()->add_mesh() = SmallBox();
+             AddMesh(AddObject(p, "CycleB", At(0, 0, 0), "CycleA"), SmallBox());
          },
          "ERROR: object \"CycleB\" cannot hang below \"CycleA\""},
         {"duplicate in the pack",
          [](ScenePack::Scene& p)
          {
-             *AddObject(p, "Dup", At(0, 0, 0)).add_meshframe()->add_mesh() = SmallBox();
+             AddMesh(AddObject(p, "Dup", At(0, 0, 0)), SmallBox());
              AddObject(p, "Dup", At(0, 0, 0), "Good");
          },
          "ERROR: object \"Dup\" already exists in the scene!\n"},
@@ -112,7 +111,7 @@ TEST_F(SceneCorpusTest, EachFaultIsOneLineAndTheRestLoadsAndDraws)
          {
              ScenePack::Mesh mesh = SmallBox();
              mesh.set_numvertices(5000);
-             *AddObject(p, "Liar", At(0, 0, 0)).add_meshframe()->add_mesh() = mesh;
+             AddMesh(AddObject(p, "Liar", At(0, 0, 0)), mesh);
          },
          "5000 vertices but"},
         {"lying index blob",
@@ -120,7 +119,7 @@ TEST_F(SceneCorpusTest, EachFaultIsOneLineAndTheRestLoadsAndDraws)
          {
              ScenePack::Mesh mesh = SmallBox();
              mesh.set_numindices(9000);
-             *AddObject(p, "IndexLiar", At(0, 0, 0)).add_meshframe()->add_mesh() = mesh;
+             AddMesh(AddObject(p, "IndexLiar", At(0, 0, 0)), mesh);
          },
          "9000 indices but"},
         {"degenerate projection",
@@ -137,7 +136,7 @@ TEST_F(SceneCorpusTest, EachFaultIsOneLineAndTheRestLoadsAndDraws)
          {
              D3DXMATRIX m = At(0, 0, 0);
              m._11 = kNaN, m._42 = kNaN;
-             *AddObject(p, "Nan", m).add_meshframe()->add_mesh() = SmallBox();
+             AddMesh(AddObject(p, "Nan", m), SmallBox());
          },
          "a value that is not finite"},
         {"missing texture",
@@ -145,8 +144,9 @@ TEST_F(SceneCorpusTest, EachFaultIsOneLineAndTheRestLoadsAndDraws)
          {
              ScenePack::TextureMap& map = *AddMaterial(p, "Bare").add_texturemap();
              map.set_typename_("Diffuse");
+             map.set_texcoordchannel(0);
              map.add_texture("Nowhere.dds");
-             *AddObject(p, "Bared", At(0, 0, 0)).add_meshframe()->add_mesh() = SmallBox("Bare");
+             AddMesh(AddObject(p, "Bared", At(0, 0, 0)), SmallBox("Bare"));
          },
          "FAILED to find and load texture: Nowhere.dds\n"},
         {"garbage image",
@@ -157,6 +157,7 @@ TEST_F(SceneCorpusTest, EachFaultIsOneLineAndTheRestLoadsAndDraws)
              image.set_data("DDS this is not an image at all");
              ScenePack::TextureMap& map = *AddMaterial(p, "Rubbish").add_texturemap();
              map.set_typename_("Diffuse");
+             map.set_texcoordchannel(0);
              map.add_texture("Garbage.dds");
          },
          "Garbage.dds"},
@@ -169,6 +170,7 @@ TEST_F(SceneCorpusTest, EachFaultIsOneLineAndTheRestLoadsAndDraws)
         LogCapture log;
         LoadAndDraw({WritePack("Damaged.sss", pack)});
         EXPECT_EQ(log.Count(row.pszLine), 1u) << log.Text();
+        EXPECT_FALSE(log.Contains("FAILED to parse")) << log.Text();
     }
 }
 

@@ -227,8 +227,7 @@ TEST_F(SceneLoadTest, AmbientColourComesOnlyFromAnEnvironmentThatHasOne)
         AddObject(pack, "Stone", Identity());
         if (row.bAmbient)
         {
-            ScenePack::Color& c = *pack.mutable_environment()->mutable_ambient();
-            c.set_r(row.r), c.set_g(row.g), c.set_b(row.b), c.set_a(row.a);
+            SetColour(*pack.mutable_environment()->mutable_ambient(), row.r, row.g, row.b, row.a);
         }
         else
             pack.mutable_environment()->add_ambientexcludedobject("Other");
@@ -331,6 +330,9 @@ TEST_F(SceneLoadTest, LightSwitchesRestoreEveryLightAndASharedListOutlivesTheSce
         ScenePack::Light& light = *pack.add_light();
         SetNode(*light.mutable_object(), pszName, Identity());
         light.set_type(ScenePack::Light::DIRECTIONAL);
+        SetColour(*light.mutable_diffuse(), 1, 1, 1, 1);
+        SetColour(*light.mutable_specular(), 1, 1, 1, 1);
+        SetColour(*light.mutable_ambient(), 0, 0, 0, 1);
     }
     const std::string name = WritePack("Lights.sss", pack);
     LightList shared;

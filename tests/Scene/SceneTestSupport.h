@@ -119,15 +119,26 @@ inline ScenePack::GeomObject& AddObject(ScenePack::Scene& pack, const std::strin
     return object;
 }
 
+// A mesh of the object's first (and only) mesh frame, at time 0.
+inline void AddMesh(ScenePack::GeomObject& object, const ScenePack::Mesh& mesh)
+{
+    ScenePack::MeshFrame& frame = object.meshframe_size() ? *object.mutable_meshframe(0) : *object.add_meshframe();
+    frame.set_time(0);
+    *frame.add_mesh() = mesh;
+}
+
+inline void SetColour(ScenePack::Color& colour, float r, float g, float b, float a)
+{
+    colour.set_r(r), colour.set_g(g), colour.set_b(b), colour.set_a(a);
+}
+
 inline ScenePack::Material& AddMaterial(ScenePack::Scene& pack, const std::string& name)
 {
     ScenePack::Material& material = *pack.add_material();
     material.set_name(name);
     for (ScenePack::Color* pColour : {material.mutable_diffuse(), material.mutable_ambient(),
                                       material.mutable_specular(), material.mutable_emissive()})
-    {
-        pColour->set_r(1), pColour->set_g(1), pColour->set_b(1), pColour->set_a(1);
-    }
+        SetColour(*pColour, 1, 1, 1, 1);
     material.set_power(1);
     material.set_twosided(false);
     return material;
@@ -171,8 +182,11 @@ protected:
         CopyFileA(TestPaths::Pack(packName).c_str(), (s_Folder + "\\" + fileName).c_str(), FALSE);
         return fileName;
     }
+    // Every required field set: a fault of the test's own making would
+    // only show as a failed parse.
     static std::string WritePack(const std::string& fileName, const ScenePack::Scene& pack)
     {
+        EXPECT_TRUE(pack.IsInitialized()) << fileName << ": " << pack.InitializationErrorString();
         std::ofstream out(s_Folder + "\\" + fileName, std::ios::binary | std::ios::trunc);
         pack.SerializeToOstream(&out);
         return fileName;
