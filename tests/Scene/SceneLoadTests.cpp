@@ -12,6 +12,7 @@
 #include "Scene/GeomObject.h"
 #include "Scene/Light.h"
 #include "Scene/LightList.h"
+#include "Scene/NoiseModifierCamera.h"
 #include "Scene/OccluderSet.h"
 #include "SceneTestSupport.h"
 #include "Support/LogCapture.h"
@@ -365,5 +366,55 @@ TEST_F(SceneLoadTest, LightSwitchesRestoreEveryLightAndASharedListOutlivesTheSce
     EXPECT_EQ(shared.GetLightCount(), 0);
     EXPECT_EQ(shared.GetEnabledLightCount(), 0);
     shared.Apply();
+}
+} // namespace
+
+namespace
+{
+TEST_F(SceneLoadTest, AReplacedMaterialStaysWithTheMeshesThatDrawWithIt)
+{
+    Scene scene(m_pDevice);
+    scene.Load(CopyPack("Fixture.pack", "Fixture.sss"), nullptr);
+    Material* pFirst = scene.FindMaterial("Stone");
+    ScenePack::Scene pack;
+    AddMaterial(pack, "Stone");
+    AddMesh(AddObject(pack, "Slab", Identity()), ColouredBox({-1, -1, -1}, {1, 1, 1}, 0, "Stone"));
+    scene.Load(WritePack("Restone.sss", pack), nullptr);
+    Material* pSecond = scene.FindMaterial("Stone");
+    EXPECT_NE(pSecond, pFirst);
+    EXPECT_EQ(scene.GetMaterialCount(), 2);
+    EXPECT_EQ(scene.FindGeomObject("Slab")->GetMesh(0)->GetMaterial(), pSecond);
+    ASSERT_EQ(scene.FindGeomObject("Box01")->GetMesh(0)->GetMaterial(), pFirst);
+    EXPECT_EQ(pFirst->GetName(), "Stone");
+}
+
+TEST_F(SceneLoadTest, UpdateHandsOutTheCameraOnlyOnceOneIsLoaded)
+{
+    Camera previous("Previous");
+    Camera::SetSceneCamera(&previous);
+    ScenePack::Scene pack;
+    AddMesh(AddObject(pack, "bb_Lone", Identity()), Quad(-1, -1, 1, 1, "Paint"));
+    Scene scene(m_pDevice);
+    scene.Load(WritePack("NoCamera.sss", pack), nullptr);
+    ASSERT_EQ(scene.GetCurrentCamera(), nullptr);
+    m_pDevice->BeginScene();
+    scene.Update();
+    EXPECT_EQ(Camera::GetSceneCamera(), &previous);
+
+    scene.Load(CopyPack("Fixture.pack", "Fixture.sss"), nullptr);
+    Camera* pCamera = scene.GetCurrentCamera();
+    ASSERT_NE(pCamera, nullptr);
+    scene.Update();
+    m_pDevice->EndScene();
+    EXPECT_EQ(Camera::GetSceneCamera(), pCamera);
+    EXPECT_EQ(GetNoiseModifierCamera(), pCamera);
+    EXPECT_EQ(Camera::GetCurrentCamera(), pCamera);
+    scene.UpdateNodes();
+    EXPECT_EQ(GetNoiseModifierCamera(), pCamera);
+    // A camera the scene deletes is nobody's camera any more.
+    scene.SetCurrentCamera(nullptr);
+    scene.UpdateNodes();
+    EXPECT_EQ(Camera::GetSceneCamera(), nullptr);
+    EXPECT_EQ(GetNoiseModifierCamera(), nullptr);
 }
 } // namespace
