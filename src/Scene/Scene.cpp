@@ -120,9 +120,9 @@ void Scene::RemoveObject(Object* pNode)
 {
     if (!pNode)
         return;
-    const auto it = std::find_if(m_Objects.begin(), m_Objects.end(),
-                                 [pNode](const std::pair<const std::string, Object*>& entry)
-                                 { return entry.second == pNode; });
+    const auto it =
+        std::find_if(m_Objects.begin(), m_Objects.end(),
+                     [pNode](const std::pair<const std::string, Object*>& entry) { return entry.second == pNode; });
     if (it == m_Objects.end())
         return;
     m_Objects.erase(it);

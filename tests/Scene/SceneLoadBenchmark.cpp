@@ -6,8 +6,6 @@
 
 #include <windows.h>
 
-#include <psapi.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -19,21 +17,12 @@
 #include "Engine/Utils/MetaStorage.h"
 #include "Scene/GeomObject.h"
 #include "Support/BenchmarkClock.h"
+#include "Support/ProcessMemory.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
 
 namespace
 {
-// The process's peak belongs to whatever ran before: the load's own peak is
-// sampled at every step instead.
-double WorkingSetMB()
-{
-    PROCESS_MEMORY_COUNTERS counters = {};
-    counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-    return double(counters.WorkingSetSize) / (1024.0 * 1024.0);
-}
-
 double FileMB(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
@@ -42,14 +31,15 @@ double FileMB(const std::string& path)
     return double((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow) / (1024.0 * 1024.0);
 }
 
-// The time of every step the load reports, and the largest working set.
+// The time of every step the load reports, and the largest working set (the
+// process's peak belongs to whatever ran before).
 class StepClock : public Scene::CLoadingProgressHandler
 {
 public:
     int OnLoadingProgress(int32_t, int32_t) override
     {
         m_Times.push_back(BenchmarkSeconds());
-        m_fPeakMB = std::max(m_fPeakMB, WorkingSetMB());
+        m_fPeakMB = std::max(m_fPeakMB, GetProcessMemory().fWorkingSetMB);
         return 0;
     }
     std::vector<double> m_Times;
@@ -77,12 +67,12 @@ TEST(SceneLoadBenchmark, LoadByPhaseAndTheFrameUpdate)
         std::printf("%s: %.1f MB\n", pszName, fMB);
         {
             Scene scene(device.Device());
-            const double fBeforeMB = WorkingSetMB();
+            const double fBeforeMB = GetProcessMemory().fWorkingSetMB;
             StepClock clock;
             const double t0 = BenchmarkSeconds();
             const int32_t nSteps = scene.ParseSceneFile(pszName);
             const double t1 = BenchmarkSeconds();
-            clock.m_fPeakMB = WorkingSetMB();
+            clock.m_fPeakMB = GetProcessMemory().fWorkingSetMB;
             scene.Load(pszName, &clock);
             const double t2 = BenchmarkSeconds();
             ASSERT_EQ(int32_t(clock.m_Times.size()), nSteps);
@@ -107,7 +97,7 @@ TEST(SceneLoadBenchmark, LoadByPhaseAndTheFrameUpdate)
             PrintPhase("whole load", t2 - t0, fMB);
             std::printf("  %zu images, %zu materials, %zu lights, %zu objects, %zu cameras, %d parts\n", nImages,
                         nMaterials, nLights, nObjects, nCameras, scene.GetRenderQueue().GetCount());
-            const double fGrowthMB = std::max(clock.m_fPeakMB, WorkingSetMB()) - fBeforeMB;
+            const double fGrowthMB = std::max(clock.m_fPeakMB, GetProcessMemory().fWorkingSetMB) - fBeforeMB;
             std::printf("  working set at its peak %.1f MB above the start, %.2f times the pack\n", fGrowthMB,
                         fMB > 0 ? fGrowthMB / fMB : 0.0);
 

@@ -40,8 +40,7 @@ protected:
         scene.Load(CopyPack("Fixture.pack", "Fixture.sss"), nullptr);
         CreateDirectoryA(Path("Second.textures").c_str(), nullptr);
         CopyFileA(TestPaths::Data("Scene/Tile.png").c_str(), Path("Second.textures\\LooseTile.png").c_str(), FALSE);
-        CopyFileA(TestPaths::Data("Scene/Tile.png").c_str(), Path("Second.textures\\ShadowedTile.png").c_str(),
-                  FALSE);
+        CopyFileA(TestPaths::Data("Scene/Tile.png").c_str(), Path("Second.textures\\ShadowedTile.png").c_str(), FALSE);
         CopyFileA(TestPaths::Data("screensaver/FogStrip.png").c_str(), Path("ShadowedTile.png").c_str(), FALSE);
         scene.Load(CopyPack("Second.pack", "Second.sss"), nullptr);
     }
@@ -64,8 +63,8 @@ TEST_F(SceneLoadTest, FixturePackReportsEveryStepAndRegistersItsNodesInNameOrder
         EXPECT_EQ(progress.m_Calls[i], std::make_pair(i, 11));
     // Materials, then lights, objects and cameras, each bracketed.
     const std::vector<std::pair<std::string, bool>> expected = {
-        {"Stone", true},         {"Stone", false},         {"Lamp|Camera01", true}, {"Lamp|Camera01", false},
-        {"Box.*", true},         {"Box.*", false},         {"Lamp|Camera01", true}, {"Lamp|Camera01", false}};
+        {"Stone", true}, {"Stone", false}, {"Lamp|Camera01", true}, {"Lamp|Camera01", false},
+        {"Box.*", true}, {"Box.*", false}, {"Lamp|Camera01", true}, {"Lamp|Camera01", false}};
     EXPECT_EQ(hooks, expected);
 
     EXPECT_EQ(RegisteredNames(scene), (std::vector<std::string>{"Box01", "Camera01", "Dummy_meter01", "Lamp",
@@ -217,8 +216,10 @@ TEST_F(SceneLoadTest, AmbientColourComesOnlyFromAnEnvironmentThatHasOne)
         D3DCOLOR expected;
     };
     const Row rows[] = {
-        {"bytes", true, 255, 255, 255, 0, 0xFFFFFFFF}, {"unit", true, 1, 1, 1, 0, 0xFFFFFFFF},
-        {"mixed", true, 0.5f, kNaN, -1, 1, 0xFF800000}, {"rounded", true, 0.2f, 0.1f, 0.998f, 1, 0xFF331AFE},
+        {"bytes", true, 255, 255, 255, 0, 0xFFFFFFFF},
+        {"unit", true, 1, 1, 1, 0, 0xFFFFFFFF},
+        {"mixed", true, 0.5f, kNaN, -1, 1, 0xFF800000},
+        {"rounded", true, 0.2f, 0.1f, 0.998f, 1, 0xFF331AFE},
         {"none", false, 0, 0, 0, 0, 0},
     };
     for (const Row& row : rows)
@@ -286,7 +287,8 @@ TEST_F(SceneLoadTest, PatternsMatchWholeNamesAndABadOneMatchesNothing)
     EXPECT_EQ(scene.FindObjects(".*", Scene::kCameraType), std::vector<Object*>{scene.FindCamera("Camera01")});
 
     int nMaterials = 0;
-    scene.ForEachMaterial("S.*", [](Material*, void* p) { ++*static_cast<int*>(p); }, &nMaterials);
+    scene.ForEachMaterial(
+        "S.*", [](Material*, void* p) { ++*static_cast<int*>(p); }, &nMaterials);
     EXPECT_EQ(nMaterials, 1);
 
     bool bRan = false;
