@@ -46,8 +46,6 @@ Scene::~Scene()
 {
     // No part may be drawn or sorted once its object is gone.
     m_RenderQueue.Clear();
-    if (Camera::GetSceneCamera() == m_pCurrentCamera)
-        Camera::SetSceneCamera(nullptr);
     // A list another owner keeps must not hold the lights that go.
     if (!m_pOwnLightList)
         for (Light* pLight : m_Lights)
@@ -79,6 +77,9 @@ bool Scene::AddObject(Object* pNode)
         return false;
     }
     m_Objects.emplace(name, pNode);
+    // Registered again after RemoveObject: owned once.
+    m_RemovedObjects.erase(std::remove(m_RemovedObjects.begin(), m_RemovedObjects.end(), pNode),
+                           m_RemovedObjects.end());
     if (StartsWith(name, "bb_"))
         pNode->SetBillboard(true);
     else if (StartsWith(name, "bb2_"))

@@ -317,9 +317,13 @@ TEST_F(SceneLoadTest, RemovedNodeStaysInTheTreeOutOfTheQueue)
     EXPECT_EQ(scene.FindGeomObject("bb_Tree01"), nullptr);
     EXPECT_EQ(CountInTree(scene, "bb_Tree01"), 1);
     EXPECT_EQ(scene.GetRenderQueue().GetCount(), 2);
-    // Taken again by nobody: the scene still deletes it once.
+    // Removed twice, or registered again and removed: deleted once.
     scene.RemoveObject(pTree);
     scene.RemoveObject(nullptr);
+    EXPECT_TRUE(scene.AddObject(pTree));
+    EXPECT_EQ(scene.FindGeomObject("bb_Tree01"), pTree);
+    EXPECT_EQ(scene.GetRenderQueue().GetCount(), 4);
+    scene.RemoveObject(pTree);
     m_pDevice->BeginScene();
     scene.Update();
     m_pDevice->EndScene();
