@@ -64,9 +64,10 @@ public:
     explicit Scene(IDirect3DDevice9* pDevice);
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
-    // Deletes every node the scene owns (registered, refused by RemoveObject
-    // or cloned into it), the materials, the textures, its own light list,
-    // the occluders and every parsed pack not yet loaded.
+    // Deletes every node the scene owns (registered, clones included, or
+    // taken out by RemoveObject), the materials, the textures, its own light
+    // list, the occluders and every parsed pack not yet loaded; a shared
+    // light list loses the scene's lights.
     ~Scene() override;
 
     // --- Loading (Scene_Load.cpp) -------------------------------------------------
