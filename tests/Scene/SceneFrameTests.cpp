@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Scene/Camera.h"
+#include "Graphics/Effects/EffectManager.h"
 #include "SceneTestSupport.h"
 
 namespace
@@ -23,9 +24,24 @@ D3DCOLOR UnderGlass(D3DCOLOR below)
     return 0xFF000000 | half(16) | half(8) | half(0);
 }
 
+// The materials find the frame's own effects through a manager made anew.
 class SceneFrameTest : public SceneDeviceTest
 {
 protected:
+    void SetUp() override
+    {
+        SceneDeviceTest::SetUp();
+        EffectManager::Shutdown();
+        m_Effects.SetRootPath(TestPaths::Data("Scene/Effects"));
+        GetMainStorage().AddStorage(&m_Effects, true);
+    }
+    void TearDown() override
+    {
+        EffectManager::Shutdown();
+        GetMainStorage().RemoveStorage(&m_Effects);
+        SceneDeviceTest::TearDown();
+    }
+
     std::vector<uint32_t> Draw(Scene& scene)
     {
         m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
@@ -48,6 +64,8 @@ protected:
         EXPECT_LT(y, s_pDevice->Height());
         return s_pDevice->PixelAt(pixels, x, y);
     }
+
+    Storage::CDiskStorage m_Effects;
 };
 
 TEST_F(SceneFrameTest, EachObjectAtItsProjectedPlaceAndTheClearColourElsewhere)
@@ -55,6 +73,12 @@ TEST_F(SceneFrameTest, EachObjectAtItsProjectedPlaceAndTheClearColourElsewhere)
     Scene scene(m_pDevice);
     scene.Load(CopyPack("Frame.pack", "Frame.sss"), nullptr);
     ASSERT_NE(scene.GetCurrentCamera(), nullptr);
+    for (const char* pszMaterial : {"Paint", "Glass"})
+    {
+        SCOPED_TRACE(pszMaterial);
+        ASSERT_NE(scene.FindMaterial(pszMaterial), nullptr);
+        EXPECT_EQ(scene.FindMaterial(pszMaterial)->GetPassCount(), 1);
+    }
     const std::vector<uint32_t> pixels = Draw(scene);
     ASSERT_FALSE(pixels.empty());
     s_pDevice->SaveBackBuffer(TestPaths::Output("FirstFrame.png"));
