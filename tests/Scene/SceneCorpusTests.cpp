@@ -46,6 +46,17 @@ ScenePack::Mesh SmallBox(const std::string& material = "Paint")
     return ColouredBox({-5, -5, -5}, {5, 5, 5}, 0xFFFFFFFF, material);
 }
 
+// A small box whose count the setter overstates.
+std::function<void(ScenePack::Scene&)> LyingMesh(void (ScenePack::Mesh::*pfnSet)(int32_t), int32_t nCount)
+{
+    return [=](ScenePack::Scene& p)
+    {
+        ScenePack::Mesh mesh = SmallBox();
+        (mesh.*pfnSet)(nCount);
+        AddMesh(AddObject(p, "Liar", At(0, 0, 0)), mesh);
+    };
+}
+
 class SceneCorpusTest : public SceneDeviceTest
 {
 protected:
@@ -106,22 +117,8 @@ TEST_F(SceneCorpusTest, EachFaultIsOneLineAndTheRestLoadsAndDraws)
              AddObject(p, "%s%n%s", At(0, 0, 0));
          },
          "ERROR: object \"%s%n%s\" already exists in the scene!\n"},
-        {"lying vertex blob",
-         [](ScenePack::Scene& p)
-         {
-             ScenePack::Mesh mesh = SmallBox();
-             mesh.set_numvertices(5000);
-             AddMesh(AddObject(p, "Liar", At(0, 0, 0)), mesh);
-         },
-         "5000 vertices but"},
-        {"lying index blob",
-         [](ScenePack::Scene& p)
-         {
-             ScenePack::Mesh mesh = SmallBox();
-             mesh.set_numindices(9000);
-             AddMesh(AddObject(p, "IndexLiar", At(0, 0, 0)), mesh);
-         },
-         "9000 indices but"},
+        {"lying vertex blob", LyingMesh(&ScenePack::Mesh::set_numvertices, 5000), "5000 vertices but"},
+        {"lying index blob", LyingMesh(&ScenePack::Mesh::set_numindices, 9000), "9000 indices but"},
         {"degenerate projection",
          [](ScenePack::Scene& p)
          {
