@@ -224,6 +224,9 @@ TEST_F(GeomObjectTest, DrawPartCullsAppliesOverridesInOrderAndRestoresThem)
     Camera camera("Camera");
     ApplyCamera(camera);
     GeomObject object(PackObject("Wall", 1, 1), &m_Scene);
+    // Its material has no effect: without it the mesh draws once under the
+    // object's states.
+    object.GetMesh(0)->SetUseMaterial(false);
     Place(object, 0, 0, 0);
     CDebugInfo& overlay = CDebugInfo::GetInstance();
 
