@@ -485,3 +485,105 @@ TEST(MeshDebugDrawing, BonesAndWireframeGoToTheOverlay)
         EXPECT_EQ(v.colour, 0xFFFF0000u);
     EXPECT_NEAR(vertices[1].z - vertices[0].z, -Mesh::GetDebugLineLength(), 1e-6f);
 }
+
+namespace
+{
+struct StreamBinding
+{
+    UINT nStream;
+    bool bBuffer;
+    UINT nStride;
+};
+
+std::vector<StreamBinding> StreamBindings(const RecordingDevice& device)
+{
+    std::vector<StreamBinding> bindings;
+    for (const RecordedCall& call : device.Calls())
+        if (std::string(call.pszMethod) == "SetStreamSource" && call.args[0] != 0)
+            bindings.push_back({UINT(call.args[0]), call.args[1] != 0, UINT(call.args[3])});
+    return bindings;
+}
+} // namespace
+
+TEST_F(MeshRenderTest, StreamsFollowTheTechniqueAndTheSkinning)
+{
+    struct Row
+    {
+        const char* pszName;
+        const char* pszPattern;
+        bool bBump;
+        bool bSkinning;
+        std::vector<StreamBinding> expected; // beside stream 0
+    };
+    const Row rows[] = {
+        {"plain", "MeshLit.*", false, false, {{1, false, 0}}},
+        {"skinned: bones on 1", "MeshSkinned.*", false, true, {{1, true, 16}}},
+        {"tangents on 1, no bones", "MeshBump.*", true, false, {{1, true, 32}, {2, false, 0}}},
+        {"tangents on 1, bones on 2", "MeshSkinnedBump.*", true, true, {{1, true, 32}, {2, true, 16}}},
+        {"skinned, technique without BoneMatrices", "MeshLit.*", false, true, {{1, false, 0}}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.pszName);
+        Material& material = UseMaterial(row.pszPattern);
+        if (row.bBump)
+            material.SetMapEnabled(kMapBump, true);
+        ASSERT_GT(material.GetPassCount(), 0);
+        Mesh mesh(BlendedBar({"First", "Second"}), &m_Scene, &m_Owner, 0, false);
+        mesh.SetSkinning(row.bSkinning);
+        m_Device.ClearCalls();
+        mesh.Render(&m_Device);
+        EXPECT_EQ(m_Device.CountOf("DrawIndexedPrimitive"), 1u);
+        const std::vector<StreamBinding> bindings = StreamBindings(m_Device);
+        ASSERT_EQ(bindings.size(), row.expected.size());
+        for (size_t i = 0; i < bindings.size(); ++i)
+        {
+            EXPECT_EQ(bindings[i].nStream, row.expected[i].nStream) << i;
+            EXPECT_EQ(bindings[i].bBuffer, row.expected[i].bBuffer) << i;
+            EXPECT_EQ(bindings[i].nStride, row.expected[i].nStride) << i;
+        }
+        if (row.bSkinning && material.GetTechnique()->IsVariableUsed("BoneMatrices"))
+        {
+            const EffectVariable& bones = *material.GetTechnique()->GetVariables().at("BoneMatrices").pVariable;
+            EXPECT_EQ(bones.GetVectorCount(), 6u) << "three rows per bone";
+            EXPECT_EQ(bones.GetVectorArray(), reinterpret_cast<const float*>(mesh.GetBoneRows().data()));
+        }
+        CDeviceStateCache::Instance().ReleaseDeviceObjects();
+    }
+
+    // Without its material the skinned mesh draws unskinned.
+    UseMaterial("MeshSkinned.*");
+    Mesh mesh(BlendedBar({"First", "Second"}), &m_Scene, &m_Owner, 0, false);
+    mesh.SetSkinning(true);
+    mesh.SetUseMaterial(false);
+    m_Device.ClearCalls();
+    mesh.Render(&m_Device);
+    const std::vector<StreamBinding> bindings = StreamBindings(m_Device);
+    ASSERT_EQ(bindings.size(), 1u);
+    EXPECT_FALSE(bindings[0].bBuffer);
+    EXPECT_EQ(m_Device.CountOf("DrawIndexedPrimitive"), 1u);
+}
+
+TEST_F(MeshRenderTest, ATangentPassOnAMeshWithoutFramesIsNotDrawn)
+{
+    Material& material = UseMaterial("MeshBump.*");
+    material.SetMapEnabled(kMapBump, true);
+    // Positions and one texture set: no normal to make frames from.
+    std::string bytes;
+    for (const D3DXVECTOR3& p : Grid(2).positions)
+    {
+        const float v[5] = {p.x, p.y, p.z, p.x, p.y};
+        bytes.append(reinterpret_cast<const char*>(v), sizeof v);
+    }
+    const std::vector<uint16_t> indices = Grid(2).indices;
+    Mesh mesh(Message(D3DFVF_XYZ | D3DFVF_TEX1, 4, bytes, int(indices.size()), IndexBytes(indices)), &m_Scene,
+              &m_Owner, 0, false);
+    LogCapture log;
+    m_Device.ClearCalls();
+    mesh.Render(&m_Device);
+    mesh.Render(&m_Device);
+    EXPECT_EQ(m_Device.CountOf("DrawIndexedPrimitive"), 0u);
+    EXPECT_EQ(log.Count("needs tangent frames and the mesh has none"), 1u) << log.Text();
+    for (const StreamBinding& binding : StreamBindings(m_Device))
+        EXPECT_FALSE(binding.nStream == 1 && binding.bBuffer);
+}

@@ -99,7 +99,7 @@ bool Mesh::BindExtraStreams(IDirect3DDevice9* pDevice, bool bTangents)
     if (bTangents)
     {
         IDirect3DVertexBuffer9* pTangents = nullptr;
-        if (m_pTangentBuffer)
+        if (m_pTangentBuffer || EnsureTangents())
         {
             m_pTangentBuffer->Update();
             pTangents = m_pTangentBuffer->GetBuffer();

@@ -21,6 +21,11 @@ void Mesh::SetSkinning(bool bOn)
     m_bSkinningEnabled = bOn;
     if (!bOn)
         return;
+    if (!m_BlendData.empty() && !m_pBoneBuffer)
+    {
+        CreateBoneBuffer();
+        m_bBonesResolved = false;
+    }
     // The box bounds the bind pose, not what the bones make of it.
     m_bCullingEnabled = false;
 }
