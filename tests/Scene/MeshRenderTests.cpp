@@ -587,3 +587,48 @@ TEST_F(MeshRenderTest, ATangentPassOnAMeshWithoutFramesIsNotDrawn)
     for (const StreamBinding& binding : StreamBindings(m_Device))
         EXPECT_FALSE(binding.nStream == 1 && binding.bBuffer);
 }
+
+TEST_F(MeshRenderTest, AShaderPassMovingTheClipPlaneDrawsOneTriangleFirst)
+{
+    UseMaterial("MeshSkinned.*");
+    Mesh mesh(BlendedBar({"First", "Second"}), &m_Scene, &m_Owner, 0, false);
+    mesh.SetSkinning(true);
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    const float plane[4] = {0, 1, 0, -0.5f};
+    cache.SetClipPlane(0, plane);
+    cache.SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+    cache.MarkWorldSpacePlane();
+    m_Device.ClearCalls();
+    mesh.Render(&m_Device);
+    EXPECT_EQ(Trace({"DrawIndexedPrimitive"}), std::vector<std::string>({"DrawIndexedPrimitive(4, 0, 0, 6, 0, 1)",
+                                                                        "DrawIndexedPrimitive(4, 0, 0, 6, 0, 4)"}));
+    // The plane is in the shader's space now: one draw.
+    m_Device.ClearCalls();
+    mesh.Render(&m_Device);
+    EXPECT_EQ(Trace({"DrawIndexedPrimitive"}), std::vector<std::string>({"DrawIndexedPrimitive(4, 0, 0, 6, 0, 4)"}));
+    EXPECT_EQ(Mesh::GetDrawCalls(), 2u) << "the extra triangle is no draw call of its own";
+    cache.SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+}
+
+TEST(MeshDebugDrawing, WireframeWithTangentFramesAddsTheirLines)
+{
+    FakeScene scene;
+    FakeOwner owner;
+    Mesh mesh(StaticMessage(Grid(3)), &scene, &owner, 0, false);
+    ASSERT_TRUE(mesh.EnsureTangents());
+    CDebugInfo& overlay = CDebugInfo::GetInstance();
+    overlay.ResetFrame();
+    mesh.DrawWireframe();
+    const auto& vertices = overlay.GetWorldLines().GetVertices();
+    ASSERT_EQ(overlay.GetWorldLines().GetIndexCount(), 6u * mesh.GetVertexCount()) << "three lines per vertex";
+    size_t nRed = 0, nGreen = 0, nBlue = 0;
+    for (const DebugVertex& v : vertices)
+    {
+        nRed += v.colour == 0xFFFF0000u;
+        nGreen += v.colour == 0xFF00FF00u;
+        nBlue += v.colour == 0xFF0000FFu;
+    }
+    EXPECT_EQ(nRed, nGreen);
+    EXPECT_EQ(nGreen, nBlue);
+    EXPECT_EQ(nRed + nGreen + nBlue, vertices.size());
+}
