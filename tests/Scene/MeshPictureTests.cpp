@@ -169,8 +169,8 @@ ScenePack::Mesh FacingQuad()
 ComPtr<IDirect3DTexture9> DomeNormalMap(IDirect3DDevice9* pDevice)
 {
     ComPtr<IDirect3DTexture9> pTexture;
-    if (FAILED(pDevice->CreateTexture(32, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, pTexture.GetAddressOf(),
-                                      nullptr)))
+    if (FAILED(
+            pDevice->CreateTexture(32, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, pTexture.GetAddressOf(), nullptr)))
         return nullptr;
     D3DLOCKED_RECT rect;
     if (FAILED(pTexture->LockRect(0, &rect, nullptr, 0)))
@@ -256,8 +256,8 @@ ScenePack::Mesh TwoBoneBar()
         if (i < 8)
         {
             const uint16_t v = uint16_t(i * 2);
-            indices.insert(indices.end(), {v, uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 2), uint16_t(v + 1),
-                                           uint16_t(v + 3)});
+            indices.insert(indices.end(),
+                           {v, uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 2), uint16_t(v + 1), uint16_t(v + 3)});
         }
     }
     ScenePack::Mesh message = Message(D3DFVF_XYZB4 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_NORMAL | D3DFVF_TEX1, 18, bytes,

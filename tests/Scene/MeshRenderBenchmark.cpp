@@ -61,8 +61,8 @@ TEST(MeshRenderBenchmark, FrameOfOneMaterial)
     RecordingDevice device;
     CDeviceStateCache::Instance().SetDevice(&device);
 
-    std::printf("%-22s %8s %8s %16s %16s %12s\n", "frame", "meshes", "passes", "state calls/pass",
-                "other calls/pass", "ns/pass");
+    std::printf("%-22s %8s %8s %16s %16s %12s\n", "frame", "meshes", "passes", "state calls/pass", "other calls/pass",
+                "ns/pass");
     for (const char* pszPattern : {"MeshLit.*", "MeshThreePass.*"})
     {
         Material material;

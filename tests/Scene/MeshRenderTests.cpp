@@ -117,10 +117,10 @@ TEST_F(MeshRenderTest, EachPassIsOneDrawInItsOwnSaveScope)
     mesh.Render(&m_Device);
 
     const std::string draw = "DrawIndexedPrimitive(4, 0, 0, 9, 0, 8)";
-    EXPECT_EQ(Trace({"SetRenderState", "DrawIndexedPrimitive"}, kStencilRef),
-              std::vector<std::string>({"SetRenderState(57, 1)", draw, "SetRenderState(57, 0)", "SetRenderState(57, 2)",
-                                        draw, "SetRenderState(57, 0)", "SetRenderState(57, 3)", draw,
-                                        "SetRenderState(57, 0)"}));
+    EXPECT_EQ(
+        Trace({"SetRenderState", "DrawIndexedPrimitive"}, kStencilRef),
+        std::vector<std::string>({"SetRenderState(57, 1)", draw, "SetRenderState(57, 0)", "SetRenderState(57, 2)", draw,
+                                  "SetRenderState(57, 0)", "SetRenderState(57, 3)", draw, "SetRenderState(57, 0)"}));
     EXPECT_EQ(CachedRenderStates(), before) << "every pass leaves the cache as it found it";
     EXPECT_EQ(CDeviceStateCache::Instance().GetScopeDepth(), 0u);
     for (const RecordedCall& call : m_Device.Calls())
@@ -156,8 +156,8 @@ TEST_F(MeshRenderTest, ASecondMeshInASharedBufferDrawsFromItsOffsets)
     const UINT nVertexOffset = second.GetVertexBuffer()->GetOffset();
     ASSERT_GT(nIndexOffset, 0u) << "both meshes share one index buffer";
     ASSERT_EQ(second.GetIndexBuffer()->GetBuffer(), first.GetIndexBuffer()->GetBuffer());
-    EXPECT_EQ(Trace({"DrawIndexedPrimitive"}),
-              std::vector<std::string>({"DrawIndexedPrimitive(4, 0, 0, 4, " + std::to_string(nIndexOffset / 2) + ", 2)"}));
+    EXPECT_EQ(Trace({"DrawIndexedPrimitive"}), std::vector<std::string>({"DrawIndexedPrimitive(4, 0, 0, 4, " +
+                                                                         std::to_string(nIndexOffset / 2) + ", 2)"}));
     const std::vector<std::string> streams = Trace({"SetStreamSource"});
     ASSERT_EQ(streams.size(), 2u);
     EXPECT_EQ(streams[1].substr(streams[1].find(", ", 18)), ", " + std::to_string(nVertexOffset) + ", 32)");
@@ -327,8 +327,8 @@ TEST(MeshSort, ManyNaNDistancesStayAPermutation)
     D3DXMatrixIdentity(&identity);
     for (const bool bBackToFront : {true, false})
     {
-        Mesh::SortTrianglesByDistance(reinterpret_cast<const uint8_t*>(positions.data()), nVertices, 12,
-                                      sorted.data(), nTriangles, D3DXVECTOR3(0, 0, 0), identity, bBackToFront);
+        Mesh::SortTrianglesByDistance(reinterpret_cast<const uint8_t*>(positions.data()), nVertices, 12, sorted.data(),
+                                      nTriangles, D3DXVECTOR3(0, 0, 0), identity, bBackToFront);
         std::vector<uint16_t> check = sorted;
         std::sort(check.begin(), check.end());
         EXPECT_EQ(check, indices);
@@ -576,8 +576,8 @@ TEST_F(MeshRenderTest, ATangentPassOnAMeshWithoutFramesIsNotDrawn)
         bytes.append(reinterpret_cast<const char*>(v), sizeof v);
     }
     const std::vector<uint16_t> indices = Grid(2).indices;
-    Mesh mesh(Message(D3DFVF_XYZ | D3DFVF_TEX1, 4, bytes, int(indices.size()), IndexBytes(indices)), &m_Scene,
-              &m_Owner, 0, false);
+    Mesh mesh(Message(D3DFVF_XYZ | D3DFVF_TEX1, 4, bytes, int(indices.size()), IndexBytes(indices)), &m_Scene, &m_Owner,
+              0, false);
     LogCapture log;
     m_Device.ClearCalls();
     mesh.Render(&m_Device);
@@ -601,7 +601,7 @@ TEST_F(MeshRenderTest, AShaderPassMovingTheClipPlaneDrawsOneTriangleFirst)
     m_Device.ClearCalls();
     mesh.Render(&m_Device);
     EXPECT_EQ(Trace({"DrawIndexedPrimitive"}), std::vector<std::string>({"DrawIndexedPrimitive(4, 0, 0, 6, 0, 1)",
-                                                                        "DrawIndexedPrimitive(4, 0, 0, 6, 0, 4)"}));
+                                                                         "DrawIndexedPrimitive(4, 0, 0, 6, 0, 4)"}));
     // The plane is in the shader's space now: one draw.
     m_Device.ClearCalls();
     mesh.Render(&m_Device);

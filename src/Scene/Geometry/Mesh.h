@@ -360,7 +360,7 @@ private:
     IMeshScene* m_pScene = nullptr; // the scene the mesh was built from
     // Per bone slot: the owner's bind pose times the inverse of the bone's.
     std::vector<D3DXMATRIX> m_BoneOffsets;
-    std::vector<Object*> m_Bones; // the scene's; null for an unknown name
+    std::vector<Object*> m_Bones;        // the scene's; null for an unknown name
     std::vector<D3DXVECTOR4> m_BoneRows; // what "BoneMatrices" points at
     bool m_bSkinningEnabled = false;
     Material* m_pBoneVariableMaterial = nullptr; // the one m_pBoneVariable came from

@@ -304,10 +304,12 @@ void Mesh::SortTrianglesByDistance(const uint8_t* pVertices, uint32_t nVertexCou
     // comparison with them is no ordering, and the sort could run past the
     // table.
     if (bBackToFront)
-        std::sort(triangles.begin(), triangles.end(), [](const Triangle& a, const Triangle& b)
+        std::sort(triangles.begin(), triangles.end(),
+                  [](const Triangle& a, const Triangle& b)
                   { return !std::isnan(a.fKey) && (std::isnan(b.fKey) || a.fKey > b.fKey); });
     else
-        std::sort(triangles.begin(), triangles.end(), [](const Triangle& a, const Triangle& b)
+        std::sort(triangles.begin(), triangles.end(),
+                  [](const Triangle& a, const Triangle& b)
                   { return !std::isnan(a.fKey) && (std::isnan(b.fKey) || a.fKey < b.fKey); });
     for (uint32_t t = 0; t < nTriangleCount; ++t)
         std::memcpy(pIndices + size_t(t) * 3, triangles[t].corners, sizeof triangles[t].corners);
