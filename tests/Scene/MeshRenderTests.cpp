@@ -551,6 +551,20 @@ TEST_F(MeshRenderTest, StreamsFollowTheTechniqueAndTheSkinning)
         CDeviceStateCache::Instance().ReleaseDeviceObjects();
     }
 
+    // A mesh that goes takes its rows back from the effect.
+    {
+        Material& material = UseMaterial("MeshSkinned.*");
+        auto pMesh = std::make_unique<Mesh>(BlendedBar({"First", "Second"}), &m_Scene, &m_Owner, 0, false);
+        pMesh->SetSkinning(true);
+        pMesh->Render(&m_Device);
+        const EffectVariable& bones = *material.GetTechnique()->GetVariables().at("BoneMatrices").pVariable;
+        ASSERT_NE(bones.GetVectorArray(), nullptr);
+        pMesh.reset();
+        EXPECT_EQ(bones.GetVectorArray(), nullptr);
+        EXPECT_EQ(bones.GetVectorCount(), 0u);
+        CDeviceStateCache::Instance().ReleaseDeviceObjects();
+    }
+
     // Without its material the skinned mesh draws unskinned.
     UseMaterial("MeshSkinned.*");
     Mesh mesh(BlendedBar({"First", "Second"}), &m_Scene, &m_Owner, 0, false);

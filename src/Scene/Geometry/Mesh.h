@@ -81,7 +81,8 @@ public:
     // Every field but the reference count; handles are shared.
     Mesh(const Mesh& other) = default;
     Mesh& operator=(const Mesh& other) = default;
-    ~Mesh() override = default;
+    // Takes its bone rows back from the variable that points at them.
+    ~Mesh() override;
 
     // A copy with its own vertex data and vertex buffer, sharing the indices,
     // the index buffer and the material; the caller takes the first
@@ -263,6 +264,8 @@ public:
     bool BindBoneMatrices(IDirect3DDevice9* pDevice, unsigned nStream);
     // The rows BindBoneMatrices gives the effect: three per bone slot.
     const std::vector<D3DXVECTOR4>& GetBoneRows() const { return m_BoneRows; }
+    // The rows from the bones' current world matrices, the bones looked up
+    // again first when their names changed.
     void UpdateBoneRows();
     Object* GetBone(unsigned nSlot) const { return nSlot < m_Bones.size() ? m_Bones[nSlot] : nullptr; }
     void AddBonePrefix(const std::string& prefix);

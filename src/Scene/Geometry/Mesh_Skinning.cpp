@@ -16,6 +16,14 @@ constexpr UINT kBoneStride = 16;
 constexpr const char* kBoneVariable = "BoneMatrices";
 } // namespace
 
+Mesh::~Mesh()
+{
+    // The effect keeps the pointer until the next skinned draw sets its own.
+    if (const std::shared_ptr<EffectVariable> pVariable = m_pBoneVariable.lock())
+        if (pVariable->GetVectorArray() == reinterpret_cast<const float*>(m_BoneRows.data()))
+            pVariable->SetVectorArray(nullptr, 0);
+}
+
 void Mesh::SetSkinning(bool bOn)
 {
     m_bSkinningEnabled = bOn;
