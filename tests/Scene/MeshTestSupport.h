@@ -255,6 +255,23 @@ inline void ApplyCamera(Camera& camera, const D3DXVECTOR3& eye, const D3DXVECTOR
     camera.Apply(nullptr);
 }
 
+// Places a camera at (0, −100, 0) aimed at the origin, aspect and field of
+// view 1, near 1, far 1000, and applies it.
+inline void ApplyCameraOnMinusY(Camera& camera, IDirect3DDevice9* pDevice = nullptr)
+{
+    Object root("Root");
+    root.AddChild(&camera);
+    camera.SetAspect(1.0f);
+    camera.SetFov(1.0f);
+    camera.SetNear(1);
+    camera.SetFar(1000);
+    camera.SetLocalPosition(0, -100, 0);
+    camera.SetTargetPoint(0, 0, 0);
+    root.UpdateHierarchy();
+    root.RemoveChild(&camera);
+    camera.Apply(pDevice);
+}
+
 class FakeOwner : public IMeshOwner
 {
 public:
