@@ -133,6 +133,7 @@ public:
     const std::string& GetName() const override { return Object::GetName(); }
     const D3DXMATRIX& GetWorldMatrix() const override { return Object::GetWorldMatrix(); }
     bool IsOcclusionTestEnabled() const override { return m_bOcclusionTest; }
+    Object* GetSceneNode() override { return this; }
     uint32_t GetVertexCount() const override;
     uint32_t GetFaceCount() const override;
     D3DXVECTOR3 GetPosition() const override;

@@ -217,6 +217,9 @@ TEST_F(GeomObjectTest, DrawPartCullsAppliesOverridesInOrderAndRestoresThem)
     Camera camera("Camera");
     ApplyCameraOnMinusY(camera);
     GeomObject object(PackObject("Wall", 1, 1), &m_Scene);
+    // Its material has no effect: without it the mesh draws once under the
+    // object's states.
+    object.GetMesh(0)->SetUseMaterial(false);
     Place(object, 0, 0, 0);
     CDebugInfo& overlay = CDebugInfo::GetInstance();
 
@@ -419,6 +422,10 @@ TEST_F(GeomObjectDeviceTest, TheQueueDrawsTheOpaquePartThenBlendsTheTransparentO
     Stand(wall, -30, 0, -30);
     Stand(glass, -10, -10, -10);
     Stand(glow, -30, -5, 0, 10);
+    // Their materials have no effect: the meshes draw once under the
+    // objects' states.
+    for (GeomObject* pObject : {&wall, &glass, &glow})
+        pObject->GetMesh(0)->SetUseMaterial(false);
     glass.GetMesh(0)->SetTransparent(true);
     glow.GetMesh(0)->SetTransparent(true);
     wall.SetRenderStateOverride(D3DRS_TEXTUREFACTOR, 0xFF0000FF);
