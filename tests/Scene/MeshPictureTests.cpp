@@ -18,7 +18,7 @@
 #include "MeshTestSupport.h"
 #include "Scene/Geometry/Mesh.h"
 #include "Support/TestPaths.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 
 namespace
 {
