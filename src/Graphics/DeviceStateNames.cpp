@@ -233,11 +233,10 @@ int PickRandomRenderState()
     return kRenderStateNames[rand() % kCount].nState;
 }
 
-DWORD MakeRandomRenderStateValue(int nState)
+bool IsBooleanRenderState(int nState)
 {
     switch (nState)
     {
-    case D3DRS_ZENABLE:
     case D3DRS_ZWRITEENABLE:
     case D3DRS_ALPHATESTENABLE:
     case D3DRS_LASTPIXEL:
@@ -255,9 +254,37 @@ DWORD MakeRandomRenderStateValue(int nState)
     case D3DRS_POINTSPRITEENABLE:
     case D3DRS_POINTSCALEENABLE:
     case D3DRS_MULTISAMPLEANTIALIAS:
+    case D3DRS_INDEXEDVERTEXBLENDENABLE: return true;
+    default: return false;
+    }
+}
+
+bool IsFloatRenderState(int nState)
+{
+    switch (nState)
+    {
+    case D3DRS_FOGSTART:
+    case D3DRS_FOGEND:
+    case D3DRS_FOGDENSITY:
+    case D3DRS_POINTSIZE:
+    case D3DRS_POINTSIZE_MIN:
+    case D3DRS_POINTSCALE_A:
+    case D3DRS_POINTSCALE_B:
+    case D3DRS_POINTSCALE_C:
+    case D3DRS_POINTSIZE_MAX:
+    case D3DRS_TWEENFACTOR:
+    case D3DRS_DEPTHBIAS: return true;
+    default: return false;
+    }
+}
+
+DWORD MakeRandomRenderStateValue(int nState)
+{
+    switch (nState)
+    {
+    case D3DRS_ZENABLE:
     case D3DRS_PATCHEDGESTYLE:
     case D3DRS_DEBUGMONITORTOKEN:
-    case D3DRS_INDEXEDVERTEXBLENDENABLE:
     case D3DRS_COLORWRITEENABLE: return rand() % 2;
     case D3DRS_FILLMODE:
     case D3DRS_SHADEMODE:
@@ -279,16 +306,6 @@ DWORD MakeRandomRenderStateValue(int nState)
     case D3DRS_AMBIENT:
     case D3DRS_CLIPPLANEENABLE:
     case D3DRS_MULTISAMPLEMASK: return RandomWideValue();
-    case D3DRS_FOGSTART:
-    case D3DRS_FOGEND:
-    case D3DRS_FOGDENSITY:
-    case D3DRS_POINTSIZE:
-    case D3DRS_POINTSIZE_MIN:
-    case D3DRS_POINTSCALE_A:
-    case D3DRS_POINTSCALE_B:
-    case D3DRS_POINTSCALE_C:
-    case D3DRS_POINTSIZE_MAX:
-    case D3DRS_TWEENFACTOR: return RandomFloatBits();
     case D3DRS_DIFFUSEMATERIALSOURCE:
     case D3DRS_SPECULARMATERIALSOURCE:
     case D3DRS_AMBIENTMATERIALSOURCE:
@@ -302,7 +319,12 @@ DWORD MakeRandomRenderStateValue(int nState)
     case D3DRS_FOGVERTEXMODE: return rand() % 4;
     case D3DRS_BLENDOP: return rand() % 5 + 1;
     case D3DRS_DEPTHBIAS: return rand() % 17;
-    default: return 0;
+    default:
+        if (IsBooleanRenderState(nState))
+            return rand() % 2;
+        if (IsFloatRenderState(nState))
+            return RandomFloatBits();
+        return 0;
     }
 }
 

@@ -14,6 +14,10 @@ std::string GetTextureStageStateName(int nType);
 std::string GetRenderStateName(int nState);
 // The value as a signed decimal.
 std::string FormatStateValue(int nValue);
+// Whether the render state is a plain TRUE/FALSE switch.
+bool IsBooleanRenderState(int nState);
+// Whether the render state holds the bits of a float.
+bool IsFloatRenderState(int nState);
 
 // The check's random choices, from rand().
 int PickRandomTextureStageState();

@@ -1,5 +1,6 @@
 #include "Scene/OctreeNode.h"
 
+#include "Engine/Graphics/DebugInfo.h"
 #include "Scene/Intersection.h"
 
 #include <algorithm>
@@ -191,4 +192,25 @@ bool OctreeNode::Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& directi
     if (pTriangle)
         *pTriangle = best.triangle;
     return true;
+}
+
+void OctreeNode::Draw(const D3DXMATRIX& matrix) const
+{
+    if (!m_Triangles.empty())
+    {
+        // One face, then the opposite one in the same order.
+        constexpr float kSigns[8][3] = {{-1, -1, 1},  {-1, 1, 1},  {1, 1, 1},  {1, -1, 1},
+                                        {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}};
+        const float half = m_Edge * 0.5f;
+        D3DXVECTOR3 corners[8];
+        for (int i = 0; i < 8; ++i)
+        {
+            const D3DXVECTOR3 corner(m_Centre.x + kSigns[i][0] * half, m_Centre.y + kSigns[i][1] * half,
+                                     m_Centre.z + kSigns[i][2] * half);
+            D3DXVec3TransformCoord(&corners[i], &corner, &matrix);
+        }
+        CDebugInfo::GetInstance().AddBoxCorners(corners, D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+    }
+    for (const OctreeNode& child : m_Children)
+        child.Draw(matrix);
 }

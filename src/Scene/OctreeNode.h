@@ -37,6 +37,10 @@ public:
     bool Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, const std::vector<D3DXVECTOR3>& positions,
                    D3DXVECTOR3& point, uint32_t* pTriangle = nullptr) const;
 
+    // The twelve edges of every cell that lists triangles, corners under the
+    // matrix, in opaque white on the debug overlay.
+    void Draw(const D3DXMATRIX& matrix) const;
+
     // Neither triangles nor children.
     bool IsEmpty() const { return m_Triangles.empty() && m_Children.empty(); }
     const D3DXVECTOR3& GetCentre() const { return m_Centre; }

@@ -10,15 +10,18 @@
 #include "Engine/Graphics/Effects/EffectManager.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestPaths.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 
 class MaterialFixture : public testing::Test
 {
 protected:
+    // The effects come from that folder of the test data.
+    explicit MaterialFixture(const char* pszEffects = "Effects/Material") : m_pszEffects(pszEffects) {}
+
     void SetUp() override
     {
         EffectManager::Shutdown();
-        m_Effects.SetRootPath(TestPaths::Data("Effects/Material"));
+        m_Effects.SetRootPath(TestPaths::Data(m_pszEffects));
         GetMainStorage().AddStorage(&m_Effects, true);
         CDeviceStateCache::Instance().SetDevice(&m_Device);
     }
@@ -29,6 +32,7 @@ protected:
         GetMainStorage().RemoveStorage(&m_Effects);
     }
 
+    const char* m_pszEffects;
     Storage::CDiskStorage m_Effects;
     RecordingDevice m_Device;
 };

@@ -1,6 +1,7 @@
 // Geometry objects from pack messages, their clones, their parts' sort
 // keys, and drawing a part on the recording device: culling, overrides,
-// lights and the debug overlay.
+// lights and the debug overlay; an opaque object and transparent ones, one
+// with blend overrides, blended by the queue on the real device.
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,13 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Scene/Camera.h"
+#include "Graphics/SuiteDevice.h"
 #include "MeshTestSupport.h"
 #include "Engine/Scene/GeomObject.h"
 #include "Scene/Light.h"
 #include "Scene/LightList.h"
 #include "Support/RecordingDevice.h"
+#include "Support/TestPaths.h"
 
 namespace
 {
@@ -71,23 +74,13 @@ protected:
         CDeviceStateCache::Instance().SetDevice(&m_Device);
         D3DXMatrixIdentity(&m_Identity);
     }
-    void TearDown() override { CDeviceStateCache::Instance().SetDevice(nullptr); }
-
-    // A camera at (0, -100, 0) aimed at the origin, applied.
-    void ApplyCamera(Camera& camera)
+    // The shared buffers made on the recording device go with it.
+    void TearDown() override
     {
-        Object root("Root");
-        root.AddChild(&camera);
-        camera.SetAspect(1.0f);
-        camera.SetFov(1.0f);
-        camera.SetNear(1);
-        camera.SetFar(1000);
-        camera.SetLocalPosition(0, -100, 0);
-        camera.SetTargetPoint(0, 0, 0);
-        root.UpdateHierarchy();
-        root.RemoveChild(&camera);
-        camera.Apply(nullptr);
+        CDeviceStateCache::Instance().ReleaseDeviceObjects();
+        CDeviceStateCache::Instance().SetDevice(nullptr);
     }
+
     void Place(Object& object, float x, float y, float z)
     {
         object.SetLocalPosition(x, y, z);
@@ -144,7 +137,7 @@ TEST_F(GeomObjectTest, ARecursiveCloneTakesGeometryChildrenOnlyAndIsDynamic)
     pGate->SetAmbientOverride(0x123456);
     pGate->GetPart(0);
 
-    GeomObject* pCopy = pGate->Clone("_2", nullptr, false, true, true);
+    GeomObject* pCopy = pGate->Clone("_2", nullptr, nullptr, false, false, true, true);
     EXPECT_EQ(pCopy->GetName(), "Gate_2");
     EXPECT_EQ(pCopy->GetParent(), &root);
     ASSERT_EQ(pCopy->GetChildren().size(), 1u) << "lights and cameras are not cloned";
@@ -160,7 +153,7 @@ TEST_F(GeomObjectTest, ARecursiveCloneTakesGeometryChildrenOnlyAndIsDynamic)
     pCopy->MakeDynamic();
     EXPECT_EQ(octree.m_nDrops, 0);
 
-    GeomObject* pOwnBuffers = pGate->CloneNamed("Fog", &root, true, true, false);
+    GeomObject* pOwnBuffers = pGate->CloneNamed("Fog", nullptr, &root, false, true, true, false);
     EXPECT_EQ(pOwnBuffers->GetName(), "Fog");
     EXPECT_TRUE(pOwnBuffers->GetChildren().empty());
     EXPECT_NE(pOwnBuffers->GetMesh(0)->GetVertexBuffer(), pGate->GetMesh(0)->GetVertexBuffer());
@@ -181,7 +174,7 @@ TEST_F(GeomObjectTest, ARecursiveCloneTakesGeometryChildrenOnlyAndIsDynamic)
 TEST_F(GeomObjectTest, PartsSortByBufferGroupDistanceAndIndex)
 {
     Camera camera("Camera");
-    ApplyCamera(camera);
+    ApplyCameraOnMinusY(camera);
     GeomObject nearA(PackObject("NearA", 1, 2), &m_Scene), farA(PackObject("FarA", 1, 1), &m_Scene),
         other(PackObject("Other", 1, 1, 0x102), &m_Scene), glassNear(PackObject("Glass5", 1, 1), &m_Scene),
         glassFar(PackObject("Glass10", 1, 1), &m_Scene), lost(PackObject("Lost", 1, 1), &m_Scene);
@@ -222,8 +215,11 @@ TEST_F(GeomObjectTest, PartsSortByBufferGroupDistanceAndIndex)
 TEST_F(GeomObjectTest, DrawPartCullsAppliesOverridesInOrderAndRestoresThem)
 {
     Camera camera("Camera");
-    ApplyCamera(camera);
+    ApplyCameraOnMinusY(camera);
     GeomObject object(PackObject("Wall", 1, 1), &m_Scene);
+    // Its material has no effect: without it the mesh draws once under the
+    // object's states.
+    object.GetMesh(0)->SetUseMaterial(false);
     Place(object, 0, 0, 0);
     CDebugInfo& overlay = CDebugInfo::GetInstance();
 
@@ -302,7 +298,7 @@ TEST_F(GeomObjectTest, DrawPartCullsAppliesOverridesInOrderAndRestoresThem)
 TEST_F(GeomObjectTest, ExcludedAndCulledLightsAreOffDuringThePartOnly)
 {
     Camera camera("Camera");
-    ApplyCamera(camera);
+    ApplyCameraOnMinusY(camera);
     GeomObject object(PackObject("Wall", 1, 1), &m_Scene);
     Place(object, 0, 0, 0);
     Light excluded("Excluded"), farPoint("FarPoint"), sun("Sun"), nearPoint("NearPoint");
@@ -354,7 +350,7 @@ TEST_F(GeomObjectTest, ExcludedAndCulledLightsAreOffDuringThePartOnly)
 TEST_F(GeomObjectTest, ScreenRectOfABoxInViewAndAcrossTheNearPlane)
 {
     Camera camera("Camera");
-    ApplyCamera(camera);
+    ApplyCameraOnMinusY(camera);
     D3DVIEWPORT9 viewport;
     m_Device.GetViewport(&viewport);
     const float fWidth = float(viewport.Width), fHeight = float(viewport.Height);
@@ -390,4 +386,115 @@ TEST_F(GeomObjectTest, ScreenRectOfABoxInViewAndAcrossTheNearPlane)
     EXPECT_LE(fBottom, fHeight);
     EXPECT_LT(fLeft, 1.0f);
     EXPECT_GT(fRight, fWidth - 1.0f);
+}
+
+namespace
+{
+class GeomObjectDeviceTest : public SuiteDevice<>
+{
+};
+
+// Scales the 1 × 1 grid by `size`, stands it up in the XZ plane (facing a
+// camera on −Y) and moves it to (x, y, z).
+void Stand(Object& object, float x, float y, float z, float size = 40)
+{
+    D3DXMATRIX scale, turn, move, identity;
+    D3DXMatrixScaling(&scale, size, size, size);
+    D3DXMatrixRotationX(&turn, D3DX_PI / 2);
+    D3DXMatrixTranslation(&move, x, y, z);
+    object.SetLocalMatrix(scale * turn * move);
+    object.Update(*D3DXMatrixIdentity(&identity));
+}
+} // namespace
+
+TEST_F(GeomObjectDeviceTest, TheQueueDrawsTheOpaquePartThenBlendsTheTransparentOnesOverIt)
+{
+    FakeScene scene;
+    Camera camera("Camera");
+
+    // Blue covers x and z from −30 to 10; half-transparent red, nearer, from
+    // −10 to 30: they overlap around the centre of the view. A green square
+    // whose blend overrides make it add to the blue sits at x −30 to −20,
+    // z 0 to 10, farther than the red.
+    GeomObject wall(PackObject("Wall", 1, 1, D3DFVF_XYZ | D3DFVF_TEX1), &scene);
+    GeomObject glass(PackObject("Glass", 1, 1, D3DFVF_XYZ | D3DFVF_TEX1), &scene);
+    GeomObject glow(PackObject("Glow", 1, 1, D3DFVF_XYZ | D3DFVF_TEX1), &scene);
+    Stand(wall, -30, 0, -30);
+    Stand(glass, -10, -10, -10);
+    Stand(glow, -30, -5, 0, 10);
+    // Their materials have no effect: the meshes draw once under the
+    // objects' states.
+    for (GeomObject* pObject : {&wall, &glass, &glow})
+        pObject->GetMesh(0)->SetUseMaterial(false);
+    glass.GetMesh(0)->SetTransparent(true);
+    glow.GetMesh(0)->SetTransparent(true);
+    wall.SetRenderStateOverride(D3DRS_TEXTUREFACTOR, 0xFF0000FF);
+    glass.SetRenderStateOverride(D3DRS_TEXTUREFACTOR, 0x80FF0000);
+    glow.SetRenderStateOverride(D3DRS_TEXTUREFACTOR, 0x20008000);
+    glow.SetSrcBlendOverride(D3DBLEND_ONE);
+    glow.SetDestBlendOverride(D3DBLEND_ONE);
+    RenderQueue queue;
+    queue.Add(glass);
+    queue.Add(glow);
+    queue.Add(wall);
+
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    cache.SetRenderState(D3DRS_LIGHTING, FALSE);
+    cache.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    cache.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    cache.SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+    m_pDevice->SetTexture(0, nullptr);
+    const D3DRENDERSTATETYPE watched[] = {D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,      D3DRS_DESTBLEND,
+                                          D3DRS_ALPHATESTENABLE,  D3DRS_TEXTUREFACTOR, D3DRS_ZWRITEENABLE};
+    std::vector<DWORD> before;
+    for (D3DRENDERSTATETYPE state : watched)
+        before.push_back(cache.GetRenderState(state));
+
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_pDevice->BeginScene(), D3D_OK);
+    ApplyCameraOnMinusY(camera, m_pDevice);
+    queue.Render();
+    m_pDevice->EndScene();
+    s_pDevice->SaveBackBuffer(TestPaths::Output("GeomObjectBlend.png"));
+
+    ASSERT_EQ(queue.GetCount(), 3);
+    EXPECT_EQ(queue.GetPart(0), wall.GetPart(0)) << "opaque first";
+    EXPECT_EQ(queue.GetPart(1), glow.GetPart(0)) << "then transparent, far first";
+    EXPECT_EQ(queue.GetPart(2), glass.GetPart(0));
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        EXPECT_EQ(cache.GetRenderState(watched[i]), before[i]) << "state " << watched[i];
+        DWORD nDevice = 0;
+        m_pDevice->GetRenderState(watched[i], &nDevice);
+        EXPECT_EQ(nDevice, before[i]) << "state " << watched[i] << " on the device";
+    }
+
+    const std::vector<uint32_t> pixels = s_pDevice->ReadPixels();
+    ASSERT_FALSE(pixels.empty());
+    auto at = [&](float x, float y, float z)
+    {
+        D3DXVECTOR3 screen;
+        DXUtil::ProjectToScreen(&screen, D3DXVECTOR3(x, y, z));
+        return s_pDevice->PixelAt(pixels, UINT(screen.x), UINT(screen.y));
+    };
+    // Red at alpha 128/255 over blue, over black; green added to blue
+    // whatever its alpha; then blue alone and neither.
+    const struct
+    {
+        D3DXVECTOR3 point;
+        uint32_t nColour;
+    } rows[] = {
+        {{0, 0, 0}, 0x80007F},     {{20, -10, 20}, 0x800000}, {{-25, -5, 5}, 0x0080FF},
+        {{-20, 0, -20}, 0x0000FF}, {{-20, 0, 20}, 0x000000},
+    };
+    for (const auto& row : rows)
+    {
+        const uint32_t nPixel = at(row.point.x, row.point.y, row.point.z);
+        EXPECT_TRUE(ColoursNear(nPixel, row.nColour, 4))
+            << std::hex << nPixel << " at " << std::dec << row.point.x << ", " << row.point.z;
+    }
 }

@@ -1,6 +1,7 @@
 // Figures for meshes: the vertex cache before and after our reorder, what
-// the reorder and a whole construction cost, and the visibility tests per
-// mesh. Nothing here fails on time.
+// the reorder and a whole construction cost, the visibility tests per mesh,
+// tangent frames on first need, picking with and without the octree, and
+// morph frames with the upload they cause. Nothing here fails on time.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/Material.h"
@@ -16,7 +18,10 @@
 #include "MeshTestSupport.h"
 #include "Scene/Geometry/D3DXStandIns.h"
 #include "Scene/Geometry/Mesh.h"
+#include "Scene/Geometry/SoftwareMesh.h"
 #include "Support/BenchmarkClock.h"
+#include "Support/RecordingDevice.h"
+#include "Support/TestDevice.h"
 
 namespace
 {
@@ -49,15 +54,7 @@ std::vector<uint16_t> Reordered(const IndexedMesh& mesh)
     return out;
 }
 
-class MeshBenchmark : public testing::Test
-{
-protected:
-    MeshBenchmark() { m_Scene.m_Materials["Stone"] = &m_Material; }
-
-    Material m_Material;
-    FakeScene m_Scene;
-    FakeOwner m_Owner;
-};
+using MeshBenchmark = StoneMeshTest;
 } // namespace
 
 TEST_F(MeshBenchmark, VertexCacheReorder)
@@ -149,4 +146,171 @@ TEST_F(MeshBenchmark, VisibilityTests)
         std::printf("UpdateOcclusion, %2d volumes: %.1f ns per mesh, %.2f ns per mesh and volume (%d occluded)\n",
                     nVolumes, fSeconds * 1e9 / kMeshes, fSeconds * 1e9 / kMeshes / nVolumes, nOccluded);
     }
+}
+
+TEST_F(MeshBenchmark, TangentFramesOnFirstNeed)
+{
+    std::printf("%-24s %9s %9s %9s %12s\n", "tangent frames", "vertices", "added", "ms", "ns/vertex");
+    for (const int nSide : {64, 128, 180})
+        for (const bool bMirrored : {false, true})
+        {
+            const ScenePack::Mesh message = TexturedMessage(GridVertices(nSide, bMirrored), GridIndices(nSide, nSide));
+            double fBest = 1e30;
+            uint32_t nAdded = 0;
+            for (int i = 0; i < 3; ++i)
+            {
+                Mesh mesh(message, &m_Scene, &m_Owner, 0, false);
+                const double fStart = BenchmarkSeconds();
+                mesh.EnsureTangents();
+                fBest = std::min(fBest, BenchmarkSeconds() - fStart);
+                nAdded = mesh.GetVertexCount() - uint32_t(nSide * nSide);
+            }
+            std::printf("%3d x %-3d grid, %-9s %9d %9u %9.2f %12.1f\n", nSide, nSide, bMirrored ? "mirrored" : "plain",
+                        nSide * nSide, nAdded, fBest * 1e3, fBest * 1e9 / (nSide * nSide));
+        }
+}
+
+TEST_F(MeshBenchmark, PickingWithAndWithoutTheOctree)
+{
+    constexpr int kRays = 1000;
+    const D3DXMATRIX world = Transform(D3DXVECTOR3(2.0f, 0.5f, 1.0f), 0.8f, 0.3f, D3DXVECTOR3(3, -2, 10));
+    std::printf("%-10s %10s %14s %14s %12s %8s\n", "picking", "triangles", "octree build ms", "octree us/ray",
+                "brute us/ray", "hits");
+    for (const int nTriangles : {2000, 20000})
+    {
+        const IndexedMesh soup = TriangleSoup(nTriangles, 17);
+        const ScenePack::Mesh message = StaticMessage(soup);
+        const Mesh brute(message, &m_Scene, &m_Owner, 0, false);
+        Mesh tree(message, &m_Scene, &m_Owner, 0, false);
+        const double fBuild = BestSeconds([&] { tree.BuildOctree(); }, 3);
+
+        std::mt19937 random(3);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>> rays;
+        for (int r = 0; r < kRays; ++r)
+        {
+            D3DXVECTOR3 origin(unit(random), unit(random), unit(random)), target(unit(random), unit(random), 0);
+            D3DXVec3Normalize(&origin, &origin);
+            origin *= 4.0f;
+            D3DXVECTOR3 worldOrigin, worldDirection;
+            const D3DXVECTOR3 direction = target - origin;
+            D3DXVec3TransformCoord(&worldOrigin, &origin, &world);
+            D3DXVec3TransformNormal(&worldDirection, &direction, &world);
+            rays.emplace_back(worldOrigin, worldDirection);
+        }
+        int nHits = 0;
+        const auto pick = [&](const Mesh& mesh)
+        {
+            for (const auto& [origin, direction] : rays)
+            {
+                D3DXVECTOR3 point;
+                nHits += mesh.Intersect(point, origin, direction, world);
+            }
+        };
+        const double fTree = BestSeconds([&] { pick(tree); }, 3);
+        const double fBrute = BestSeconds([&] { pick(brute); }, 1);
+        std::printf("%-10s %10d %14.2f %14.2f %12.2f %8d\n", "soup", nTriangles, fBuild * 1e3, fTree * 1e6 / kRays,
+                    fBrute * 1e6 / kRays, nHits / 4);
+    }
+}
+
+namespace
+{
+// Meshes of one format that share the vertex buffer of the one in the
+// middle, which blends two frames of a grid.
+struct MorphScene
+{
+    MorphScene(int nSide, IMeshScene* pScene, IMeshOwner* pOwner, DWORD nUsage)
+        : first(TexturedMessage(GridVertices(nSide, false), GridIndices(nSide, nSide)))
+    {
+        std::vector<TexturedVertex> moved = GridVertices(nSide, false);
+        for (TexturedVertex& v : moved)
+            v.position.z = 1.0f;
+        second = TexturedMessage(moved, GridIndices(nSide, nSide));
+        a = std::make_unique<SoftwareMesh>(first);
+        b = std::make_unique<SoftwareMesh>(second);
+        for (int i = 0; i < 9; ++i)
+        {
+            others.push_back(std::make_unique<Mesh>(first, pScene, pOwner, 0, false));
+            if (i == 4)
+                pMorphed = std::make_unique<Mesh>(first, pScene, pOwner, 1, false);
+        }
+        for (Mesh* pMesh : All())
+        {
+            pMesh->SetVertexBufferUsage(nUsage);
+            pMesh->GetVertexBuffer()->Update();
+        }
+    }
+    std::vector<Mesh*> All()
+    {
+        std::vector<Mesh*> meshes{pMorphed.get()};
+        for (const std::unique_ptr<Mesh>& pMesh : others)
+            meshes.push_back(pMesh.get());
+        return meshes;
+    }
+    void Frame(float t)
+    {
+        pMorphed->InterpolateFrames(*a, *b, t);
+        pMorphed->GetVertexBuffer()->Update();
+    }
+
+    ScenePack::Mesh first, second;
+    std::unique_ptr<SoftwareMesh> a, b;
+    std::vector<std::unique_ptr<Mesh>> others;
+    std::unique_ptr<Mesh> pMorphed;
+};
+} // namespace
+
+TEST_F(MeshBenchmark, MorphFramesAndTheirUpload)
+{
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    std::printf("%-14s %9s %10s %14s %16s %16s\n", "morph frames", "vertices", "usage", "us/frame", "bytes uploaded",
+                "shared buffer");
+    TestDevice device(64, 64);
+    for (const int nSide : {32, 100})
+        for (const DWORD nUsage : {DWORD(D3DUSAGE_WRITEONLY), DWORD(D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY)})
+        {
+            const char* pszUsage = nUsage & D3DUSAGE_DYNAMIC ? "dynamic" : "static";
+            double fSeconds = 0.0;
+            if (device.Device())
+            {
+                cache.SetDevice(device.Device());
+                {
+                    MorphScene scene(nSide, &m_Scene, &m_Owner, nUsage);
+                    int nFrame = 0;
+                    fSeconds = BestSeconds(
+                                   [&]
+                                   {
+                                       for (int i = 0; i < 100; ++i)
+                                           scene.Frame(float(++nFrame % 10) / 10.0f);
+                                   },
+                                   3) /
+                               100;
+                }
+                cache.ReleaseDeviceObjects();
+            }
+
+            // What one frame locks, seen on a recording device.
+            RecordingDevice recording;
+            cache.SetDevice(&recording);
+            uint64_t nBytes = 0;
+            UINT nShared = 0;
+            {
+                MorphScene scene(nSide, &m_Scene, &m_Owner, nUsage);
+                recording.ClearCalls();
+                scene.Frame(0.5f);
+                for (const RecordedCall& call : recording.Calls())
+                    if (std::string(call.pszMethod) == "VertexBuffer::Lock")
+                        nBytes += call.args[1];
+                const std::shared_ptr<CManagedVertexBuffer>& pPiece = scene.pMorphed->GetVertexBuffer();
+                for (const auto& pInfo : CVertexBufferManager::Instance().GetBuffers())
+                    for (const std::weak_ptr<CManagedVertexBuffer>& pMember : pInfo->m_Members)
+                        if (pMember.lock() == pPiece)
+                            nShared = pInfo->m_nSize;
+            }
+            cache.ReleaseDeviceObjects();
+            cache.SetDevice(nullptr);
+            std::printf("%-14s %9d %10s %14.2f %16llu %16u\n", "grid", nSide * nSide, pszUsage, fSeconds * 1e6,
+                        static_cast<unsigned long long>(nBytes), nShared);
+        }
 }

@@ -7,6 +7,7 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/Material.h"
+#include "Engine/Utils/ComPtr.h"
 #include "Graphics/SuiteDevice.h"
 #include "MeshTestSupport.h"
 #include "Scene/Geometry/Mesh.h"
@@ -102,4 +103,78 @@ TEST_F(MeshDrawTest, ReorderedMeshDrawsThePackOrdersPicture)
     }
     EXPECT_GT(nLit, drawn.size() / 2);
     EXPECT_EQ(nDiffering, 0u);
+}
+
+TEST_F(MeshDrawTest, TangentFramesReachTheShaderFromStreamOne)
+{
+    FakeScene scene;
+    FakeOwner owner("Quad");
+    Material material;
+    scene.m_Materials["Stone"] = &material;
+    std::vector<TexturedVertex> vertices = MirroredQuad();
+    for (TexturedVertex& v : vertices)
+        v.position = D3DXVECTOR3(v.position.x * 2 - 1, v.position.y * 2 - 1, 0.5f);
+    Mesh mesh(TexturedMessage(vertices, kQuadIndices), &scene, &owner, 0, false);
+    ASSERT_TRUE(mesh.EnsureTangents());
+
+    // The position-less format is made as it is.
+    CManagedVertexBuffer& tangents = *mesh.GetTangentBuffer();
+    tangents.Update();
+    ASSERT_NE(tangents.GetBuffer(), nullptr);
+    D3DVERTEXBUFFER_DESC desc;
+    ASSERT_EQ(tangents.GetBuffer()->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.FVF, kTangentFrameFVF);
+    EXPECT_GE(desc.Size, 32u * mesh.GetVertexCount());
+
+    // The colour is the tangent: +x on the lower right face, -x on the
+    // upper left one.
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+                                          {1, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
+                                          D3DDECL_END()};
+    const char kShader[] = "vs_1_1\ndcl_position v0\ndcl_tangent v1\ndef c0, 0.5, 0.5, 0.5, 0.5\n"
+                           "mov oPos, v0\nmad oD0, v1, c0, c0\n";
+    ComPtr<ID3DXBuffer> pCode;
+    ASSERT_EQ(
+        D3DXAssembleShader(kShader, UINT(sizeof(kShader) - 1), nullptr, nullptr, 0, pCode.GetAddressOf(), nullptr),
+        D3D_OK);
+    ComPtr<IDirect3DVertexShader9> pShader;
+    ComPtr<IDirect3DVertexDeclaration9> pDeclaration;
+    ASSERT_EQ(
+        m_pDevice->CreateVertexShader(static_cast<const DWORD*>(pCode->GetBufferPointer()), pShader.GetAddressOf()),
+        D3D_OK);
+    ASSERT_EQ(m_pDevice->CreateVertexDeclaration(elements, pDeclaration.GetAddressOf()), D3D_OK);
+
+    CManagedVertexBuffer& positions = *mesh.GetVertexBuffer();
+    CManagedIndexBuffer& indices = *mesh.GetIndexBuffer();
+    positions.Update();
+    indices.Update();
+    m_pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_pDevice->SetRenderState(D3DRS_ZENABLE, FALSE);
+    m_pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    m_pDevice->SetPixelShader(nullptr);
+    m_pDevice->SetVertexShader(pShader.Get());
+    m_pDevice->SetVertexDeclaration(pDeclaration.Get());
+    m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+    m_pDevice->BeginScene();
+    m_pDevice->SetStreamSource(0, positions.GetBuffer(), positions.GetOffset(), mesh.GetStride());
+    m_pDevice->SetStreamSource(1, tangents.GetBuffer(), tangents.GetOffset(), sizeof(TangentFrame));
+    m_pDevice->SetIndices(indices.GetBuffer());
+    EXPECT_EQ(m_pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, mesh.GetVertexCount(), indices.GetOffset() / 2,
+                                              mesh.GetTriangleCount()),
+              D3D_OK);
+    m_pDevice->EndScene();
+    for (UINT nStream : {0u, 1u})
+        m_pDevice->SetStreamSource(nStream, nullptr, 0, 0);
+    m_pDevice->SetIndices(nullptr);
+    m_pDevice->SetVertexShader(nullptr);
+    m_pDevice->SetVertexDeclaration(nullptr);
+
+    const std::vector<uint32_t> pixels = s_pDevice->ReadPixels();
+    s_pDevice->SaveBackBuffer(TestPaths::Output("MeshTangentFrames.png"));
+    ASSERT_FALSE(pixels.empty());
+    // Rows run top down: (96, 96) lies below the diagonal's left end.
+    EXPECT_TRUE(ColoursNear(s_pDevice->PixelAt(pixels, 96, 96), 0xFF8080, 3))
+        << std::hex << s_pDevice->PixelAt(pixels, 96, 96);
+    EXPECT_TRUE(ColoursNear(s_pDevice->PixelAt(pixels, 32, 32), 0x008080, 3))
+        << std::hex << s_pDevice->PixelAt(pixels, 32, 32);
 }

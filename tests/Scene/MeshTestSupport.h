@@ -2,6 +2,8 @@
 // Index lists, pack messages and stand-ins for a mesh's owner, scene and
 // occluders, for the mesh tests and benchmarks.
 
+#include <gtest/gtest.h>
+
 #include <d3dx9math.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Scene/Camera.h"
 #include "Scene/Geometry/MeshServices.h"
 #include "Scene/Scene.pb.h"
@@ -99,6 +102,34 @@ inline IndexedMesh RandomFaces(int nVertices, int nFaces, uint32_t nSeed)
     return mesh;
 }
 
+// Small triangles at random places in [-1, 1]^3.
+inline IndexedMesh TriangleSoup(int nTriangles, uint32_t nSeed)
+{
+    std::mt19937 random(nSeed);
+    std::uniform_real_distribution<float> place(-1.0f, 1.0f), offset(-0.15f, 0.15f);
+    IndexedMesh mesh;
+    for (int k = 0; k < nTriangles; ++k)
+    {
+        const D3DXVECTOR3 centre(place(random), place(random), place(random));
+        for (int c = 0; c < 3; ++c)
+        {
+            mesh.positions.push_back(centre + D3DXVECTOR3(offset(random), offset(random), offset(random)));
+            mesh.indices.push_back(uint16_t(mesh.indices.size()));
+        }
+    }
+    return mesh;
+}
+
+// Scale, then yaw, pitch and a little roll, then the move.
+inline D3DXMATRIX Transform(const D3DXVECTOR3& scale, float fYaw, float fPitch, const D3DXVECTOR3& move)
+{
+    D3DXMATRIX s, r, t;
+    D3DXMatrixScaling(&s, scale.x, scale.y, scale.z);
+    D3DXMatrixRotationYawPitchRoll(&r, fYaw, fPitch, 0.3f * fYaw);
+    D3DXMatrixTranslation(&t, move.x, move.y, move.z);
+    return s * r * t;
+}
+
 // Vertices fetched per face through an LRU post-transform cache of the size.
 inline double CacheMissRatio(const uint16_t* pIndices, size_t nFaces, unsigned nCacheSize)
 {
@@ -132,6 +163,56 @@ inline std::string StaticVertices(const std::vector<D3DXVECTOR3>& positions)
     return bytes;
 }
 
+// Position, normal and one texture set per vertex: format 0x112.
+struct TexturedVertex
+{
+    D3DXVECTOR3 position;
+    D3DXVECTOR3 normal;
+    float s, t;
+};
+
+inline std::string TexturedVertices(const std::vector<TexturedVertex>& vertices)
+{
+    static_assert(sizeof(TexturedVertex) == 32, "TexturedVertex layout");
+    return std::string(reinterpret_cast<const char*>(vertices.data()), vertices.size() * sizeof(TexturedVertex));
+}
+
+// Triangle (0, 1, 2) maps s along +x, triangle (0, 2, 3) along -x: the two
+// shared corners need two frames each.
+inline std::vector<TexturedVertex> MirroredQuad()
+{
+    const D3DXVECTOR3 n(0, 0, -1);
+    return {{{0, 0, 0}, n, 0, 0}, {{1, 0, 0}, n, 1, 0}, {{1, 1, 0}, n, 1, 1}, {{0, 1, 0}, n, 2, 1}};
+}
+inline const std::vector<uint16_t> kQuadIndices = {0, 1, 2, 0, 2, 3};
+
+// A side x side grid with s = x, t = y, or with s mirrored at the middle
+// column (side odd) so that the vertices on that column split.
+inline std::vector<TexturedVertex> GridVertices(int side, bool bMirrored, int rows = 0)
+{
+    std::vector<TexturedVertex> vertices;
+    const float middle = float(side / 2);
+    for (int y = 0; y < (rows ? rows : side); ++y)
+        for (int x = 0; x < side; ++x)
+            vertices.push_back(
+                {{float(x), float(y), 0}, {0, 0, -1}, bMirrored ? fabsf(float(x) - middle) : float(x), float(y)});
+    return vertices;
+}
+
+// Faces of a grid of columns x rows vertices, in row order.
+inline std::vector<uint16_t> GridIndices(int columns, int rows)
+{
+    std::vector<uint16_t> indices;
+    for (int y = 0; y + 1 < rows; ++y)
+        for (int x = 0; x + 1 < columns; ++x)
+        {
+            const uint16_t v = uint16_t(y * columns + x), s = uint16_t(columns);
+            indices.insert(indices.end(),
+                           {v, uint16_t(v + s + 1), uint16_t(v + 1), v, uint16_t(v + s), uint16_t(v + s + 1)});
+        }
+    return indices;
+}
+
 inline std::string IndexBytes(const std::vector<uint16_t>& indices)
 {
     return std::string(reinterpret_cast<const char*>(indices.data()), indices.size() * 2);
@@ -148,6 +229,13 @@ inline ScenePack::Mesh Message(uint32_t fvf, int nVertices, const std::string& v
     message.set_numindices(nIndices);
     message.set_indices(indices);
     return message;
+}
+
+inline ScenePack::Mesh TexturedMessage(const std::vector<TexturedVertex>& vertices,
+                                       const std::vector<uint16_t>& indices, const std::string& material = "Stone")
+{
+    return Message(0x112, int(vertices.size()), TexturedVertices(vertices), int(indices.size()), IndexBytes(indices),
+                   material);
 }
 
 inline ScenePack::Mesh StaticMessage(const IndexedMesh& mesh, const std::string& material = "Stone")
@@ -167,6 +255,23 @@ inline void ApplyCamera(Camera& camera, const D3DXVECTOR3& eye, const D3DXVECTOR
     camera.Apply(nullptr);
 }
 
+// Places a camera at (0, −100, 0) aimed at the origin, aspect and field of
+// view 1, near 1, far 1000, and applies it.
+inline void ApplyCameraOnMinusY(Camera& camera, IDirect3DDevice9* pDevice = nullptr)
+{
+    Object root("Root");
+    root.AddChild(&camera);
+    camera.SetAspect(1.0f);
+    camera.SetFov(1.0f);
+    camera.SetNear(1);
+    camera.SetFar(1000);
+    camera.SetLocalPosition(0, -100, 0);
+    camera.SetTargetPoint(0, 0, 0);
+    root.UpdateHierarchy();
+    root.RemoveChild(&camera);
+    camera.Apply(pDevice);
+}
+
 class FakeOwner : public IMeshOwner
 {
 public:
@@ -174,10 +279,12 @@ public:
     const std::string& GetName() const override { return m_Name; }
     const D3DXMATRIX& GetWorldMatrix() const override { return m_World; }
     bool IsOcclusionTestEnabled() const override { return m_bOcclusionTest; }
+    Object* GetSceneNode() override { return m_pNode; }
 
     std::string m_Name;
     D3DXMATRIX m_World;
     bool m_bOcclusionTest = true;
+    Object* m_pNode = nullptr;
 };
 
 class FakeScene : public IMeshScene
@@ -188,8 +295,14 @@ public:
         const auto it = m_Materials.find(name);
         return it == m_Materials.end() ? nullptr : it->second;
     }
+    Object* FindObject(const std::string& name) override
+    {
+        const auto it = m_Objects.find(name);
+        return it == m_Objects.end() ? nullptr : it->second;
+    }
 
     std::map<std::string, Material*> m_Materials;
+    std::map<std::string, Object*> m_Objects;
 };
 
 class FakeOccluders : public IOccluderSet
@@ -198,5 +311,16 @@ public:
     const std::vector<OcclusionVolume>& GetVolumes() const override { return m_Volumes; }
 
     std::vector<OcclusionVolume> m_Volumes;
+};
+
+// Meshes of the owner "Door" whose material "Stone" the scene holds.
+class StoneMeshTest : public testing::Test
+{
+protected:
+    StoneMeshTest() { m_Scene.m_Materials["Stone"] = &m_Material; }
+
+    Material m_Material;
+    FakeScene m_Scene;
+    FakeOwner m_Owner;
 };
 } // namespace MeshTest

@@ -111,6 +111,14 @@ private:
     void LoadRenderState(const TiXmlElement* pElement);
     void LoadTransform(const TiXmlElement* pElement);
     void LoadShaderConstant(const TiXmlElement* pElement, bool bVertex);
+    // Clears the selector and takes the shader's "Name"; the start of both
+    // shader elements.
+    void BeginShader(const TiXmlElement* pElement);
+    // The named shader the element's "Link" points at; null without a link,
+    // or after a message when no shader has that name.
+    template <class TShader>
+    const TShader* FindLinkedShader(const TiXmlElement* pElement, const std::map<std::string, TShader>& shaders,
+                                    const char* pszKind);
     void LoadVertexShader(const TiXmlElement* pElement);
     void LoadPixelShader(const TiXmlElement* pElement);
     void LoadMatch(const TiXmlElement* pElement);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale>
+#include <memory>
 #include <sstream>
 #include <strings.h>
 
@@ -470,13 +471,34 @@ void EffectLoader::LoadPixelShaderCode(const TiXmlElement* pElement)
         m_NamedPixelShaders[m_ShaderName] = pShader;
 }
 
-void EffectLoader::LoadVertexShader(const TiXmlElement* pElement)
+void EffectLoader::BeginShader(const TiXmlElement* pElement)
 {
     m_SelectorName.clear();
     m_nSelectorValue = 0;
     m_nSelectorDefault = -1;
     const char* pszName = pElement->Attribute("Name");
     m_ShaderName = pszName ? pszName : "";
+}
+
+template <class TShader>
+const TShader* EffectLoader::FindLinkedShader(const TiXmlElement* pElement,
+                                              const std::map<std::string, TShader>& shaders, const char* pszKind)
+{
+    const char* pszLink = pElement->Attribute("Link");
+    if (!pszLink)
+        return nullptr;
+    const auto found = shaders.find(pszLink);
+    if (found == shaders.end())
+    {
+        AddMessage(FormatString("Can't find link to %s %s\n", pszKind, pszLink));
+        return nullptr;
+    }
+    return std::addressof(found->second);
+}
+
+void EffectLoader::LoadVertexShader(const TiXmlElement* pElement)
+{
+    BeginShader(pElement);
     for (const TiXmlElement* pChild = pElement->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement())
     {
         if (IsElementNamed(pChild, "Declaration"))
@@ -486,27 +508,16 @@ void EffectLoader::LoadVertexShader(const TiXmlElement* pElement)
         else if (IsElementNamed(pChild, "Match"))
             LoadMatch(pChild);
     }
-    const char* pszLink = pElement->Attribute("Link");
-    if (!pszLink)
+    const NamedVertexShader* pLinked = FindLinkedShader(pElement, m_NamedVertexShaders, "vertex shader");
+    if (!pLinked)
         return;
-    const auto found = m_NamedVertexShaders.find(pszLink);
-    if (found == m_NamedVertexShaders.end())
-    {
-        AddMessage(FormatString("Can't find link to vertex shader %s\n", pszLink));
-        return;
-    }
-    m_Pass.AddVertexShader(found->second.pShader.Get(), found->second.pDeclaration.Get(), m_nSelectorValue,
-                           ResolveSelector());
-    m_Pass.AddNeededComponents(found->second.semantics);
+    m_Pass.AddVertexShader(pLinked->pShader.Get(), pLinked->pDeclaration.Get(), m_nSelectorValue, ResolveSelector());
+    m_Pass.AddNeededComponents(pLinked->semantics);
 }
 
 void EffectLoader::LoadPixelShader(const TiXmlElement* pElement)
 {
-    m_SelectorName.clear();
-    m_nSelectorValue = 0;
-    m_nSelectorDefault = -1;
-    const char* pszName = pElement->Attribute("Name");
-    m_ShaderName = pszName ? pszName : "";
+    BeginShader(pElement);
     for (const TiXmlElement* pChild = pElement->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement())
     {
         if (IsElementNamed(pChild, "Code"))
@@ -514,14 +525,8 @@ void EffectLoader::LoadPixelShader(const TiXmlElement* pElement)
         else if (IsElementNamed(pChild, "Match"))
             LoadMatch(pChild);
     }
-    const char* pszLink = pElement->Attribute("Link");
-    if (!pszLink)
+    const ComPtr<IDirect3DPixelShader9>* pLinked = FindLinkedShader(pElement, m_NamedPixelShaders, "pixel shader");
+    if (!pLinked)
         return;
-    const auto found = m_NamedPixelShaders.find(pszLink);
-    if (found == m_NamedPixelShaders.end())
-    {
-        AddMessage(FormatString("Can't find link to pixel shader %s\n", pszLink));
-        return;
-    }
-    m_Pass.AddPixelShader(found->second.Get(), m_nSelectorValue, ResolveSelector());
+    m_Pass.AddPixelShader(pLinked->Get(), m_nSelectorValue, ResolveSelector());
 }

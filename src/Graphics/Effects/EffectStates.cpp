@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "Graphics/DeviceStateNames.h"
+
 namespace
 {
 struct NamedValue
@@ -331,6 +333,10 @@ ValueForm SamplerForm(uint32_t nState)
 
 ValueForm RenderForm(uint32_t nState)
 {
+    if (IsBooleanRenderState(static_cast<int>(nState)))
+        return {Form::Boolean, nullptr};
+    if (IsFloatRenderState(static_cast<int>(nState)))
+        return {Form::Float, nullptr};
     switch (nState)
     {
     case D3DRS_ZENABLE: return {Form::Named, TABLE(kDepthBuffering)};
@@ -355,35 +361,6 @@ ValueForm RenderForm(uint32_t nState)
     case D3DRS_PATCHEDGESTYLE: return {Form::Named, TABLE(kPatchEdges)};
     case D3DRS_DEBUGMONITORTOKEN: return {Form::Named, TABLE(kDebugTokens)};
     case D3DRS_BLENDOP: return {Form::Named, TABLE(kBlendOps)};
-    case D3DRS_ZWRITEENABLE:
-    case D3DRS_ALPHATESTENABLE:
-    case D3DRS_LASTPIXEL:
-    case D3DRS_DITHERENABLE:
-    case D3DRS_ALPHABLENDENABLE:
-    case D3DRS_FOGENABLE:
-    case D3DRS_SPECULARENABLE:
-    case D3DRS_RANGEFOGENABLE:
-    case D3DRS_STENCILENABLE:
-    case D3DRS_CLIPPING:
-    case D3DRS_LIGHTING:
-    case D3DRS_COLORVERTEX:
-    case D3DRS_LOCALVIEWER:
-    case D3DRS_NORMALIZENORMALS:
-    case D3DRS_POINTSPRITEENABLE:
-    case D3DRS_POINTSCALEENABLE:
-    case D3DRS_MULTISAMPLEANTIALIAS:
-    case D3DRS_INDEXEDVERTEXBLENDENABLE: return {Form::Boolean, nullptr};
-    case D3DRS_FOGSTART:
-    case D3DRS_FOGEND:
-    case D3DRS_FOGDENSITY:
-    case D3DRS_POINTSIZE:
-    case D3DRS_POINTSIZE_MIN:
-    case D3DRS_POINTSCALE_A:
-    case D3DRS_POINTSCALE_B:
-    case D3DRS_POINTSCALE_C:
-    case D3DRS_POINTSIZE_MAX:
-    case D3DRS_TWEENFACTOR:
-    case D3DRS_DEPTHBIAS: return {Form::Float, nullptr};
     default: return {Form::Integer, nullptr};
     }
 }

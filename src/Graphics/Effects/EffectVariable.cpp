@@ -58,24 +58,26 @@ EffectVariable& EffectVariable::SetTexture(IDirect3DBaseTexture9* pTexture)
     return *this;
 }
 
-void EffectVariable::SetMatrixArray(const float* pMatrices, uint32_t nCount)
+uint32_t EffectVariable::ClampArrayCount(uint32_t nCount, const char* pszArray) const
 {
     if (nCount > m_nArraySize)
-        g_Log.Printf("Error: constant float4x4 matrix array too big (%u > %u) [%s: %s]\n", nCount, m_nArraySize,
+        g_Log.Printf("Error: constant %s array too big (%u > %u) [%s: %s]\n", pszArray, nCount, m_nArraySize,
                      m_EffectName.c_str(), m_Name.c_str());
+    return std::min(nCount, m_nArraySize);
+}
+
+void EffectVariable::SetMatrixArray(const float* pMatrices, uint32_t nCount)
+{
     m_pMatrixArray = pMatrices;
     m_Kind = kEffectVariableMatrixArray;
-    m_nMatrixCount = std::min(nCount, m_nArraySize);
+    m_nMatrixCount = ClampArrayCount(nCount, "float4x4 matrix");
 }
 
 void EffectVariable::SetVectorArray(const float* pVectors, uint32_t nCount)
 {
-    if (nCount > m_nArraySize)
-        g_Log.Printf("Error: constant float4 vector array too big (%u > %u) [%s: %s]\n", nCount, m_nArraySize,
-                     m_EffectName.c_str(), m_Name.c_str());
     m_pVectorArray = pVectors;
     m_Kind = kEffectVariableVectorArray;
-    m_nVectorCount = std::min(nCount, m_nArraySize);
+    m_nVectorCount = ClampArrayCount(nCount, "float4 vector");
 }
 
 void EffectVariable::CopyValueFrom(const EffectVariable& other)

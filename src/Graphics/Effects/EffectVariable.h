@@ -62,6 +62,8 @@ public:
 private:
     // True when the kind is (or now becomes) the given one.
     bool TakeKind(EffectVariableKind kind);
+    // The count within the declared size, logged when it was above.
+    uint32_t ClampArrayCount(uint32_t nCount, const char* pszArray) const;
 
     uint32_t m_nDword = 0;
     float m_Vector[4] = {};

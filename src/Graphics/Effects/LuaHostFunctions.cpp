@@ -77,102 +77,99 @@ void LoadLibraries(LuaScriptHost& host, const std::string& candidate)
     }
 }
 
+// Calls each(text) for the arguments in order; false after an error at the
+// first that is not a string or a number, or when each gives false.
+template <class TEach>
+bool ForEachArgument(lua_State* L, char* pszError, TEach each)
+{
+    const int nCount = lua_gettop(L);
+    std::string text;
+    for (int i = 1; i <= nCount; ++i)
+    {
+        if (!ArgumentText(L, i, text))
+        {
+            SetError(pszError, "incorrect argument");
+            return false;
+        }
+        if (!each(text))
+            return false;
+    }
+    return true;
+}
+
 bool DoPrint(lua_State* L, char* pszError)
 {
-    try
-    {
-        LuaScriptHost* pHost = LuaScriptHost::FromState(L);
-        const int nCount = lua_gettop(L);
-        std::string text;
-        for (int i = 1; i <= nCount; ++i)
-        {
-            if (!ArgumentText(L, i, text))
-            {
-                SetError(pszError, "incorrect argument");
-                return false;
-            }
-            if (!pHost)
-                continue;
-            if (pHost->Context().output.size() + text.size() > kMaxOutput)
-            {
-                SetError(pszError, "the output is too long");
-                return false;
-            }
-            pHost->Context().output += text;
-        }
-        return true;
-    }
-    catch (const std::exception& e)
-    {
-        SetError(pszError, e.what());
-        return false;
-    }
+    LuaScriptHost* pHost = LuaScriptHost::FromState(L);
+    return ForEachArgument(L, pszError,
+                           [&](const std::string& text)
+                           {
+                               if (!pHost)
+                                   return true;
+                               if (pHost->Context().output.size() + text.size() > kMaxOutput)
+                               {
+                                   SetError(pszError, "the output is too long");
+                                   return false;
+                               }
+                               pHost->Context().output += text;
+                               return true;
+                           });
 }
 
 bool DoPrintToLog(lua_State* L, char* pszError)
 {
-    try
-    {
-        LuaScriptHost* pHost = LuaScriptHost::FromState(L);
-        const int nCount = lua_gettop(L);
-        std::string text;
-        for (int i = 1; i <= nCount; ++i)
-        {
-            if (!ArgumentText(L, i, text))
-            {
-                SetError(pszError, "incorrect argument");
-                return false;
-            }
-            g_Log.Printf("%s(%i) ", pHost ? pHost->Context().fileName.c_str() : "",
-                         pHost ? pHost->Context().nBlock : 0);
-            g_Log.Printf("- %s \n", text.c_str());
-        }
-        return true;
-    }
-    catch (const std::exception& e)
-    {
-        SetError(pszError, e.what());
-        return false;
-    }
+    LuaScriptHost* pHost = LuaScriptHost::FromState(L);
+    return ForEachArgument(L, pszError,
+                           [&](const std::string& text)
+                           {
+                               g_Log.Printf("%s(%i) ", pHost ? pHost->Context().fileName.c_str() : "",
+                                            pHost ? pHost->Context().nBlock : 0);
+                               g_Log.Printf("- %s \n", text.c_str());
+                               return true;
+                           });
 }
 
 bool DoRequire(lua_State* L, char* pszError)
 {
+    LuaScriptHost* pHost = LuaScriptHost::FromState(L);
+    if (!pHost)
+        return true;
+    return ForEachArgument(L, pszError,
+                           [&](const std::string& name)
+                           {
+                               for (const std::string& pattern : pHost->Context().packagePatterns)
+                               {
+                                   std::string candidate;
+                                   for (const char c : pattern)
+                                       candidate += c == '?' ? name : std::string(1, c);
+                                   // The storage ignores case, and so does the once-only rule.
+                                   std::string key = candidate;
+                                   for (char& c : key)
+                                       c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                                   if (!pHost->Context().loadedFiles.insert(key).second)
+                                       continue;
+                                   LoadLibraries(*pHost, candidate);
+                               }
+                               return true;
+                           });
+}
+
+// Runs a host function's C++ work, turning an exception into its error, and
+// raises the error only once the work and everything it made are gone.
+int RunHostFunction(lua_State* L, bool (*pfnWork)(lua_State*, char*))
+{
+    char error[kErrorSize] = "";
+    bool bDone = false;
     try
     {
-        LuaScriptHost* pHost = LuaScriptHost::FromState(L);
-        if (!pHost)
-            return true;
-        const int nCount = lua_gettop(L);
-        std::string name;
-        for (int i = 1; i <= nCount; ++i)
-        {
-            if (!ArgumentText(L, i, name))
-            {
-                SetError(pszError, "incorrect argument");
-                return false;
-            }
-            for (const std::string& pattern : pHost->Context().packagePatterns)
-            {
-                std::string candidate;
-                for (const char c : pattern)
-                    candidate += c == '?' ? name : std::string(1, c);
-                // The storage ignores case, and so does the once-only rule.
-                std::string key = candidate;
-                for (char& c : key)
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                if (!pHost->Context().loadedFiles.insert(key).second)
-                    continue;
-                LoadLibraries(*pHost, candidate);
-            }
-        }
-        return true;
+        bDone = pfnWork(L, error);
     }
     catch (const std::exception& e)
     {
-        SetError(pszError, e.what());
-        return false;
+        SetError(error, e.what());
     }
+    if (!bDone)
+        return luaL_error(L, "%s", error);
+    return 0;
 }
 
 // Pushes the value; false when the key is to be handed back unchanged.
@@ -210,26 +207,17 @@ bool DoVariableIndex(lua_State* L, char* pszError, lua_Number& value)
 
 int LuaPrint(lua_State* L)
 {
-    char error[kErrorSize] = "";
-    if (!DoPrint(L, error))
-        return luaL_error(L, "%s", error);
-    return 0;
+    return RunHostFunction(L, &DoPrint);
 }
 
 int LuaPrintToLog(lua_State* L)
 {
-    char error[kErrorSize] = "";
-    if (!DoPrintToLog(L, error))
-        return luaL_error(L, "%s", error);
-    return 0;
+    return RunHostFunction(L, &DoPrintToLog);
 }
 
 int LuaRequire(lua_State* L)
 {
-    char error[kErrorSize] = "";
-    if (!DoRequire(L, error))
-        return luaL_error(L, "%s", error);
-    return 0;
+    return RunHostFunction(L, &DoRequire);
 }
 
 int LuaVariableIndex(lua_State* L)

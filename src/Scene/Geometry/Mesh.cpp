@@ -60,6 +60,7 @@ void Mesh::Init(const ScenePack::Mesh& message, bool bOptimize)
         const std::string& vertices = message.vertices();
         const uint32_t nHeldVertices = uint32_t(vertices.size() / m_nStride);
         m_nVertexCount = uint32_t(std::clamp<int64_t>(message.numvertices(), 0, nHeldVertices));
+        m_nPackVertexCount = m_nVertexCount;
         m_pVertexData->assign(vertices.begin(), vertices.begin() + size_t(m_nVertexCount) * m_nStride);
 
         const std::string& indices = message.indices();
