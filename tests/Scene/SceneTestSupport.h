@@ -16,7 +16,7 @@
 #include "Engine/Utils/DiskStorage.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Graphics/SuiteDevice.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/Scene.pb.h"
 #include "SceneNodeTestSupport.h"
 #include "Support/TestPaths.h"

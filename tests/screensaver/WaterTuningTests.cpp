@@ -126,7 +126,9 @@ TEST_F(WaterTuning, EachSwitchBindsItsGroups)
             EXPECT_EQ(pond.GetValues().fReflectIntensity, 0.0f) << "the water does not hear it";
         }
         if (!row.bRefraction)
+        {
             EXPECT_EQ(pond.GetValues().refractShadeColor, D3DXVECTOR4(0.6784f, 0.6392f, 0.6314f, 1));
+        }
     }
 }
 
