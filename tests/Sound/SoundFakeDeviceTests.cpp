@@ -60,16 +60,9 @@ protected:
 
 TEST_F(FakeSoundDevice, StreamAndStaticBuffersKeepPlayingWithoutTheFocus)
 {
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = 44100;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 4;
-    format.nAvgBytesPerSec = 176400;
     {
         DirectSoundStream stream;
-        ASSERT_TRUE(stream.Create(format));
+        ASSERT_TRUE(stream.Create(SoundFixtures::PcmFormat(44100, 2)));
     }
     SoundObject sound;
     const std::string path = SoundFixtures::Write("focus.wav", ToneFiles::Wave(SoundFixtures::Tone(0.1)));
