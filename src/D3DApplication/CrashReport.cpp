@@ -183,7 +183,10 @@ bool CrashReport::SendReport(const std::vector<std::string>& files, const CrashR
 
 LONG WINAPI WriteCrashDump(EXCEPTION_POINTERS* pExceptionInfo)
 {
+    g_Log.Printf("Unhandled exception; writing the crash dump\n");
     const bool bWritten = CrashReport::WriteDump(pExceptionInfo);
+    g_Log.Printf(bWritten ? "Crash dump written: %s\n" : "The crash dump could not be written: %s\n",
+                 CrashReport::GetDumpPath().c_str());
     if (s_pfnCrashHook)
         s_pfnCrashHook();
     return bWritten ? 1 : 0;

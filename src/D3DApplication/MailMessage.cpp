@@ -121,19 +121,23 @@ size_t MailMessage::ReadLine(char* pBuffer, size_t nSize, size_t nCount, void* p
         return 0;
     if (!pThis->m_bBodyBuilt)
         pThis->BuildBody();
-    if (pThis->m_nNextLine >= pThis->m_Lines.size())
-        return 0;
+    // As many lines as fit: libcurl sends each read on its own.
     const size_t nRoom = nCount > SIZE_MAX / nSize ? SIZE_MAX : nSize * nCount;
-    const std::string& line = pThis->m_Lines[pThis->m_nNextLine];
-    const size_t nCopy = std::min(nRoom, line.size() - pThis->m_nLineOffset);
-    std::memcpy(pBuffer, line.data() + pThis->m_nLineOffset, nCopy);
-    pThis->m_nLineOffset += nCopy;
-    if (pThis->m_nLineOffset == line.size())
+    size_t nCopied = 0;
+    while (nCopied < nRoom && pThis->m_nNextLine < pThis->m_Lines.size())
     {
-        ++pThis->m_nNextLine;
-        pThis->m_nLineOffset = 0;
+        const std::string& line = pThis->m_Lines[pThis->m_nNextLine];
+        const size_t nCopy = std::min(nRoom - nCopied, line.size() - pThis->m_nLineOffset);
+        std::memcpy(pBuffer + nCopied, line.data() + pThis->m_nLineOffset, nCopy);
+        nCopied += nCopy;
+        pThis->m_nLineOffset += nCopy;
+        if (pThis->m_nLineOffset == line.size())
+        {
+            ++pThis->m_nNextLine;
+            pThis->m_nLineOffset = 0;
+        }
     }
-    return nCopy;
+    return nCopied;
 }
 
 std::string MailMessage::GetText()

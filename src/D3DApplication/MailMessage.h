@@ -35,9 +35,9 @@ public:
     // logs libcurl's result. True when the server took the message.
     bool Send(const std::string& host, unsigned short nPort);
 
-    // libcurl's read callback: copies as much of the message as fits, never
-    // more than size × count bytes, and goes on where it stopped; 0 at the
-    // end.
+    // libcurl's read callback: copies as much of the message as fits (lines
+    // in a row, the last one maybe in part), never more than size × count
+    // bytes, and goes on where it stopped; 0 at the end.
     static size_t ReadLine(char* pBuffer, size_t nSize, size_t nCount, void* pMessage);
     // The whole message as ReadLine hands it out, from the start.
     std::string GetText();
