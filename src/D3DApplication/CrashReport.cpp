@@ -1,6 +1,7 @@
 #include "D3DApplication/CrashReport.h"
 
 #include "CrashReportBuild.h"
+#include "D3DApplication/InstanceLock.h"
 #include "D3DApplication/MailMessage.h"
 #include "D3DApplication/d3dapp.h"
 #include "Engine/Utils/Log.h"
@@ -20,17 +21,10 @@ CrashReport::Hook s_pfnReportDateHook = nullptr;
 using MiniDumpWriteDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                                           PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
 
-std::string GetModulePath()
-{
-    char szPath[MAX_PATH + 1] = {};
-    const DWORD nLength = GetModuleFileNameA(nullptr, szPath, MAX_PATH);
-    return nLength == 0 || nLength >= MAX_PATH ? std::string() : std::string(szPath, nLength);
-}
-
 MiniDumpWriteDumpFn FindMiniDumpWriteDump()
 {
     HMODULE hModule = nullptr;
-    const std::string program = GetModulePath();
+    const std::string program = D3DApp::GetProcessImagePath(nullptr);
     const size_t nSlash = program.find_last_of('\\');
     if (nSlash != std::string::npos)
         hModule = LoadLibraryA((program.substr(0, nSlash + 1) + "DBGHELP.DLL").c_str());
@@ -200,24 +194,10 @@ void OfferCrashReport()
     if (!today.empty() && lastReport == today)
         EndCrashedProcess();
 
-    const std::string program = GetModulePath();
-    if (program.empty())
-        EndCrashedProcess();
-    std::string commandLine = "\"" + program + "\" " + CrashReport::kShowExceptionSwitch + s_ExtraSwitches;
     const std::string logPath = g_Log.GetFileName();
     g_Log.Close();
-
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION process = {};
-    if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+    if (D3DApp::StartThisProgram(std::string(" ") + CrashReport::kShowExceptionSwitch + s_ExtraSwitches))
         EndCrashedProcess();
-    }
     ShowCrashReportDialog({logPath, CrashReport::GetDumpPath()});
 }
 

@@ -7,11 +7,12 @@
 
 #include <windows.h>
 
+#include "Support/LoopbackListener.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class LoopbackSmtpServer
@@ -26,11 +27,10 @@ public:
 
     // Listens at once; GetPort is 0 when that failed.
     LoopbackSmtpServer();
-    ~LoopbackSmtpServer();
     LoopbackSmtpServer(const LoopbackSmtpServer&) = delete;
     LoopbackSmtpServer& operator=(const LoopbackSmtpServer&) = delete;
 
-    unsigned short GetPort() const { return m_nPort; }
+    unsigned short GetPort() const { return m_Listener.GetPort(); }
     // Answers the end of the data with "554" instead of "250".
     void RefuseMail(bool bRefuse) { m_bRefuse = bRefuse; }
     // Waits until at least that many mails arrived or the time passed.
@@ -38,16 +38,12 @@ public:
     std::vector<Mail> Mails();
 
 private:
-    void Accept();
     void Serve(SOCKET hSocket);
 
-    SOCKET m_hListener = INVALID_SOCKET;
-    unsigned short m_nPort = 0;
     std::atomic<bool> m_bRefuse{false};
-    std::thread m_Acceptor;
     std::mutex m_Mutex;
     std::condition_variable m_Arrived;
     std::vector<Mail> m_Mails;
-    std::vector<std::thread> m_Connections;
-    bool m_bWsa = false;
+    // Last: its threads end before the rest goes.
+    LoopbackListener m_Listener;
 };
