@@ -1,6 +1,7 @@
 #include "D3DApplication/LoadingScreen.h"
 
 #include "D3DApplication/OnScreenMessages.h"
+#include "Engine/Graphics/DeviceStateCache.h"
 
 #include <mmsystem.h>
 
@@ -86,6 +87,22 @@ std::string LoadingScreen::FormatLoadingText(const std::string& translated, unsi
     char szText[512] = {};
     std::snprintf(szText, sizeof(szText), format.c_str(), static_cast<int>(nPercent));
     return szText;
+}
+
+IDirect3DTexture9* LoadingScreen::LoadLogo(D3DXIMAGE_INFO& info)
+{
+    constexpr int kLogoResource = 104;
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    IDirect3DTexture9* pTexture = nullptr;
+    if (SUCCEEDED(cache.CreateTextureFromFileEx("logo.jpg", D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, 0,
+                                                D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info,
+                                                nullptr, &pTexture)))
+        return pTexture;
+    if (SUCCEEDED(cache.CreateTextureFromResourceEx(
+            GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kLogoResource), D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1,
+            0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &pTexture)))
+        return pTexture;
+    return nullptr;
 }
 
 RECT LoadingScreen::PlaceLogo(unsigned nImageWidth, unsigned nImageHeight, unsigned nWidth, unsigned nHeight,

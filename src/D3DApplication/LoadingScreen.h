@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <d3dx9.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -59,6 +61,11 @@ private:
 // The translated loading text with the percentage; a translation that is
 // not one integer conversion (and "%%") falls back to the English text.
 std::string FormatLoadingText(const std::string& translated, unsigned nPercent);
+
+// The logo: "logo.jpg" in the working folder, else the program's RCDATA
+// resource 104; its image size in the information. Counted by the state
+// cache; null when neither loads.
+IDirect3DTexture9* LoadLogo(D3DXIMAGE_INFO& info);
 
 // The logo's rectangle: scaled to a 1080-line (or, on narrow monitors,
 // 1920-column) screen, centred, its bottom no lower than fLowestBottom.

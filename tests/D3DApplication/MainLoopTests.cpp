@@ -1,12 +1,14 @@
 // One frame, device loss, the fade, the message loop and a real device
 // reset, with the test application.
 
+#include "D3DApplication/LoadingScreen.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Timer.h"
 
 #include "ProbeApp.h"
 #include "Support/LogCapture.h"
 #include "Support/TestDevice.h"
+#include "Support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +201,21 @@ TEST_F(RealDevice, TheFirstFramesFadeFromTheSplashPicture)
     EXPECT_EQ(capture.Count("Deleting splash screen\n"), 1u);
     EXPECT_FALSE(m_App.HasSplash());
     EXPECT_TRUE(ColoursNear(BackBuffer(m_App)[nCorner], nBackground, 2));
+}
+
+TEST_F(RealDevice, TheLogoLoadsFromTheProgramsResource)
+{
+    ASSERT_EQ(Create(), S_OK);
+    const int32_t nBefore = CDeviceStateCache::Instance().GetLoadedTextureMemory();
+    D3DXIMAGE_INFO info = {};
+    IDirect3DTexture9* pLogo = LoadingScreen::LoadLogo(info);
+    ASSERT_NE(pLogo, nullptr);
+    EXPECT_EQ(info.Width, 480u);
+    EXPECT_EQ(info.Height, 200u);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_JPG);
+    EXPECT_GT(CDeviceStateCache::Instance().GetLoadedTextureMemory(), nBefore);
+    EXPECT_EQ(D3DXSaveTextureToFileA(TestPaths::Output("logo.png").c_str(), D3DXIFF_PNG, pLogo, nullptr), S_OK);
+    pLogo->Release();
 }
 
 TEST_F(RealDevice, ResetKeepsThePicture)
