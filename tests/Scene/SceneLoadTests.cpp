@@ -373,6 +373,30 @@ TEST_F(SceneLoadTest, LightSwitchesRestoreEveryLightAndASharedListOutlivesTheSce
     EXPECT_EQ(shared.GetEnabledLightCount(), 0);
     shared.Apply();
 }
+
+TEST_F(SceneLoadTest, ASharedListTheSceneLeavesForAnotherKeepsNoneOfItsLights)
+{
+    ScenePack::Scene pack;
+    ScenePack::Light& light = *pack.add_light();
+    SetNode(*light.mutable_object(), "Sun", Identity());
+    light.set_type(ScenePack::Light::DIRECTIONAL);
+    SetColour(*light.mutable_diffuse(), 1, 1, 1, 1);
+    SetColour(*light.mutable_specular(), 1, 1, 1, 1);
+    SetColour(*light.mutable_ambient(), 0, 0, 0, 1);
+    const std::string name = WritePack("Sun.sss", pack);
+    LightList first, second;
+    {
+        Scene scene(m_pDevice);
+        scene.Load(name, nullptr);
+        scene.SetLightList(&first);
+        scene.SetLightList(&second);
+        EXPECT_EQ(first.GetLightCount(), 0);
+        EXPECT_EQ(second.GetLightCount(), 1);
+    }
+    // Neither list may point at the lights the scene deleted.
+    EXPECT_EQ(first.GetLightCount(), 0);
+    EXPECT_EQ(second.GetLightCount(), 0);
+}
 } // namespace
 
 namespace
