@@ -397,6 +397,27 @@ TEST_F(SceneLoadTest, ASharedListTheSceneLeavesForAnotherKeepsNoneOfItsLights)
     EXPECT_EQ(first.GetLightCount(), 0);
     EXPECT_EQ(second.GetLightCount(), 0);
 }
+
+TEST_F(SceneLoadTest, ALightRegisteredAgainAfterRemoveObjectHoldsOneSlot)
+{
+    ScenePack::Scene pack;
+    ScenePack::Light& light = *pack.add_light();
+    SetNode(*light.mutable_object(), "Sun", Identity());
+    light.set_type(ScenePack::Light::DIRECTIONAL);
+    SetColour(*light.mutable_diffuse(), 1, 1, 1, 1);
+    SetColour(*light.mutable_specular(), 1, 1, 1, 1);
+    SetColour(*light.mutable_ambient(), 0, 0, 0, 1);
+    Scene scene(m_pDevice);
+    scene.Load(WritePack("Sun.sss", pack), nullptr);
+    Light* pSun = scene.FindLight("Sun");
+    ASSERT_NE(pSun, nullptr);
+    scene.RemoveObject(pSun);
+    EXPECT_TRUE(scene.AddObject(pSun));
+    EXPECT_EQ(scene.GetLights().size(), 1u);
+    EXPECT_EQ(scene.GetLightList().GetLightCount(), 1);
+    scene.GetLightList().Apply();
+    EXPECT_EQ(scene.GetLightList().GetEnabledLightCount(), 1);
+}
 } // namespace
 
 namespace
