@@ -374,7 +374,8 @@ TEST_F(SceneLoadTest, LightSwitchesRestoreEveryLightAndASharedListOutlivesTheSce
     shared.Apply();
 }
 
-TEST_F(SceneLoadTest, ASharedListTheSceneLeavesForAnotherKeepsNoneOfItsLights)
+// A pack of one white directional light, "Sun".
+ScenePack::Scene SunPack()
 {
     ScenePack::Scene pack;
     ScenePack::Light& light = *pack.add_light();
@@ -383,7 +384,12 @@ TEST_F(SceneLoadTest, ASharedListTheSceneLeavesForAnotherKeepsNoneOfItsLights)
     SetColour(*light.mutable_diffuse(), 1, 1, 1, 1);
     SetColour(*light.mutable_specular(), 1, 1, 1, 1);
     SetColour(*light.mutable_ambient(), 0, 0, 0, 1);
-    const std::string name = WritePack("Sun.sss", pack);
+    return pack;
+}
+
+TEST_F(SceneLoadTest, ASharedListTheSceneLeavesForAnotherKeepsNoneOfItsLights)
+{
+    const std::string name = WritePack("Sun.sss", SunPack());
     LightList first, second;
     {
         Scene scene(m_pDevice);
@@ -400,15 +406,8 @@ TEST_F(SceneLoadTest, ASharedListTheSceneLeavesForAnotherKeepsNoneOfItsLights)
 
 TEST_F(SceneLoadTest, ALightRegisteredAgainAfterRemoveObjectHoldsOneSlot)
 {
-    ScenePack::Scene pack;
-    ScenePack::Light& light = *pack.add_light();
-    SetNode(*light.mutable_object(), "Sun", Identity());
-    light.set_type(ScenePack::Light::DIRECTIONAL);
-    SetColour(*light.mutable_diffuse(), 1, 1, 1, 1);
-    SetColour(*light.mutable_specular(), 1, 1, 1, 1);
-    SetColour(*light.mutable_ambient(), 0, 0, 0, 1);
     Scene scene(m_pDevice);
-    scene.Load(WritePack("Sun.sss", pack), nullptr);
+    scene.Load(WritePack("Sun.sss", SunPack()), nullptr);
     Light* pSun = scene.FindLight("Sun");
     ASSERT_NE(pSun, nullptr);
     scene.RemoveObject(pSun);
