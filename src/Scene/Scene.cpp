@@ -110,9 +110,13 @@ bool Scene::AddObject(Object* pNode)
     {
         Light* pLight = static_cast<Light*>(pNode);
         pLight->Enable();
-        m_pLightList->AddLight(pLight);
+        // Registered again after RemoveObject, it still has its place.
+        if (std::find(m_Lights.begin(), m_Lights.end(), pLight) == m_Lights.end())
+        {
+            m_pLightList->AddLight(pLight);
+            m_Lights.push_back(pLight);
+        }
         m_pLightList->Renumber();
-        m_Lights.push_back(pLight);
     }
     return true;
 }

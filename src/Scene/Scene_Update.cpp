@@ -74,6 +74,10 @@ void Scene::SetLightList(LightList* pList)
 {
     if (!pList || pList == m_pLightList)
         return;
+    // A shared list left behind must not keep lights the scene will delete.
+    if (!m_pOwnLightList)
+        for (Light* pLight : m_Lights)
+            m_pLightList->RemoveLight(pLight);
     m_pOwnLightList.reset();
     m_pLightList = pList;
     for (Light* pLight : m_Lights)

@@ -373,6 +373,50 @@ TEST_F(SceneLoadTest, LightSwitchesRestoreEveryLightAndASharedListOutlivesTheSce
     EXPECT_EQ(shared.GetEnabledLightCount(), 0);
     shared.Apply();
 }
+
+// A pack of one white directional light, "Sun".
+ScenePack::Scene SunPack()
+{
+    ScenePack::Scene pack;
+    ScenePack::Light& light = *pack.add_light();
+    SetNode(*light.mutable_object(), "Sun", Identity());
+    light.set_type(ScenePack::Light::DIRECTIONAL);
+    SetColour(*light.mutable_diffuse(), 1, 1, 1, 1);
+    SetColour(*light.mutable_specular(), 1, 1, 1, 1);
+    SetColour(*light.mutable_ambient(), 0, 0, 0, 1);
+    return pack;
+}
+
+TEST_F(SceneLoadTest, ASharedListTheSceneLeavesForAnotherKeepsNoneOfItsLights)
+{
+    const std::string name = WritePack("Sun.sss", SunPack());
+    LightList first, second;
+    {
+        Scene scene(m_pDevice);
+        scene.Load(name, nullptr);
+        scene.SetLightList(&first);
+        scene.SetLightList(&second);
+        EXPECT_EQ(first.GetLightCount(), 0);
+        EXPECT_EQ(second.GetLightCount(), 1);
+    }
+    // Neither list may point at the lights the scene deleted.
+    EXPECT_EQ(first.GetLightCount(), 0);
+    EXPECT_EQ(second.GetLightCount(), 0);
+}
+
+TEST_F(SceneLoadTest, ALightRegisteredAgainAfterRemoveObjectHoldsOneSlot)
+{
+    Scene scene(m_pDevice);
+    scene.Load(WritePack("Sun.sss", SunPack()), nullptr);
+    Light* pSun = scene.FindLight("Sun");
+    ASSERT_NE(pSun, nullptr);
+    scene.RemoveObject(pSun);
+    EXPECT_TRUE(scene.AddObject(pSun));
+    EXPECT_EQ(scene.GetLights().size(), 1u);
+    EXPECT_EQ(scene.GetLightList().GetLightCount(), 1);
+    scene.GetLightList().Apply();
+    EXPECT_EQ(scene.GetLightList().GetEnabledLightCount(), 1);
+}
 } // namespace
 
 namespace

@@ -159,7 +159,8 @@ public:
     void EnableAllLights();
     void DisableAllLights();
     // Uses a list another owner keeps from now on, with every light of the
-    // scene added (once); the scene's own list is deleted.
+    // scene added (once); the scene's own list is deleted, a shared one it
+    // used before loses the scene's lights.
     void SetLightList(LightList* pList);
     void EnableOccluders();
     void DisableOccluders();
