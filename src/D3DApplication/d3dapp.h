@@ -19,6 +19,7 @@
 
 class CTimer;
 class CMultimediaTimer;
+class CRenderToTexture;
 
 namespace D3DApp
 {
@@ -393,6 +394,9 @@ protected:
     std::vector<D3DPRESENT_PARAMETERS> m_GroupPresentParameters;
     ComPtr<IDirect3DSurface9> m_pMultiheadDepthStencil;
 
+    // The loading screen's last picture, which the scene fades in from;
+    // null when there is none.
+    std::unique_ptr<CRenderToTexture> m_pSplash;
     // Set by the loading screen: 1 is fully faded in.
     float m_fFadeLevel = 1.0f;
     float m_FadeColour[4] = {};

@@ -1,4 +1,4 @@
-#include "Graphics/RenderToTexture.h"
+#include "Engine/Graphics/RenderToTexture.h"
 
 #include "Engine/Graphics/DXErrorString.h"
 #include "Engine/Graphics/DeviceStateCache.h"

@@ -12,7 +12,7 @@
 
 #include "EffectTestSupport.h"
 #include "Engine/Utils/ResourceStorage.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
 #include "Utils/DiskStorage.h"

@@ -11,7 +11,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/MetaStorage.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "MaterialQuads.h"
 #include "SuiteDevice.h"
 #include "Support/LogCapture.h"

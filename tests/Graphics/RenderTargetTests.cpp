@@ -6,7 +6,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Graphics/ManagedTexture.h"
-#include "Graphics/RenderToTexture.h"
+#include "Engine/Graphics/RenderToTexture.h"
 #include "Graphics/SuiteDevice.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"

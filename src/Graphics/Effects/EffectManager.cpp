@@ -1,4 +1,4 @@
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 
 #include <pugixml.hpp>
 

@@ -3,7 +3,7 @@
 // enabled light, drawn over the first without z writes and with a depth
 // bias.
 
-#include "Graphics/Effects/MaterialEffectBinding.h"
+#include "Engine/Graphics/Effects/MaterialEffectBinding.h"
 
 #include <cstring>
 
@@ -12,7 +12,7 @@
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/MetaStorage.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "Engine/Graphics/Effects/Material.h"
 
 namespace
