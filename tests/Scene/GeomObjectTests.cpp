@@ -137,7 +137,7 @@ TEST_F(GeomObjectTest, ARecursiveCloneTakesGeometryChildrenOnlyAndIsDynamic)
     pGate->SetAmbientOverride(0x123456);
     pGate->GetPart(0);
 
-    GeomObject* pCopy = pGate->Clone("_2", nullptr, false, true, true);
+    GeomObject* pCopy = pGate->Clone("_2", nullptr, nullptr, false, false, true, true);
     EXPECT_EQ(pCopy->GetName(), "Gate_2");
     EXPECT_EQ(pCopy->GetParent(), &root);
     ASSERT_EQ(pCopy->GetChildren().size(), 1u) << "lights and cameras are not cloned";
@@ -153,7 +153,7 @@ TEST_F(GeomObjectTest, ARecursiveCloneTakesGeometryChildrenOnlyAndIsDynamic)
     pCopy->MakeDynamic();
     EXPECT_EQ(octree.m_nDrops, 0);
 
-    GeomObject* pOwnBuffers = pGate->CloneNamed("Fog", &root, true, true, false);
+    GeomObject* pOwnBuffers = pGate->CloneNamed("Fog", nullptr, &root, false, true, true, false);
     EXPECT_EQ(pOwnBuffers->GetName(), "Fog");
     EXPECT_TRUE(pOwnBuffers->GetChildren().empty());
     EXPECT_NE(pOwnBuffers->GetMesh(0)->GetVertexBuffer(), pGate->GetMesh(0)->GetVertexBuffer());
