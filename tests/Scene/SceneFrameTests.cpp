@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Scene/Camera.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "SceneTestSupport.h"
 
 namespace
