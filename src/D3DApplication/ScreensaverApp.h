@@ -19,6 +19,7 @@
 #include "Engine/Graphics/BitmapFont.h"
 #include "Engine/Graphics/CachedText.h"
 #include "Engine/Graphics/Effects/Map.h"
+#include "Engine/Scene/Scene.h"
 #include "Engine/Utils/SettingsTree.h"
 #include "Engine/Utils/Timer.h"
 #include "Engine/Utils/TuningControl.h"
@@ -105,6 +106,7 @@ struct HotKey
 
 class CScreensaverApp : public CD3DApplication,
                         public TuningControl::CChangeHandler,
+                        public Scene::CLoadingProgressHandler,
                         public Map::CTextureSizeModifier
 {
 public:
@@ -192,7 +194,7 @@ public:
     void ModifyTextureSize(const std::string& name, int32_t& nWidth, int32_t& nHeight) override;
     // Redraws the loading screen and takes the waiting messages; a WM_CLOSE
     // among them ends the process at once.
-    int OnLoadingProgress(int32_t nStep, int32_t nTotal);
+    int OnLoadingProgress(int32_t nStep, int32_t nTotal) override;
 
     // A new sound (the first one warmed up), appended to the sounds and
     // returned even when its buffer failed; null without a sound system.
@@ -236,6 +238,9 @@ protected:
     void SetUpGamma();
     void RegisterHotKeys();
     void ApplyFrameRateLimit();
+    // 1 / the distance of "Dummy_meter01" and "Dummy_meter02" to the
+    // listener, when the scene has both.
+    void ApplyDistanceFactor();
     // The render target the loading screen's last picture goes to; none
     // when it cannot be made.
     void CreateSplash();
@@ -261,6 +266,7 @@ protected:
     BitmapFont m_Font;
     CachedText m_Text;
     float m_fFontScale = 1.0f;
+    std::unique_ptr<Scene> m_pMainScene;
     D3DXCOLOR m_FontColour{110.0f / 255.0f, 110.0f / 255.0f, 110.0f / 255.0f, 1.0f};
 
     D3DApp::ISoundSystem* m_pSoundSystem = nullptr; // not owned

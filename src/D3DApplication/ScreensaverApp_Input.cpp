@@ -5,6 +5,7 @@
 #include "D3DApplication/ScreensaverApp.h"
 
 #include "D3DApplication/Screenshot.h"
+#include "Engine/Scene/Camera.h"
 #include "Engine/Utils/Log.h"
 
 #include <exception>
@@ -16,6 +17,7 @@ constexpr int kEscape = 27;
 constexpr float kReferenceHeight = 768.0f;
 constexpr float kInterfaceLineHeight = 15.0f;
 constexpr const char* kTuningValuesFile = "values.txt";
+constexpr const char* kDebugCamera = "Camera01";
 } // namespace
 
 float D3DApp::HelpTextScale(uint32_t nBackBufferWidth)
@@ -186,9 +188,20 @@ LRESULT CScreensaverApp::HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
     return CD3DApplication::HandleMessage(hWnd, uMsg, wParam, lParam);
 }
 
-bool CScreensaverApp::HandleDebugCameraKeys(HWND, UINT, WPARAM, LPARAM)
+bool CScreensaverApp::HandleDebugCameraKeys(HWND, UINT uMsg, WPARAM wParam, LPARAM)
 {
-    return false;
+    if (uMsg != WM_KEYDOWN || wParam != VK_F1 || !m_pMainScene)
+        return false;
+    // The first camera from "Camera01" on, in the order of the names.
+    const std::map<std::string, Object*>& objects = m_pMainScene->GetObjects();
+    Camera* pCamera = nullptr;
+    for (auto it = objects.find(kDebugCamera); it != objects.end() && !pCamera; ++it)
+    {
+        if (it->second && it->second->GetType() == Scene::kCameraType)
+            pCamera = static_cast<Camera*>(it->second);
+    }
+    m_pMainScene->SetCurrentCamera(pCamera);
+    return true;
 }
 
 bool CScreensaverApp::HandleTuningKeys(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM)

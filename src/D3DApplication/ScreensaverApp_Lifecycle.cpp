@@ -227,6 +227,7 @@ HRESULT CScreensaverApp::DeleteResources()
     g_Log.Printf("Deleting resources...\n");
     ReleaseSceneResources();
     g_Log.Printf("Delete m_pMainScene\n");
+    m_pMainScene.reset();
     g_Log.Printf("Delete sounds\n");
     ReleaseSounds();
     g_Log.Printf("Releasing DirectSound\n");

@@ -13,6 +13,15 @@
 namespace
 {
 constexpr int kWaveSuffixLength = 4;
+// Two dummies of the scene one metre apart.
+constexpr const char* kDistanceDummy1 = "Dummy_meter01";
+constexpr const char* kDistanceDummy2 = "Dummy_meter02";
+
+// A sound step that failed; the run goes on without it.
+void LogSoundError(unsigned nLine)
+{
+    g_Log.Printf("Error in %s, line %u\n", __FILE__, nLine);
+}
 } // namespace
 
 bool D3DApp::IsWaveSoundName(const char* pszName)
@@ -59,6 +68,7 @@ void CScreensaverApp::InitSound()
         if (!bDisabled && m_pSoundSystem && SUCCEEDED(m_pSoundSystem->InitDirectSound(m_hWnd)))
         {
             m_bSoundAvailable = true;
+            ApplyDistanceFactor();
         }
         else if (!bDisabled)
         {
@@ -84,6 +94,28 @@ void CScreensaverApp::InitSound()
     }
 }
 
+void CScreensaverApp::ApplyDistanceFactor()
+{
+    if (!m_pMainScene)
+        return;
+    Object* pFirst = m_pMainScene->FindObject(kDistanceDummy1, Scene::kAnyType);
+    Object* pSecond = m_pMainScene->FindObject(kDistanceDummy2, Scene::kAnyType);
+    if (!pFirst || !pSecond)
+        return;
+    const std::optional<float> factor = D3DApp::ChooseDistanceFactor(*pFirst->GetWorldPosition(),
+                                                                     *pSecond->GetWorldPosition());
+    if (!factor)
+    {
+        g_Log.Printf("\"%s\" and \"%s\" lie at one place: no distance factor is set\n", kDistanceDummy1,
+                     kDistanceDummy2);
+        return;
+    }
+    if (FAILED(m_pSoundSystem->SetDistanceFactor(*factor)))
+        LogSoundError(__LINE__);
+    else
+        g_Log.Printf(" SetDistanceFactor: %f\n", *factor);
+}
+
 D3DApp::ISound* CScreensaverApp::LoadSound(int nId, const char* pszName, bool b3D, bool bFrequencyControl)
 {
     if (!m_pSoundSystem)
@@ -95,9 +127,9 @@ D3DApp::ISound* CScreensaverApp::LoadSound(int nId, const char* pszName, bool b3
             g_Log.Printf("Loading sound %s\n", pszName);
         const bool bOgg = !D3DApp::IsWaveSoundName(pszName);
         if (FAILED(pSound->Create(static_cast<WORD>(nId), pszName, bOgg, b3D, bFrequencyControl)))
-            ReportInternalError(__FILE__, __LINE__);
+            LogSoundError(__LINE__);
         else if (FAILED(pSound->SetVolume(GetIntSetting("SoundsVolumePercentage"))))
-            ReportInternalError(__FILE__, __LINE__);
+            LogSoundError(__LINE__);
     }
     // The first sound is played once silently, so that the first audible
     // one starts without the device's delay.
@@ -145,4 +177,10 @@ void CScreensaverApp::UpdateSounds()
     if (!m_pSoundSystem)
         return;
     m_pSoundSystem->UpdateSounds();
+    Camera* pCamera = m_pMainScene ? m_pMainScene->GetCurrentCamera() : nullptr;
+    if (!pCamera)
+        return;
+    D3DVECTOR position, front, top;
+    D3DApp::ListenerFromCamera(*pCamera, position, front, top);
+    m_pSoundSystem->SetListener(position, D3DVECTOR{0.0f, 0.0f, 0.0f}, front, top, 0.0f);
 }

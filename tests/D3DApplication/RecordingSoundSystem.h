@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,9 @@ public:
     HRESULT hrInitDirectSound = S_OK;
     HRESULT hrSetDistanceFactor = S_OK;
     HRESULT hrCreateSound = S_OK;
-    // What a new sound's buffer reports as its volume, percent.
-    int nBufferVolume = 100;
+    // What every buffer reports as its volume (percent) when set; else the
+    // volume last set.
+    std::optional<int> ReportedVolume;
     bool b3DBuffers = false;
 
     std::vector<std::string> Calls;
@@ -46,7 +48,6 @@ public:
                 return m_System.hrCreateSound;
             m_bBuffer = true;
             m_b3D = b3D || m_System.b3DBuffers;
-            m_nVolume = m_System.nBufferVolume;
             return S_OK;
         }
         bool HasBuffer() const override { return m_bBuffer; }
@@ -60,7 +61,7 @@ public:
         int GetVolume() override
         {
             m_System.Record(m_Name + " GetVolume");
-            return m_bBuffer ? m_nVolume : 0;
+            return m_bBuffer ? m_System.ReportedVolume.value_or(m_nVolume) : 0;
         }
         HRESULT Play(bool bLooping) override
         {

@@ -11,6 +11,13 @@ CTestScreensaverApp::CTestScreensaverApp(std::string commandLine) : CScreensaver
     m_bOpenSettingsAfterExit = commandLine.find("/OPENSETTINGS") != std::string::npos;
     SetPowerSystem(&m_Power);
     SetUsageEvent(&m_Usage);
+    SetSoundSystem(&m_Sound);
+}
+
+void CTestScreensaverApp::InitSound()
+{
+    CScreensaverApp::InitSound();
+    LoadSound(0, "Rain.ogg", true, false);
 }
 
 void CTestScreensaverApp::OnIdle()
@@ -26,6 +33,7 @@ HRESULT CTestScreensaverApp::RenderScene()
     m_pd3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, CMovingQuadApp::kBackground, 1.0f, 0);
     if (FAILED(m_pd3dDevice->BeginScene()))
         return E_FAIL;
+    m_bInputReady = true;
     const HRESULT hr = DrawScene();
     m_pd3dDevice->EndScene();
     return hr;
