@@ -94,14 +94,19 @@ void CScreensaverApp::CloseMainWindow(HWND hWnd)
 
 bool CScreensaverApp::HandleKey(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM)
 {
-    if (!m_pfnKeyHeld(VK_LCONTROL) && !m_pfnKeyHeld(VK_RCONTROL))
+    // Control skips the hot keys. Its state is a system call: asked only
+    // for a bound key.
+    int nControlHeld = -1;
+    for (HotKey& hotKey : m_HotKeys)
     {
-        for (HotKey& hotKey : m_HotKeys)
-        {
-            if (hotKey.nKey == static_cast<int>(wParam) && hotKey.nMessage == uMsg && hotKey.action &&
-                hotKey.action(&hotKey.nArgument))
-                return true;
-        }
+        if (hotKey.nKey != static_cast<int>(wParam) || hotKey.nMessage != uMsg || !hotKey.action)
+            continue;
+        if (nControlHeld < 0)
+            nControlHeld = m_pfnKeyHeld(VK_LCONTROL) || m_pfnKeyHeld(VK_RCONTROL);
+        if (nControlHeld)
+            break;
+        if (hotKey.action(&hotKey.nArgument))
+            return true;
     }
     if (!m_bInputReady)
         return true;

@@ -94,6 +94,39 @@ bool WaitForHolder(const Process& process, DWORD dwMilliseconds)
     return false;
 }
 
+// The main window of the process, once it exists; null after the time.
+HWND WaitForMainWindow(const Process& process, DWORD dwMilliseconds)
+{
+    struct Search
+    {
+        DWORD dwProcess;
+        HWND hFound;
+    };
+    for (DWORD dwWaited = 0; dwWaited < dwMilliseconds; dwWaited += 50)
+    {
+        Search search = {process.Id(), nullptr};
+        EnumWindows(
+            [](HWND hWnd, LPARAM lParam) -> BOOL
+            {
+                Search& s = *reinterpret_cast<Search*>(lParam);
+                DWORD dwOwner = 0;
+                GetWindowThreadProcessId(hWnd, &dwOwner);
+                char szClass[64] = {};
+                GetClassNameA(hWnd, szClass, sizeof(szClass));
+                if (dwOwner == s.dwProcess && std::string(szClass) == "Direct3D Window")
+                    s.hFound = hWnd;
+                return s.hFound == nullptr;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (search.hFound)
+            return search.hFound;
+        if (!process.IsRunning())
+            return nullptr;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
 // Asks the running screensaver to quit through its event.
 void AskToQuit()
 {
@@ -204,6 +237,33 @@ TEST_F(ScreensaverInstanceTest, AStartingScreensaverPausesTheWallpaper)
     ASSERT_TRUE(WaitForHolder(screensaver, 30000));
     AskToQuit();
     EXPECT_EQ(0, screensaver.WaitForExit(10000));
+}
+
+TEST_F(ScreensaverInstanceTest, APostedCloseReleasesInTheLoggedOrder)
+{
+    Process screensaver(Screensaver(), "");
+    ASSERT_TRUE(WaitForHolder(screensaver, 30000));
+    const HWND hWnd = WaitForMainWindow(screensaver, 30000);
+    ASSERT_NE(nullptr, hWnd);
+    PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, screensaver.WaitForExit(30000));
+    const std::string log = ReadFile(m_Folder + "\\Simple.log");
+    const char* order[] = {
+        "Sound initialization...\n",     "Sound: InitDirectSound\n",    "Sound: CreateMusicPlayer\n",
+        "Sound initialization completed\n", "Deleting resources...\n",  "Delete m_pMainScene\n",
+        "Delete sounds\n",               "Sound: Rain.ogg Stop\n",      "Sound: Rain.ogg Release\n",
+        "Sound: music StopAndRemoveTracks\n", "Sound: music Release\n", "Releasing DirectSound\n",
+        "Sound: ReleaseDirectSound\n",   "Releasing managers\n",        "Deleting resources completed\n",
+        "Release m_pd3dDevice\n",        "Release m_pD3D\n",
+    };
+    size_t nAt = 0;
+    for (const char* pszLine : order)
+    {
+        const size_t nFound = log.find(pszLine, nAt);
+        ASSERT_NE(std::string::npos, nFound) << pszLine << log;
+        nAt = nFound;
+    }
+    EXPECT_EQ(std::string::npos, log.find("Average FPS")) << "the test scene keeps no frame statistics";
 }
 
 TEST_F(ScreensaverInstanceTest, TheSettingsProgramAfterTheRun)
