@@ -247,14 +247,15 @@ TEST_F(ScreensaverInstanceTest, APostedCloseReleasesInTheLoggedOrder)
     ASSERT_NE(nullptr, hWnd);
     PostMessageA(hWnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(0, screensaver.WaitForExit(30000));
+    // One line each; the file ends its lines with CR LF.
     const std::string log = ReadFile(m_Folder + "\\Simple.log");
     const char* order[] = {
-        "Sound initialization...\n",     "Sound: InitDirectSound\n",    "Sound: CreateMusicPlayer\n",
-        "Sound initialization completed\n", "Deleting resources...\n",  "Delete m_pMainScene\n",
-        "Delete sounds\n",               "Sound: Rain.ogg Stop\n",      "Sound: Rain.ogg Release\n",
-        "Sound: music StopAndRemoveTracks\n", "Sound: music Release\n", "Releasing DirectSound\n",
-        "Sound: ReleaseDirectSound\n",   "Releasing managers\n",        "Deleting resources completed\n",
-        "Release m_pd3dDevice\n",        "Release m_pD3D\n",
+        "Sound initialization...",     "Sound: InitDirectSound",    "Sound: CreateMusicPlayer",
+        "Sound initialization completed", "Deleting resources...",  "Delete m_pMainScene",
+        "Delete sounds",               "Sound: Rain.ogg Stop",      "Sound: Rain.ogg Release",
+        "Sound: music StopAndRemoveTracks", "Sound: music Release", "Releasing DirectSound",
+        "Sound: ReleaseDirectSound",   "Releasing managers",        "Deleting resources completed",
+        "Release m_pd3dDevice",        "Release m_pD3D",
     };
     size_t nAt = 0;
     for (const char* pszLine : order)

@@ -12,6 +12,7 @@
 #include "RecordingProcessControl.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
+#include "Support/TestDevice.h"
 #include "TestScreensaverApp.h"
 #include "frontend/KeySnapshot.h"
 
@@ -56,6 +57,11 @@ public:
         m_pd3dDevice.Attach(&device);
         CDeviceStateCache::Instance().SetDevice(&device);
     }
+    void UseRealDevice(IDirect3DDevice9* pDevice)
+    {
+        m_pd3dDevice = pDevice;
+        CDeviceStateCache::Instance().SetDevice(pDevice);
+    }
     void SetDesktop(UINT nWidth, UINT nHeight)
     {
         AdapterRecord adapter;
@@ -66,6 +72,13 @@ public:
     }
 
     Node& Settings() { return m_Settings; }
+    BitmapFont& Font() { return m_Font; }
+    float FontScale() const { return m_fFontScale; }
+    void SetBackBuffer(UINT nWidth, UINT nHeight)
+    {
+        m_d3dsdBackBuffer.Width = nWidth;
+        m_d3dsdBackBuffer.Height = nHeight;
+    }
     std::vector<HotKey>& HotKeys() { return m_HotKeys; }
     float& MonitorAspect() { return m_fMonitorAspect; }
     float Gamma() const { return m_fGamma; }
@@ -569,6 +582,49 @@ TEST_F(InputTest, DebugCameraKeyTakesTheFirstCameraFromCamera01)
     EXPECT_EQ(pSecond, pApp->MainScene()->GetCurrentCamera());
     EXPECT_FALSE(pApp->HandleDebugCameraKeys(m_hWnd, WM_KEYUP, VK_F1, 0));
     EXPECT_FALSE(pApp->HandleDebugCameraKeys(m_hWnd, WM_KEYDOWN, 'Q', 0));
+}
+
+// The Russian font's resource, else the file beside the program, else the
+// Latin font's resource; the scale makes a line 15 units of a 768-line
+// screen, times the width factor.
+TEST_F(LifecycleTest, InterfaceFontByLanguageAndItsScale)
+{
+    TestDevice device;
+    ASSERT_NE(nullptr, device.Device()) << device.Error();
+    CDeviceStateCache::Instance().SetDevice(device.Device());
+    BitmapFont latin, cyrillic;
+    ASSERT_TRUE(latin.LoadFromResource("newfont.fnt"));
+    ASSERT_TRUE(cyrillic.LoadFromResource("rusfont.fnt"));
+    const struct
+    {
+        const char* name;
+        const char* pszLanguage;
+        BitmapFont* pExpected;
+        UINT nWidth, nHeight;
+        float fFactor;
+    } rows[] = {
+        {"en at 1024x768", "3: en", &latin, 1024, 768, 1.2f},
+        {"ru at 640x480", "3: ru", &cyrillic, 640, 480, 1.5f},
+        {"de at 1920x1080", "3: de", &latin, 1920, 1080, 1.0f},
+        {"fr at 800x600", "3: fr", &latin, 800, 600, 1.35f},
+        {"1280 wide", "3: en", &latin, 1280, 1024, 1.1f},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        m_Product.SetText("Language", row.pszLanguage);
+        LifecycleProbe app;
+        app.ReadSettings();
+        app.UseRealDevice(device.Device());
+        app.SetBackBuffer(row.nWidth, row.nHeight);
+        app.InitDeviceObjects();
+        EXPECT_EQ(row.pExpected->GetLineHeight(), app.Font().GetLineHeight());
+        EXPECT_EQ(row.pExpected->GetGlyph(0xC0)->m_fXAdvance, app.Font().GetGlyph(0xC0)->m_fXAdvance);
+        const float fExpected = row.nHeight / 768.0f * 15.0f / row.pExpected->GetLineHeight() * row.fFactor;
+        EXPECT_FLOAT_EQ(fExpected, app.FontScale());
+    }
+    EXPECT_EQ(1.5f, D3DApp::HelpTextScale(640));
+    EXPECT_EQ(1.35f, D3DApp::HelpTextScale(641));
 }
 
 TEST(MessageList, AddedMessagesStartAfterTheirDelayAndGiveTheAlpha)
