@@ -236,6 +236,26 @@ void GeomObject::SetDumpRenderInfo(bool bDump)
         pMesh->SetDumpRenderInfo(bDump);
 }
 
+void GeomObject::SetSkinned(bool bOn)
+{
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+        pMesh->SetSkinning(bOn);
+}
+
+bool GeomObject::IsSkinned() const
+{
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+        if (!pMesh->IsSkinningEnabled())
+            return false;
+    return true;
+}
+
+void GeomObject::SortTrianglesByDistance(const D3DXVECTOR3& point, bool bFarFirst)
+{
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+        pMesh->SortTriangles(point, GetWorldMatrix(), bFarFirst);
+}
+
 void GeomObject::RemoveMesh(Mesh* pMesh)
 {
     const auto it =
