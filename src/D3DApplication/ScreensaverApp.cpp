@@ -119,6 +119,8 @@ void CScreensaverApp::ReadVersion()
 
 CScreensaverApp::~CScreensaverApp()
 {
+    // Texture loading must not reach this object once it is gone.
+    Map::SetTextureSizeModifier(nullptr);
     for (HANDLE hEvent : {m_hQuitEvent, m_hPauseEvent})
     {
         if (hEvent)

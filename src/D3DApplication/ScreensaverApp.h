@@ -3,7 +3,11 @@
 // start-up (one renderer per mode, the log, the settings the framework needs
 // before the device), the user's settings with their defaults, the display
 // mode and texture filtering they choose, the interface language and the
-// installation paths. The scene application supplies the pure operations.
+// installation paths; once the device exists its set-up in order (tuning
+// bindings, font, gamma, hot keys, scene, sounds) and at the end the release
+// in order; the keys, the mouse and the window messages; the sounds over the
+// sound system the program hands in. The scene application supplies the pure
+// operations.
 
 #include <windows.h>
 

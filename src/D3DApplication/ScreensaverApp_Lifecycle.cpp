@@ -232,7 +232,10 @@ HRESULT CScreensaverApp::DeleteResources()
     ReleaseSounds();
     g_Log.Printf("Releasing DirectSound\n");
     if (m_pSoundSystem)
+    {
+        m_pSoundSystem->SetLoadingProgressHandler(nullptr);
         m_pSoundSystem->ReleaseDirectSound();
+    }
 
     g_Log.Printf("Releasing managers\n");
     ReleaseManagers();

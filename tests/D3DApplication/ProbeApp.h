@@ -62,6 +62,7 @@ public:
     void SetWallpaperMode(bool bWallpaper) { m_bWallpaperMode = bWallpaper; }
     void SetDesktopChildMode(bool bChild) { m_bDesktopChildMode = bChild; }
     void SetReady() { m_bReady = true; }
+    float& MaxFrameRate() { return m_fMaxFrameRate; }
     void SetFade(float fLevel, D3DCOLOR colour)
     {
         m_fFadeLevel = fLevel;

@@ -8,16 +8,9 @@
 
 #include <cstdio>
 
-#include "Engine/Utils/Localization.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/RecordingDevice.h"
 #include "TestScreensaverApp.h"
-
-CLocalization& GetLocalization()
-{
-    static CLocalization s_Localization("", kTestScreensaverTextTable);
-    return s_Localization;
-}
 
 namespace
 {

@@ -4,16 +4,9 @@
 // wallpaper's instance mutex and sleeps, a wallpaper of the same program.
 
 #include "D3DApplication/InstanceLock.h"
-#include "Engine/Utils/Localization.h"
 #include "TestScreensaverApp.h"
 
 #include <cstring>
-
-CLocalization& GetLocalization()
-{
-    static CLocalization s_Localization("", kTestScreensaverTextTable);
-    return s_Localization;
-}
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCommandLine, int)
 {

@@ -1,9 +1,17 @@
 #include "TestScreensaverApp.h"
 
+#include "Engine/Utils/Localization.h"
 #include "Engine/Utils/Timer.h"
 #include "MovingQuadApp.h"
 
 #include <cmath>
+
+// Every program of the test screensaver translates through its own table.
+CLocalization& GetLocalization()
+{
+    static CLocalization s_Localization("", kTestScreensaverTextTable);
+    return s_Localization;
+}
 
 CTestScreensaverApp::CTestScreensaverApp(std::string commandLine) : CScreensaverApp(commandLine)
 {
