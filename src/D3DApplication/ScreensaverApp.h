@@ -99,7 +99,7 @@ float HelpTextScale(uint32_t nBackBufferWidth);
 // A key bound to an action, shown in the hot-key list and the help.
 struct HotKey
 {
-    int nKey = 0;     // virtual-key code
+    int nKey = 0;      // virtual-key code
     UINT nMessage = 0; // the window message that triggers it
     // Given the argument; true when it handled the key.
     std::function<bool(int*)> action;

@@ -169,8 +169,9 @@ void CScreensaverApp::RegisterHotKeys()
 {
     const auto add = [this](const HotKeyRow& row)
     {
-        AddHotKey(row.nKey, WM_KEYDOWN, row.pszLabel, TranslateText(row.pszText),
-                  [this](int* pKey) { return HandleCommandKey(*pKey); }, row.nKey);
+        AddHotKey(
+            row.nKey, WM_KEYDOWN, row.pszLabel, TranslateText(row.pszText),
+            [this](int* pKey) { return HandleCommandKey(*pKey); }, row.nKey);
     };
     add(kHelpKey);
     if (!m_bFPSKeyDisabled)

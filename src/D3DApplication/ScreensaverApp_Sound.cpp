@@ -102,8 +102,8 @@ void CScreensaverApp::ApplyDistanceFactor()
     Object* pSecond = m_pMainScene->FindObject(kDistanceDummy2, Scene::kAnyType);
     if (!pFirst || !pSecond)
         return;
-    const std::optional<float> factor = D3DApp::ChooseDistanceFactor(*pFirst->GetWorldPosition(),
-                                                                     *pSecond->GetWorldPosition());
+    const std::optional<float> factor =
+        D3DApp::ChooseDistanceFactor(*pFirst->GetWorldPosition(), *pSecond->GetWorldPosition());
     if (!factor)
     {
         g_Log.Printf("\"%s\" and \"%s\" lie at one place: no distance factor is set\n", kDistanceDummy1,

@@ -23,8 +23,8 @@ public:
         m_bActive = true;
         m_bInputReady = true;
         m_Settings.GetOrCreate("DisableOnMouseActivate") = NodeValue(0);
-        AddHotKey(VK_F1, WM_KEYDOWN, "F1", "- Help", [this](int* pKey) { return HandleCommandKey(*pKey); },
-                  VK_F1);
+        AddHotKey(
+            VK_F1, WM_KEYDOWN, "F1", "- Help", [this](int* pKey) { return HandleCommandKey(*pKey); }, VK_F1);
     }
     ~InputApp() override { m_pd3dDevice.Detach(); }
 };

@@ -250,12 +250,23 @@ TEST_F(ScreensaverInstanceTest, APostedCloseReleasesInTheLoggedOrder)
     // One line each; the file ends its lines with CR LF.
     const std::string log = ReadFile(m_Folder + "\\Simple.log");
     const char* order[] = {
-        "Sound initialization...",     "Sound: InitDirectSound",    "Sound: CreateMusicPlayer",
-        "Sound initialization completed", "Deleting resources...",  "Delete m_pMainScene",
-        "Delete sounds",               "Sound: Rain.ogg Stop",      "Sound: Rain.ogg Release",
-        "Sound: music StopAndRemoveTracks", "Sound: music Release", "Releasing DirectSound",
-        "Sound: ReleaseDirectSound",   "Releasing managers",        "Deleting resources completed",
-        "Release m_pd3dDevice",        "Release m_pD3D",
+        "Sound initialization...",
+        "Sound: InitDirectSound",
+        "Sound: CreateMusicPlayer",
+        "Sound initialization completed",
+        "Deleting resources...",
+        "Delete m_pMainScene",
+        "Delete sounds",
+        "Sound: Rain.ogg Stop",
+        "Sound: Rain.ogg Release",
+        "Sound: music StopAndRemoveTracks",
+        "Sound: music Release",
+        "Releasing DirectSound",
+        "Sound: ReleaseDirectSound",
+        "Releasing managers",
+        "Deleting resources completed",
+        "Release m_pd3dDevice",
+        "Release m_pD3D",
     };
     size_t nAt = 0;
     for (const char* pszLine : order)

@@ -13,6 +13,7 @@
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"
+#include "Support/TestPaths.h"
 #include "TestScreensaverApp.h"
 #include "frontend/KeySnapshot.h"
 
@@ -72,6 +73,7 @@ public:
     }
 
     Node& Settings() { return m_Settings; }
+    TuningControl& Tuning() { return m_Tuning; }
     BitmapFont& Font() { return m_Font; }
     float FontScale() const { return m_fFontScale; }
     void SetBackBuffer(UINT nWidth, UINT nHeight)
@@ -111,8 +113,8 @@ protected:
     void SetUp() override
     {
         m_Product.Clear();
-        m_hWnd = CreateWindowA("STATIC", "Lifecycle probe window", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                               nullptr, nullptr);
+        m_hWnd = CreateWindowA("STATIC", "Lifecycle probe window", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                               nullptr);
         ASSERT_NE(nullptr, m_hWnd);
         s_bControlHeld = false;
     }
@@ -155,7 +157,7 @@ std::string Int(int n)
 TEST(ScreensaverTables, MonitorAspectRatio)
 {
     const std::pair<int, float> rows[] = {{0, 1.25f}, {1, 4.0f / 3.0f}, {2, 16.0f / 9.0f}, {3, 1.6f},
-                                          {4, 1.5f},  {5, 7.0f / 3.0f}, {7, 4.0f / 3.0f}, {-1, 4.0f / 3.0f}};
+                                          {4, 1.5f},  {5, 7.0f / 3.0f}, {7, 4.0f / 3.0f},  {-1, 4.0f / 3.0f}};
     LifecycleProbe app;
     app.SetDesktop(1200, 800);
     for (const auto& [nSetting, fExpected] : rows)
@@ -267,8 +269,10 @@ TEST_F(LifecycleTest, EnableShowFPSOnlyAsTheExactText)
         const char* pszLine;
         bool bEnabled;
     } rows[] = {
-        {"1", std::string("1"), "", true},  {"1 blank", std::string("1 "), "", false},
-        {"01", std::string("01"), "", false}, {"missing", std::nullopt, "", false},
+        {"1", std::string("1"), "", true},
+        {"1 blank", std::string("1 "), "", false},
+        {"01", std::string("01"), "", false},
+        {"missing", std::nullopt, "", false},
         {"wallpaper", std::string("1"), "/w", false},
     };
     for (const auto& row : rows)
@@ -298,10 +302,14 @@ TEST_F(LifecycleTest, CustomFPSLimit)
         const char* pszLine;
         float fExpected;
     } rows[] = {
-        {"0", std::string("0"), "", 60.0f},       {"60abc", std::string("60abc"), "", 60.0f},
-        {" 75", std::string(" 75"), "", 75.0f},   {"-5", std::string("-5"), "", 60.0f},
-        {"missing", std::nullopt, "", 123.0f},    {"abc", std::string("abc"), "", 123.0f},
-        {"too long", std::string("99999999999"), "", 123.0f}, {"wallpaper", std::string("60"), "/w", 25.0f},
+        {"0", std::string("0"), "", 60.0f},
+        {"60abc", std::string("60abc"), "", 60.0f},
+        {" 75", std::string(" 75"), "", 75.0f},
+        {"-5", std::string("-5"), "", 60.0f},
+        {"missing", std::nullopt, "", 123.0f},
+        {"abc", std::string("abc"), "", 123.0f},
+        {"too long", std::string("99999999999"), "", 123.0f},
+        {"wallpaper", std::string("60"), "/w", 25.0f},
     };
     for (const auto& row : rows)
     {
@@ -408,10 +416,7 @@ protected:
         TakeClose();
         return pApp;
     }
-    bool Key(LifecycleProbe& app, WPARAM key, UINT uMsg = WM_KEYDOWN)
-    {
-        return app.HandleKey(m_hWnd, uMsg, key, 0);
-    }
+    bool Key(LifecycleProbe& app, WPARAM key, UINT uMsg = WM_KEYDOWN) { return app.HandleKey(m_hWnd, uMsg, key, 0); }
 };
 
 TEST_F(InputTest, KeysAndTheirEnd)
@@ -603,10 +608,8 @@ TEST_F(LifecycleTest, InterfaceFontByLanguageAndItsScale)
         UINT nWidth, nHeight;
         float fFactor;
     } rows[] = {
-        {"en at 1024x768", "3: en", &latin, 1024, 768, 1.2f},
-        {"ru at 640x480", "3: ru", &cyrillic, 640, 480, 1.5f},
-        {"de at 1920x1080", "3: de", &latin, 1920, 1080, 1.0f},
-        {"fr at 800x600", "3: fr", &latin, 800, 600, 1.35f},
+        {"en at 1024x768", "3: en", &latin, 1024, 768, 1.2f},   {"ru at 640x480", "3: ru", &cyrillic, 640, 480, 1.5f},
+        {"de at 1920x1080", "3: de", &latin, 1920, 1080, 1.0f}, {"fr at 800x600", "3: fr", &latin, 800, 600, 1.35f},
         {"1280 wide", "3: en", &latin, 1280, 1024, 1.1f},
     };
     for (const auto& row : rows)
@@ -625,6 +628,26 @@ TEST_F(LifecycleTest, InterfaceFontByLanguageAndItsScale)
     }
     EXPECT_EQ(1.5f, D3DApp::HelpTextScale(640));
     EXPECT_EQ(1.35f, D3DApp::HelpTextScale(641));
+}
+
+TEST_F(InputTest, TuningKeysOnlyWithTheEditorEnabled)
+{
+    const std::string folder = TestPaths::FreshFolder("TuningKeys");
+    char szPrevious[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, szPrevious);
+    SetCurrentDirectoryA(folder.c_str());
+    auto pApp = Start();
+    *pApp->Tuning().GetOrCreateValuePointer("EnableControl", 0.0f) = 0.0f;
+    EXPECT_FALSE(pApp->HandleTuningKeys(m_hWnd, WM_KEYDOWN, 27, 0));
+    *pApp->Tuning().GetValuePointer("EnableControl") = 1.0f;
+    EXPECT_TRUE(pApp->HandleTuningKeys(m_hWnd, WM_KEYUP, 27, 0));
+    EXPECT_FALSE(TakeClose());
+    const std::string values = folder + "\\values.txt";
+    ASSERT_TRUE(pApp->Tuning().HasModifiedValues()) << "EnableControl moved from its default";
+    EXPECT_TRUE(pApp->HandleTuningKeys(m_hWnd, WM_KEYDOWN, 27, 0));
+    EXPECT_TRUE(TakeClose());
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(values.c_str()));
+    SetCurrentDirectoryA(szPrevious);
 }
 
 TEST(MessageList, AddedMessagesStartAfterTheirDelayAndGiveTheAlpha)
@@ -699,8 +722,8 @@ TEST_F(SoundTest, AFailedStartWarnsAndSwitchesSoundOffInMemoryOnly)
 
 TEST_F(SoundTest, FormsByNameAndTheWarmUpOfTheFirstSound)
 {
-    const std::pair<const char*, bool> names[] = {{"rain.wav", true},  {"RAIN.WAV", true}, {"rain.Wav", false},
-                                                  {".wav", false},     {"a.ogg", false},   {"rain.wavx", false},
+    const std::pair<const char*, bool> names[] = {{"rain.wav", true}, {"RAIN.WAV", true}, {"rain.Wav", false},
+                                                  {".wav", false},    {"a.ogg", false},   {"rain.wavx", false},
                                                   {"x.WaV", false}};
     for (const auto& [pszName, bWave] : names)
         EXPECT_EQ(bWave, D3DApp::IsWaveSoundName(pszName)) << pszName;
@@ -717,9 +740,17 @@ TEST_F(SoundTest, FormsByNameAndTheWarmUpOfTheFirstSound)
     app.LoadSound(0, "thunder.WAV", false, false);
     app.LoadSound(12, nullptr, false, false);
     const std::vector<std::string> expected = {
-        "rain.Wav Create Ogg 3D", "rain.Wav SetVolume 80", "rain.Wav GetVolume", "rain.Wav SetVolume 0",
-        "rain.Wav Play",          "rain.Wav Stop",         "rain.Wav SetVolume 80",
-        "thunder.WAV Create WAVE", "thunder.WAV SetVolume 80", "Sound id 12 Create Ogg", "Sound id 12 SetVolume 80",
+        "rain.Wav Create Ogg 3D",
+        "rain.Wav SetVolume 80",
+        "rain.Wav GetVolume",
+        "rain.Wav SetVolume 0",
+        "rain.Wav Play",
+        "rain.Wav Stop",
+        "rain.Wav SetVolume 80",
+        "thunder.WAV Create WAVE",
+        "thunder.WAV SetVolume 80",
+        "Sound id 12 Create Ogg",
+        "Sound id 12 SetVolume 80",
     };
     EXPECT_EQ(expected, app.m_Sound.Calls);
     EXPECT_TRUE(log.Contains("Loading sound rain.Wav\n"));
@@ -734,8 +765,8 @@ TEST_F(SoundTest, ABufferAtSilenceComesBackFromTheWarmUpAtZero)
     app.m_Sound.ReportedVolume = 0; // -10000 in the buffer
     app.m_Sound.Calls.clear();
     app.LoadSound(0, "a.ogg", false, false);
-    const std::vector<std::string> expected = {"a.ogg Create Ogg", "a.ogg SetVolume 100", "a.ogg GetVolume",
-                                               "a.ogg SetVolume 0",  "a.ogg Play",          "a.ogg Stop",
+    const std::vector<std::string> expected = {"a.ogg Create Ogg",  "a.ogg SetVolume 100", "a.ogg GetVolume",
+                                               "a.ogg SetVolume 0", "a.ogg Play",          "a.ogg Stop",
                                                "a.ogg SetVolume 0"};
     EXPECT_EQ(expected, app.m_Sound.Calls);
 }
