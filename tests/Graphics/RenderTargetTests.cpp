@@ -139,6 +139,26 @@ TEST_F(RenderTargetDevice, TwoTargetsOfOneSizeShareADepthSurfaceUntilAReset)
     EXPECT_EQ(CRenderToTexture::GetDepthCacheSize(), 1u);
 }
 
+TEST_F(RenderTargetDevice, ADepthSurfaceOfAnEarlierDeviceIsNotShared)
+{
+    {
+        // Gone with no target alive to empty the cache.
+        TestDevice earlier(64, 64);
+        ASSERT_NE(earlier.Device(), nullptr) << earlier.Error();
+        CDeviceStateCache::Instance().SetDevice(earlier.Device());
+        CRenderToTexture target;
+        ASSERT_EQ(target.Create(earlier.Device(), true, 128, 128, D3DFMT_X8R8G8B8), S_OK);
+    }
+    CDeviceStateCache::Instance().SetDevice(m_pDevice);
+    LogCapture log;
+    CRenderToTexture target;
+    ASSERT_EQ(target.Create(m_pDevice, true, 128, 128, D3DFMT_X8R8G8B8), S_OK);
+    EXPECT_EQ(log.Count("found in cache\n"), 0u);
+    ASSERT_EQ(target.Begin(true), S_OK);
+    EXPECT_EQ(target.End(), S_OK);
+    CDeviceStateCache::Instance().ReleaseDeviceObjects();
+}
+
 TEST(RenderToTexture, BeginAfterAFailedCreateFailsEveryTime)
 {
     // D3DX finds no Direct3D object behind the recording device: no texture.

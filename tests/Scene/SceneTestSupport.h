@@ -17,7 +17,7 @@
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
 #include "Graphics/SuiteDevice.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/Scene.pb.h"
 #include "SceneNodeTestSupport.h"
 #include "Support/TestPaths.h"
