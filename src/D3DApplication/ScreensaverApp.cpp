@@ -8,6 +8,7 @@
 #include "Engine/Reporting/UsageReportingConfig.h"
 #include "Engine/Utils/Localization.h"
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/OSUtils.h"
 #include "Engine/Utils/Registry.h"
 #include "Engine/Utils/RegistryKeys.h"
 #include "Engine/Utils/Timer.h"
@@ -16,9 +17,26 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <vector>
 
 namespace
 {
+constexpr float kWallpaperFrameRate = 25.0f;
+
+bool IsKeyHeldBySystem(int nVirtualKey)
+{
+    return (GetKeyState(nVirtualKey) & 0x8000) != 0;
+}
+
+// A maker-key switch: whether it reads "1"; none when it cannot be read.
+std::optional<bool> ReadMakerSwitch(const char* pszValue)
+{
+    std::string value;
+    if (FAILED(RegistryReadString(HKEY_LOCAL_MACHINE, RegistryKeys::kMaker, pszValue, value, true)))
+        return std::nullopt;
+    return value == "1";
+}
+
 // Adapters whose linear mip filtering is not to be trusted.
 constexpr DWORD kPointMipDeviceIds[] = {0x0020, 0x0028, 0x0029, 0x002C, 0x002D, 0x00A0};
 
@@ -55,17 +73,54 @@ constexpr struct
 } // namespace
 
 CScreensaverApp::CScreensaverApp(std::string commandLine)
-    : CD3DApplication(commandLine), m_CommandLine(std::move(commandLine)),
+    : CD3DApplication(commandLine), m_Clock(GetGlobalTimer(), 1.0f), m_pfnKeyHeld(IsKeyHeldBySystem),
+      m_CommandLine(std::move(commandLine)),
       m_pUsageEvent(std::make_unique<CRendererUsageEvent>(BuiltInUsageReportingConfig()))
 {
     m_bWallpaperMode = m_CommandLine.find("/w") != std::string::npos;
+    m_bAutorunSwitch = m_CommandLine.find("/a") != std::string::npos;
     m_ScreensaverTitle = m_AppName + " 3D Screensaver";
+    m_b64BitWindows = Is64BitWindows();
+
+    m_dwCreationWidth = static_cast<uint32_t>(GetSystemMetrics(SM_CXSCREEN));
+    m_dwCreationHeight = static_cast<uint32_t>(GetSystemMetrics(SM_CYSCREEN));
+    if (m_bWallpaperMode)
+        m_fMaxFrameRate = kWallpaperFrameRate;
+
+    // Only the exact text "1" enables the F key and the FPS text.
+    m_bFPSKeyDisabled = m_bWallpaperMode || ReadMakerSwitch("EnableShowFPS") != std::optional<bool>(true);
+    if (const std::optional<bool> vsync = ReadMakerSwitch("EnableVSync"))
+        m_bVSync = *vsync;
+    ReadVersion();
+
     SetPowerSystem(&D3DApp::GetSystemPower());
     SetUsageEvent(m_pUsageEvent.get());
 }
 
+void CScreensaverApp::ReadVersion()
+{
+    const std::string program = D3DApp::GetProcessImagePath(nullptr);
+    DWORD dwHandle = 0;
+    const DWORD dwSize = program.empty() ? 0 : GetFileVersionInfoSizeA(program.c_str(), &dwHandle);
+    if (dwSize == 0)
+        return;
+    std::vector<BYTE> data(dwSize);
+    VS_FIXEDFILEINFO* pInfo = nullptr;
+    UINT nLength = 0;
+    if (!GetFileVersionInfoA(program.c_str(), 0, dwSize, data.data()) ||
+        !VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&pInfo), &nLength) || !pInfo ||
+        nLength < sizeof(VS_FIXEDFILEINFO))
+        return;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%u.%u", static_cast<unsigned>(HIWORD(pInfo->dwFileVersionMS)),
+                  static_cast<unsigned>(LOWORD(pInfo->dwFileVersionMS)));
+    m_Version = text;
+}
+
 CScreensaverApp::~CScreensaverApp()
 {
+    // Texture loading must not reach this object once it is gone.
+    Map::SetTextureSizeModifier(nullptr);
     for (HANDLE hEvent : {m_hQuitEvent, m_hPauseEvent})
     {
         if (hEvent)

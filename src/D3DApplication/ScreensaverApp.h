@@ -3,7 +3,11 @@
 // start-up (one renderer per mode, the log, the settings the framework needs
 // before the device), the user's settings with their defaults, the display
 // mode and texture filtering they choose, the interface language and the
-// installation paths. The scene application supplies the pure operations.
+// installation paths; once the device exists its set-up in order (tuning
+// bindings, font, gamma, hot keys, scene, sounds) and at the end the release
+// in order; the keys, the mouse and the window messages; the sounds over the
+// sound system the program hands in. The scene application supplies the pure
+// operations.
 
 #include <windows.h>
 
@@ -14,11 +18,25 @@
 #include <vector>
 
 #include "D3DApplication/InstanceLock.h"
+#include "D3DApplication/SoundSystem.h"
 #include "D3DApplication/d3dapp.h"
+#include "Engine/Graphics/BitmapFont.h"
+#include "Engine/Graphics/CachedText.h"
+#include "Engine/Graphics/Effects/Map.h"
+#include "Engine/Scene/Scene.h"
 #include "Engine/Utils/SettingsTree.h"
+#include "Engine/Utils/Timer.h"
 #include "Engine/Utils/TuningControl.h"
 
+#include <d3dx9math.h>
+
+#include <functional>
+#include <optional>
+
+class Camera;
+class CDeviceStateCache;
 class CLogFile;
+class CMessageList;
 class CRendererUsageEvent;
 
 namespace D3DApp
@@ -34,9 +52,66 @@ bool OpenRendererLog(CLogFile& log, const std::string& path, const std::string& 
 
 // The system folder, of any length; "" when it cannot be read.
 std::string GetSystemFolder();
+
+// "MonitorAspectRatio": 0 to 5 pick 1.25, 4:3, 16:9, 1.6, the desktop's and
+// 7:3; anything else keeps the current aspect.
+float ChooseMonitorAspect(int32_t nSetting, float fDesktopAspect, float fCurrent);
+
+// The gamma of "GammaControl" (0 when missing), held to 0..100: 50 sets no
+// ramp; up to 1.0 the ramp is linear, above it a power curve.
+struct GammaChoice
+{
+    float fGamma = 1.0f;
+    bool bSetRamp = false;
+    bool bPower = false;
+    bool bHeld = false; // the setting lay outside 0..100
+    int32_t nUsed = 0;  // the setting as held
+};
+GammaChoice ChooseGamma(int32_t nGammaControl);
+
+// The frame-rate limit of a "CustomFPSLimit" text: its leading decimal
+// integer (blanks skipped, the rest ignored), the refresh value for one of 0
+// or less; none, with the reason, for a text without a number or with one
+// beyond 32 bits.
+std::optional<float> ChooseFrameRateLimit(const std::string& text, float fRefreshRate, std::string& error);
+
+// Whether a sound's name reads as RIFF/WAVE: longer than 4 characters and
+// ending in ".wav" or ".WAV" exactly; anything else is Ogg Vorbis.
+bool IsWaveSoundName(const char* pszName);
+
+// The listener's distance factor of two dummies one metre apart: 1 / their
+// distance; none when they lie at one place.
+std::optional<float> ChooseDistanceFactor(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
+
+// The listener's front (the view matrix's third column) and top (the
+// camera's up, y and z exchanged when the camera swaps its axes).
+void ChooseListenerAxes(const D3DXMATRIX& view, const D3DXVECTOR3& up, bool bAxisSwap, D3DVECTOR& front,
+                        D3DVECTOR& top);
+
+// The listener of the camera: its world position, and the axes above
+// after its view is brought up to date.
+void ListenerFromCamera(Camera& camera, D3DVECTOR& position, D3DVECTOR& front, D3DVECTOR& top);
+
+// The interface text's width factor for a back buffer this wide.
+float HelpTextScale(uint32_t nBackBufferWidth);
 } // namespace D3DApp
 
-class CScreensaverApp : public CD3DApplication, public TuningControl::CChangeHandler
+// A key bound to an action, shown in the hot-key list and the help.
+struct HotKey
+{
+    int nKey = 0;      // virtual-key code
+    UINT nMessage = 0; // the window message that triggers it
+    // Given the argument; true when it handled the key.
+    std::function<bool(int*)> action;
+    std::string label; // "F1"
+    std::string text;  // "- Help", translated
+    int nArgument = 0;
+};
+
+class CScreensaverApp : public CD3DApplication,
+                        public TuningControl::CChangeHandler,
+                        public Scene::CLoadingProgressHandler,
+                        public Map::CTextureSizeModifier
 {
 public:
     // The switch that shows the missing-resource box and ends; the
@@ -52,7 +127,14 @@ public:
     void OnIdle() override;
 
     HRESULT PrepareApplication() override;
+    // Once the device exists: bindings, font, gamma, hot keys, the scene,
+    // the sounds; returns 0.
+    HRESULT InitDeviceObjects() override;
     HRESULT HandleDeviceReset() override;
+    // Everything the scene, the sounds and the managers hold, in the logged
+    // order, while the device still lives; returns 0.
+    HRESULT DeleteResources() override;
+    LRESULT HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void SetDisplayModes(uint32_t nAdapter) override;
     std::string TranslateText(const std::string& text) override;
     std::string GetAppName() override { return m_AppName; }
@@ -73,7 +155,60 @@ public:
     // Sampler filters, fixed render states and the maps' mip-level count.
     virtual void ApplyTextureSettings();
 
+    // The scene application applies "DisableMusic".
+    virtual void ApplyMusicSetting() {}
+    // The loading screen at this step; the last one forces 100 %.
+    virtual void DrawLoadingScreen(uint32_t) {}
+    virtual void DrawHotKeyList(D3DCOLOR, float, float, float) {}
+    virtual void DrawLoadingOverlay() {}
+    // The opacity (0..255) of the oldest on-screen message; 0 for none.
+    virtual int GetMessageAlpha();
+    // The help lines of the hot keys (F1).
+    virtual void ShowHelp() {}
+
+    // Input (ScreensaverApp_Input.cpp). Each true when the message was
+    // taken.
+    virtual bool HandleKey(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    virtual bool HandleMouseActivity(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // WM_USER: wParam non-zero silences sounds and music, zero restores them.
+    virtual bool HandleMuteMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // Not routed by the framework.
+    virtual bool HandleDebugCameraKeys(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    virtual bool HandleTuningKeys(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+    // Sound (ScreensaverApp_Sound.cpp). Starts DirectSound and the music
+    // player, each once.
+    virtual void InitSound();
+    // (percent, only the sounds with a 3D buffer) scaled by
+    // "SoundsVolumePercentage".
+    virtual void SetSoundsVolume(int nPercent, bool b3DOnly);
+    // Frees every sound and the music player.
+    virtual void ReleaseSounds();
+    // Once per frame while sound is available: every sound, the listener
+    // from the camera.
+    virtual void UpdateSounds();
+
+    // The action of every registered hot key.
+    virtual bool HandleCommandKey(int nKey);
+    virtual void AddHotKey(int nKey, UINT nMessage, const std::string& label, const std::string& text,
+                           std::function<bool(int*)> action, int nArgument);
+
     void OnTuningValueChanged(const std::string&, const float&) override {}
+    // Halves the texture unless high-quality textures are on.
+    void ModifyTextureSize(const std::string& name, int32_t& nWidth, int32_t& nHeight) override;
+    // Redraws the loading screen and takes the waiting messages; a WM_CLOSE
+    // among them ends the process at once.
+    int OnLoadingProgress(int32_t nStep, int32_t nTotal) override;
+
+    // A new sound (the first one warmed up), appended to the sounds and
+    // returned even when its buffer failed; null without a sound system.
+    D3DApp::ISound* LoadSound(int nId, const char* pszName, bool b3D, bool bFrequencyControl);
+    // Not owned; null means no sound. Set before InitDeviceObjects.
+    void SetSoundSystem(D3DApp::ISoundSystem* pSystem) { m_pSoundSystem = pSystem; }
+
+    // The timed on-screen texts, made on first use.
+    static CMessageList& GetMessageList();
+    float GetMonitorAspectRatio();
 
     // "Software\Brindlecot\" and the screensaver title.
     std::string GetSettingsKey() const;
@@ -101,6 +236,23 @@ protected:
     void OpenSettingsProgram();
     // Step 15 of the start: adapter, monitors and multisampling.
     void ApplyStartupSettings();
+    // The interface font of the language and its scale.
+    void SetUpInterfaceFont();
+    void BindDebugTuning();
+    void SetUpGamma();
+    void RegisterHotKeys();
+    void ApplyFrameRateLimit();
+    // 1 / the distance of "Dummy_meter01" and "Dummy_meter02" to the
+    // listener, when the scene has both.
+    void ApplyDistanceFactor();
+    // The render target the loading screen's last picture goes to; none
+    // when it cannot be made.
+    void CreateSplash();
+    // The FPS line logged at exit.
+    void LogFrameStatistics();
+    void ReleaseManagers();
+    // Ends the screensaver: no more frames, the window closes.
+    void CloseMainWindow(HWND hWnd);
 
     // Name texts.
     std::string m_AppName = "Simple";
@@ -115,21 +267,68 @@ protected:
     HANDLE m_hQuitEvent = nullptr;
     HANDLE m_hPauseEvent = nullptr;
 
+    BitmapFont m_Font;
+    CachedText m_Text;
+    float m_fFontScale = 1.0f;
+    std::unique_ptr<Scene> m_pMainScene;
+    D3DXCOLOR m_FontColour{110.0f / 255.0f, 110.0f / 255.0f, 110.0f / 255.0f, 1.0f};
+
+    D3DApp::ISoundSystem* m_pSoundSystem = nullptr; // not owned
+    std::unique_ptr<D3DApp::IMusicPlayer> m_pMusicPlayer;
+    std::vector<std::unique_ptr<D3DApp::ISound>> m_Sounds;
+    bool m_bMusicStartPending = true;
+    bool m_bMusicAvailable = false;
+    bool m_bSoundStartPending = true;
+    bool m_bSoundAvailable = false;
+
     Node m_Settings;
-    TuningControl m_Tuning;
+    bool m_b64BitWindows = false;
+    float m_fGamma = 1.0f;
+    int m_bShowFPS = 0;
+    bool m_bFPSToggled = false;
+    CDeviceStateCache* m_pStateCache = nullptr;
+    CLocalTimer m_Clock;
+    bool m_bFPSKeyDisabled = true;
+    uint32_t m_nLoadingStep = 0;
+    uint32_t m_nLoadingSteps = 0;
+    float m_fMonitorAspect = 4.0f / 3.0f;
+    int m_nHelpOffsetY = 0;
+    D3DCOLOR m_ClearColour = 0xFF000000;
+    // Set when drawing of the first frame begins; keys and the mouse do not
+    // end the screensaver before.
+    bool m_bInputReady = false;
+    int m_bHighQualityTextures = 1;
     bool m_bOpenSettingsAfterExit = false;
+    TuningControl m_Tuning;
+    std::vector<HotKey> m_HotKeys;
+
+    struct FpsStatistics
+    {
+        int32_t nFrames = 0;
+        float fLowest = 0.0f;
+        float fHighest = 0.0f;
+        float fStartTime = 0.0f; // seconds on m_Clock
+    } m_FpsStatistics;
+
+    int m_nMouseOriginX = -1;
+    int m_nMouseOriginY = -1;
+    // Whether a key is held down; tests replace it.
+    bool (*m_pfnKeyHeld)(int nVirtualKey);
     int m_nMapMipLevels = 0;
 
 private:
     // A stored base setting that is no integer gives way to its default,
     // logged once by name.
     void KeepUsableDefaults();
+    // The program's "major.minor" file version; kept when it has none.
+    void ReadVersion();
     void OpenLog();
     // The log file of this mode by the start's rule; "" for none.
     std::string ChooseRendererLogPath() const;
     void SetUpModeEvents();
 
     std::string m_CommandLine;
+    bool m_bAutorunSwitch = false; // "/a"
     std::unique_ptr<CRendererUsageEvent> m_pUsageEvent;
     std::once_flag m_LanguageOnce;
     std::set<std::string> m_ReportedSettings;

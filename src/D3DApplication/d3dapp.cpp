@@ -4,6 +4,7 @@
 #include "D3DApplication/D3DAppServices.h"
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/RenderToTexture.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/OSUtils.h"
 #include "Engine/Utils/Timer.h"

@@ -19,6 +19,7 @@
 
 class CTimer;
 class CMultimediaTimer;
+class CRenderToTexture;
 
 namespace D3DApp
 {

@@ -163,7 +163,9 @@ HRESULT CD3DApplication::CreateMainWindow()
             rect.bottom = rect.top + (rcWindowed.bottom - rcWindowed.top);
         }
 
-        m_fMaxFrameRate = MaxFrameRateForRefreshRate(monitor.nRefreshRate);
+        // A wallpaper keeps the rate the application chose for it.
+        if (!m_bWallpaperMode)
+            m_fMaxFrameRate = MaxFrameRateForRefreshRate(monitor.nRefreshRate);
         m_fRefreshRate = static_cast<float>(KnownRefreshRate(monitor.nRefreshRate));
 
         DWORD dwWindowStyle = dwStyle;

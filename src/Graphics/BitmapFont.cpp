@@ -1,4 +1,4 @@
-#include "Graphics/BitmapFont.h"
+#include "Engine/Graphics/BitmapFont.h"
 
 #include <cstdio>
 #include <cstring>

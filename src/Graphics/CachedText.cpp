@@ -1,9 +1,9 @@
-#include "Graphics/CachedText.h"
+#include "Engine/Graphics/CachedText.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Graphics/BitmapFont.h"
+#include "Engine/Graphics/BitmapFont.h"
 #include "Engine/Graphics/Colour.h"
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Graphics/BitmapFont.h"
-#include "Graphics/CachedText.h"
+#include "Engine/Graphics/BitmapFont.h"
+#include "Engine/Graphics/CachedText.h"
 #include "Graphics/Font.h"
 #include "Engine/Utils/Format.h"
 

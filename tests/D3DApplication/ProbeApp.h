@@ -64,6 +64,7 @@ public:
     void SetReady() { m_bReady = true; }
     void SetSplash(std::unique_ptr<ISplashPicture> pSplash) { m_pSplash = std::move(pSplash); }
     bool HasSplash() const { return m_pSplash != nullptr; }
+    float& MaxFrameRate() { return m_fMaxFrameRate; }
     void SetFade(float fLevel, D3DCOLOR colour)
     {
         m_fFadeLevel = fLevel;

@@ -2,7 +2,6 @@
 
 #include "D3DApplication/InstanceLock.h"
 #include "Engine/Graphics/DeviceStateCache.h"
-#include "Engine/Utils/Localization.h"
 #include "Engine/Utils/Timer.h"
 #include "Engine/Utils/RegistryKeys.h"
 #include "RecordingProcessControl.h"
@@ -15,12 +14,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-
-CLocalization& GetLocalization()
-{
-    static CLocalization s_Localization("", kTestScreensaverTextTable);
-    return s_Localization;
-}
 
 namespace
 {

@@ -41,6 +41,39 @@ bool WaitForHolder(const Process& process, DWORD dwMilliseconds)
     return false;
 }
 
+// The main window of the process, once it exists; null after the time.
+HWND WaitForMainWindow(const Process& process, DWORD dwMilliseconds)
+{
+    struct Search
+    {
+        DWORD dwProcess;
+        HWND hFound;
+    };
+    for (DWORD dwWaited = 0; dwWaited < dwMilliseconds; dwWaited += 50)
+    {
+        Search search = {process.Id(), nullptr};
+        EnumWindows(
+            [](HWND hWnd, LPARAM lParam) -> BOOL
+            {
+                Search& s = *reinterpret_cast<Search*>(lParam);
+                DWORD dwOwner = 0;
+                GetWindowThreadProcessId(hWnd, &dwOwner);
+                char szClass[64] = {};
+                GetClassNameA(hWnd, szClass, sizeof(szClass));
+                if (dwOwner == s.dwProcess && std::string(szClass) == "Direct3D Window")
+                    s.hFound = hWnd;
+                return s.hFound == nullptr;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (search.hFound)
+            return search.hFound;
+        if (!process.IsRunning())
+            return nullptr;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
 // Asks the running screensaver to quit through its event.
 void AskToQuit()
 {
@@ -143,6 +176,45 @@ TEST_F(ScreensaverInstanceTest, AStartingScreensaverPausesTheWallpaper)
     ASSERT_TRUE(WaitForHolder(screensaver, 30000));
     AskToQuit();
     EXPECT_EQ(0, screensaver.WaitForExit(10000));
+}
+
+TEST_F(ScreensaverInstanceTest, APostedCloseReleasesInTheLoggedOrder)
+{
+    Process screensaver(Screensaver(), "");
+    ASSERT_TRUE(WaitForHolder(screensaver, 30000));
+    const HWND hWnd = WaitForMainWindow(screensaver, 30000);
+    ASSERT_NE(nullptr, hWnd);
+    PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, screensaver.WaitForExit(30000));
+    // One line each; the file ends its lines with CR LF.
+    const std::string log = ReadFile(m_Folder + "\\Simple.log");
+    const char* order[] = {
+        "Sound initialization...",
+        "Sound: InitDirectSound",
+        "Sound: CreateMusicPlayer",
+        "Sound initialization completed",
+        "Deleting resources...",
+        "Delete m_pMainScene",
+        "Delete sounds",
+        "Sound: Rain.ogg Stop",
+        "Sound: Rain.ogg Release",
+        "Sound: music StopAndRemoveTracks",
+        "Sound: music Release",
+        "Releasing DirectSound",
+        "Sound: ReleaseDirectSound",
+        "Releasing managers",
+        "Deleting resources completed",
+        "Release m_pd3dDevice",
+        "Release m_pD3D",
+    };
+    size_t nAt = 0;
+    for (const char* pszLine : order)
+    {
+        const size_t nFound = log.find(pszLine, nAt);
+        ASSERT_NE(std::string::npos, nFound) << pszLine << log;
+        nAt = nFound;
+    }
+    EXPECT_EQ(std::string::npos, log.find("Average FPS")) << "the test scene keeps no frame statistics";
 }
 
 TEST_F(ScreensaverInstanceTest, TheSettingsProgramAfterTheRun)

@@ -7,17 +7,10 @@
 
 #include "D3DApplication/CrashReport.h"
 #include "D3DApplication/InstanceLock.h"
-#include "Engine/Utils/Localization.h"
 #include "TestScreensaverApp.h"
 
 #include <cstdlib>
 #include <cstring>
-
-CLocalization& GetLocalization()
-{
-    static CLocalization s_Localization("", kTestScreensaverTextTable);
-    return s_Localization;
-}
 
 namespace
 {

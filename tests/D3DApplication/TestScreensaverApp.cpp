@@ -1,5 +1,6 @@
 #include "TestScreensaverApp.h"
 
+#include "Engine/Utils/Localization.h"
 #include "Engine/Utils/Timer.h"
 #include "MovingQuadApp.h"
 
@@ -11,6 +12,13 @@ namespace
 int* volatile s_pNowhere = nullptr;
 } // namespace
 
+// Every program of the test screensaver translates through its own table.
+CLocalization& GetLocalization()
+{
+    static CLocalization s_Localization("", kTestScreensaverTextTable);
+    return s_Localization;
+}
+
 CTestScreensaverApp::CTestScreensaverApp(std::string commandLine) : CScreensaverApp(commandLine)
 {
     m_bIgnoreQuit = commandLine.find("/IGNOREQUIT") != std::string::npos;
@@ -19,6 +27,13 @@ CTestScreensaverApp::CTestScreensaverApp(std::string commandLine) : CScreensaver
     m_bFailAtFrame = commandLine.find("/FAILATFRAME") != std::string::npos;
     SetPowerSystem(&m_Power);
     SetUsageEvent(&m_Usage);
+    SetSoundSystem(&m_Sound);
+}
+
+void CTestScreensaverApp::InitSound()
+{
+    CScreensaverApp::InitSound();
+    LoadSound(0, "Rain.ogg", true, false);
 }
 
 void CTestScreensaverApp::OnIdle()
@@ -41,6 +56,7 @@ HRESULT CTestScreensaverApp::RenderScene()
     m_pd3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, CMovingQuadApp::kBackground, 1.0f, 0);
     if (FAILED(m_pd3dDevice->BeginScene()))
         return E_FAIL;
+    m_bInputReady = true;
     const HRESULT hr = DrawScene();
     m_pd3dDevice->EndScene();
     return hr;

@@ -1,11 +1,12 @@
 #pragma once
 // The test screensaver: the screensaver application with a quad crossing
 // the screen as its scene, its own settings key, tuning resource and text
-// table, and the recording power system and a silent usage event in place
-// of the real ones.
+// table, one sound ("Rain.ogg"), and the recording power and sound systems
+// and a silent usage event in place of the real ones.
 
 #include "D3DApplication/ScreensaverApp.h"
 #include "FakePowerSystem.h"
+#include "RecordingSoundSystem.h"
 
 #include <string>
 
@@ -26,6 +27,8 @@ class CTestScreensaverApp : public CScreensaverApp
 {
 public:
     explicit CTestScreensaverApp(std::string commandLine = std::string());
+    // The sounds go before the sound system they were made by.
+    ~CTestScreensaverApp() override { ReleaseSounds(); }
 
     // Leaves the quit event unanswered ("/IGNOREQUIT").
     bool m_bIgnoreQuit = false;
@@ -37,6 +40,7 @@ public:
 
     FakePowerSystem m_Power;
     CSilentUsageEvent m_Usage;
+    RecordingSoundSystem m_Sound;
 
 protected:
     HRESULT AdvanceScene() override { return S_OK; }
@@ -45,4 +49,5 @@ protected:
     HRESULT ReleaseSceneResources() override { return S_OK; }
     HRESULT DrawScene() override;
     void OnIdle() override;
+    void InitSound() override;
 };

@@ -152,6 +152,24 @@ class DeviceCreation : public FakeDeviceTest
 {
 };
 
+TEST_F(DeviceCreation, TheMainWindowSetsTheFrameRateOutsideTheWallpaperOnly)
+{
+    for (const bool bWallpaper : {false, true})
+    {
+        ProbeApp app;
+        app.PrepareOn(m_D3D,
+                      [bWallpaper](ProbeApp& probe)
+                      {
+                          probe.SetWallpaperMode(bWallpaper);
+                          probe.SetWindowed(true);
+                          probe.MaxFrameRate() = 12.0f;
+                      });
+        ASSERT_FALSE(app.GetMonitors().empty());
+        const float fFromRefresh = MaxFrameRateForRefreshRate(app.GetMonitors()[0].nRefreshRate);
+        EXPECT_EQ(bWallpaper ? 12.0f : fFromRefresh, app.MaxFrameRate()) << bWallpaper;
+    }
+}
+
 TEST_F(DeviceCreation, PresentationParametersFollowTheSettings)
 {
     m_D3D.Adapters[0].Multisampling = {{D3DMULTISAMPLE_4_SAMPLES, 1}};

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/BitmapFont.h"
-#include "Graphics/CachedText.h"
+#include "Engine/Graphics/BitmapFont.h"
+#include "Engine/Graphics/CachedText.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Support/BenchmarkClock.h"
 #include "TestFontFile.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/BitmapFont.h"
-#include "Graphics/CachedText.h"
+#include "Engine/Graphics/BitmapFont.h"
+#include "Engine/Graphics/CachedText.h"
 #include "Engine/Graphics/Colour.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Graphics/Font.h"

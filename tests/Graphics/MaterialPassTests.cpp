@@ -21,7 +21,7 @@
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
 #include "Engine/Graphics/Effects/Material.h"
-#include "Graphics/Effects/NormalizationCubeMap.h"
+#include "Engine/Graphics/Effects/NormalizationCubeMap.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestPaths.h"

@@ -4,7 +4,7 @@
 
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"
-#include "Graphics/Effects/MaterialEffectBinding.h"
+#include "Engine/Graphics/Effects/MaterialEffectBinding.h"
 #include "Graphics/Effects/TextureLoading.h"
 #include "Scene/ScenePackMaterial.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/BitmapFont.h"
-#include "Graphics/CachedText.h"
+#include "Engine/Graphics/BitmapFont.h"
+#include "Engine/Graphics/CachedText.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Format.h"

@@ -17,7 +17,7 @@
 #include "Engine/Scene/Camera.h"
 #include "MeshTestSupport.h"
 #include "Scene/Geometry/D3DXStandIns.h"
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 #include "Scene/Geometry/SoftwareMesh.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/RecordingDevice.h"

@@ -10,7 +10,7 @@
 #include "Engine/Utils/ComPtr.h"
 #include "Graphics/SuiteDevice.h"
 #include "MeshTestSupport.h"
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 #include "Support/TestPaths.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include "Engine/Graphics/DebugInfo.h"
 #include "Engine/Graphics/Effects/Material.h"
 #include "MeshTestSupport.h"
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 #include "Scene/Geometry/SoftwareMesh.h"
 #include "Support/LogCapture.h"
 

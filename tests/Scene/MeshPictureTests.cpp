@@ -16,7 +16,7 @@
 #include "Engine/Graphics/Effects/EffectManager.h"
 #include "Graphics/SuiteDevice.h"
 #include "MeshTestSupport.h"
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 #include "Support/TestPaths.h"
 #include "Engine/Utils/DiskStorage.h"
 

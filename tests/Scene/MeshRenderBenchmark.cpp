@@ -13,7 +13,7 @@
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
 #include "MeshTestSupport.h"
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestPaths.h"

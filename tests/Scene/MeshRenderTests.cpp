@@ -21,7 +21,7 @@
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
 #include "MeshTestSupport.h"
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestPaths.h"

@@ -13,7 +13,7 @@
 #include "Engine/Graphics/Effects/Material.h"
 #include "Graphics/MaterialFixture.h"
 #include "MeshTestSupport.h"
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 #include "Scene/MeshMender.h"
 #include "Support/LogCapture.h"
 

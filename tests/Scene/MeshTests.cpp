@@ -16,7 +16,7 @@
 #include "Engine/Graphics/Effects/Material.h"
 #include "MeshTestSupport.h"
 #include "Engine/Scene/Camera.h"
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 #include "Scene/Geometry/VertexFormat.h"
 #include "Support/LogCapture.h"
 

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "Engine/Scene/Camera.h"
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 #include "SceneTestSupport.h"
 #include "Support/LogCapture.h"
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "Engine/Utils/PrintfFormat.h"
-#include "Graphics/BitmapFont.h"
-#include "Graphics/CachedText.h"
+#include "Engine/Graphics/BitmapFont.h"
+#include "Engine/Graphics/CachedText.h"
 #include "Graphics/SimpleMesh.h"
 #include "Engine/Utils/Timer.h"
 

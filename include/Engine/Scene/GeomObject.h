@@ -12,7 +12,7 @@
 
 #include "Engine/Scene/Object.h"
 #include "Engine/Utils/RefCounter.h"
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 #include "Scene/Geometry/MeshServices.h"
 #include "Scene/ObjectInformation.h"
 #include "Scene/RenderQueue.h"

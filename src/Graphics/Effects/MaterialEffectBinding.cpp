@@ -1,4 +1,4 @@
-#include "Graphics/Effects/MaterialEffectBinding.h"
+#include "Engine/Graphics/Effects/MaterialEffectBinding.h"
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/ShaderLightList.h"

@@ -3,7 +3,7 @@
 // enabled light, drawn over the first without z writes and with a depth
 // bias.
 
-#include "Graphics/Effects/MaterialEffectBinding.h"
+#include "Engine/Graphics/Effects/MaterialEffectBinding.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The per-map and standard variables a material writes into its technique
 // before every pass.
 
-#include "Graphics/Effects/MaterialEffectBinding.h"
+#include "Engine/Graphics/Effects/MaterialEffectBinding.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -11,7 +11,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Graphics/Effects/ShaderLightList.h"
-#include "Graphics/Effects/NormalizationCubeMap.h"
+#include "Engine/Graphics/Effects/NormalizationCubeMap.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Graphics/Effects/NormalizationCubeMap.h"
+#include "Engine/Graphics/Effects/NormalizationCubeMap.h"
 
 #include <algorithm>
 #include <cmath>

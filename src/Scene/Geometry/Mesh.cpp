@@ -1,4 +1,4 @@
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 
 #include <d3dx9.h>
 

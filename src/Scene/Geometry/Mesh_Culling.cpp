@@ -3,7 +3,7 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Scene/Camera.h"
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 
 namespace
 {

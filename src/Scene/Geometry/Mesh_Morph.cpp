@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "Engine/Utils/Log.h"
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 #include "Scene/Geometry/SoftwareMesh.h"
 #include "Scene/Geometry/VertexFormat.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 #include "Scene/Intersection.h"
 
 bool Mesh::Intersect(D3DXVECTOR3& point, uint32_t& triangle, const D3DXVECTOR3& origin, const D3DXVECTOR3& direction,

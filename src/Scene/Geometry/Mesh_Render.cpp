@@ -2,7 +2,7 @@
 // the render dump, the debug drawings and the triangle sort of transparent
 // meshes.
 
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // pose offsets, and the three rows per bone the technique's "BoneMatrices"
 // reads beside the "BoneInfo" stream.
 
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Utils/Log.h"
-#include "Scene/Geometry/Mesh.h"
+#include "Engine/Scene/Geometry/Mesh.h"
 #include "Scene/Geometry/VertexFormat.h"
 #include "Scene/MeshMender.h"
 

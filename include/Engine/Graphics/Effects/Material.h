@@ -19,7 +19,7 @@
 
 #include "Engine/Graphics/Effects/MaterialSource.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
-#include "Graphics/Effects/MaterialEffectBinding.h"
+#include "Engine/Graphics/Effects/MaterialEffectBinding.h"
 
 class TuningControl;
 
