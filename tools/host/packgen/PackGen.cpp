@@ -18,7 +18,8 @@
 //   "objects": [{node keys, "meshFrames": [{"time", "meshes": [mesh]}]}]
 //       mesh: {"shape": "quad" | "box" | "grid" | "sphere" | "strip",
 //              "size": [x, y, z], "cells", "segments", "bones": [names],
-//              "inflate", "format": number, "material", "metadata"}
+//              "inflate", "offset": [x, y, z], "format": number, "material",
+//              "metadata"}
 //   "lights": [{node keys, "type": 0 | 1 | 2, "diffuse", "specular",
 //               "ambient", "range", "falloff", "attenConst", "attenLinear",
 //               "attenQuad", "theta", "phi", "excluded": [names]}]
@@ -155,7 +156,15 @@ Geometry GeometryFrom(const json& mesh)
                              static_cast<uint32_t>(mesh.value("bones", json::array()).size()), s.x);
     else
         Fail("unknown shape \"" + shape + "\"");
-    return mesh.contains("inflate") ? Inflate(g, mesh["inflate"].get<float>()) : g;
+    if (mesh.contains("inflate"))
+        g = Inflate(g, mesh["inflate"].get<float>());
+    if (mesh.contains("offset"))
+    {
+        const Vec3 offset = Vec3From(mesh["offset"]);
+        for (Vertex& v : g.vertices)
+            v.position = {v.position.x + offset.x, v.position.y + offset.y, v.position.z + offset.z};
+    }
+    return g;
 }
 
 void ReadMesh(ScenePack::Mesh& out, const json& mesh)
