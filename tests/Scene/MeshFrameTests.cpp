@@ -355,6 +355,9 @@ TEST_F(MeshFrameDeviceTest, AThreeFramePackMorphsOnTheDevice)
     root.UpdateHierarchy();
     ASSERT_EQ(object.GetMeshKeyFrameCount(), 3);
     ASSERT_EQ(object.GetKeyTimes(), std::vector<float>({0.0f, 1.0f, 2.0f}));
+    // Its material has no effect: the mesh draws once under the object's
+    // states.
+    object.GetMesh(0)->SetUseMaterial(false);
 
     const std::vector<uint32_t> still = Draw(object, "MeshFrameStill.png");
     ASSERT_FALSE(still.empty());
