@@ -1,4 +1,4 @@
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -18,7 +18,7 @@
 #include "Engine/Scene/Camera.h"
 #include "Graphics/SuiteDevice.h"
 #include "MeshTestSupport.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/Light.h"
 #include "Scene/LightList.h"
 #include "Support/RecordingDevice.h"
