@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 
 bool GeomObject::PlayMeshAnimation(uint32_t nStartMs, uint32_t nEndMs, uint32_t nTimeMs, float fSpeed, int32_t nRepeat,
                                    bool bRewind)

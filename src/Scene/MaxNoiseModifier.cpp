@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Engine/Scene/Camera.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/Noise.h"
 #include "Scene/NoiseModifierCamera.h"
 

@@ -10,7 +10,7 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "MeshTestSupport.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/MaxNoiseModifier.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/TestDevice.h"

@@ -16,7 +16,7 @@
 #include "MeshTestSupport.h"
 #include "SceneNodeTestSupport.h"
 #include "ScenePackFiles.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/MeshFramePlayer.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"

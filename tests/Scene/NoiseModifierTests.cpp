@@ -12,7 +12,7 @@
 #include "Engine/Scene/Camera.h"
 #include "MeshTestSupport.h"
 #include "SceneNodeTestSupport.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/Light.h"
 #include "Scene/MaxNoiseModifier.h"
 #include "Scene/NoiseModifierCamera.h"
