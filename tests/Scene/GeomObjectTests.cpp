@@ -571,15 +571,9 @@ TEST_F(GeomObjectDeviceTest, TheQueueDrawsTheOpaquePartThenBlendsTheTransparentO
     queue.Add(wall);
 
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
-    cache.SetRenderState(D3DRS_LIGHTING, FALSE);
-    cache.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    DrawInTextureFactor(m_pDevice);
     cache.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     cache.SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
-    m_pDevice->SetTexture(0, nullptr);
     const D3DRENDERSTATETYPE watched[] = {D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,      D3DRS_DESTBLEND,
                                           D3DRS_ALPHATESTENABLE,  D3DRS_TEXTUREFACTOR, D3DRS_ZWRITEENABLE};
     std::vector<DWORD> before;

@@ -312,15 +312,8 @@ protected:
     // colour, and saves the picture.
     std::vector<uint32_t> Draw(GeomObject& object, const char* pszPicture)
     {
-        CDeviceStateCache& cache = CDeviceStateCache::Instance();
-        cache.SetRenderState(D3DRS_LIGHTING, FALSE);
-        cache.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        cache.SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-        cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
-        cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
-        m_pDevice->SetTexture(0, nullptr);
+        DrawInTextureFactor(m_pDevice);
+        CDeviceStateCache::Instance().SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
         object.SetRenderStateOverride(D3DRS_TEXTUREFACTOR, 0xFF00FF00);
         EXPECT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
         EXPECT_EQ(m_pDevice->BeginScene(), D3D_OK);
