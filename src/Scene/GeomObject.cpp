@@ -10,6 +10,7 @@
 #include "Engine/Scene/Camera.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Utils/Log.h"
+#include "Scene/Geometry/SoftwareMesh.h"
 #include "Scene/Light.h"
 #include "Scene/Scene.pb.h"
 
@@ -30,14 +31,22 @@ std::vector<std::shared_ptr<CQueryRenderTimeEntity>>& RenderTimeEntities()
 GeomObject::GeomObject(const ScenePack::GeomObject& message, IMeshScene* pScene) : Object(message.object())
 {
     const int nFrames = message.meshframe_size();
+    if (nFrames >= 2)
+        m_KeyFrames.resize(nFrames);
     for (int b = 0; b < nFrames; ++b)
     {
         const ScenePack::MeshFrame& frame = message.meshframe(b);
         if (b == 0)
             for (int i = 0; i < frame.mesh_size(); ++i)
                 m_Meshes.emplace_back(new Mesh(frame.mesh(i), pScene, this, unsigned(i), nFrames == 1));
-        if (nFrames >= 2)
-            m_KeyTimes.push_back(float(frame.time()) * 0.001f);
+        if (nFrames < 2)
+            continue;
+        const float fTime = float(frame.time()) * 0.001f;
+        m_Player.AddKeyTime(fTime);
+        MeshKeyFrame& key = m_KeyFrames[b];
+        key.fTime = fTime;
+        for (int i = 0; i < frame.mesh_size(); ++i)
+            key.meshes.emplace_back(new SoftwareMesh(frame.mesh(i)));
     }
     UpdateLocalBounds();
 }
@@ -49,14 +58,15 @@ GeomObject::GeomObject(const std::string& name) : Object(name)
 
 GeomObject::GeomObject(const GeomObject& source, const std::string& name, bool bCloneBuffers)
     : Object(source, name), CObjectInformation(source), m_ExcludingLights(source.m_ExcludingLights),
-      m_bHasExcludingLights(source.m_bHasExcludingLights), m_KeyTimes(source.m_KeyTimes), m_bVisible(source.m_bVisible),
-      m_nAmbient(source.m_nAmbient), m_bAmbient(source.m_bAmbient), m_nZWrite(source.m_nZWrite),
-      m_fDepthBias(source.m_fDepthBias), m_bDepthBias(source.m_bDepthBias), m_nCullMode(source.m_nCullMode),
-      m_bSrcBlend(source.m_bSrcBlend), m_nSrcBlend(source.m_nSrcBlend), m_bDestBlend(source.m_bDestBlend),
-      m_nDestBlend(source.m_nDestBlend), m_bFogColour(source.m_bFogColour), m_nFogColour(source.m_nFogColour),
-      m_bAlphaTest(source.m_bAlphaTest), m_nAlphaTest(source.m_nAlphaTest), m_bAlphaBlend(source.m_bAlphaBlend),
-      m_bAlphaBlendValue(source.m_bAlphaBlendValue), m_bFogEnable(source.m_bFogEnable),
-      m_bFogEnableValue(source.m_bFogEnableValue), m_nDebugFlags(source.m_nDebugFlags),
+      m_bHasExcludingLights(source.m_bHasExcludingLights), m_Player(source.m_Player), m_KeyFrames(source.m_KeyFrames),
+      m_bVisible(source.m_bVisible), m_nAmbient(source.m_nAmbient), m_bAmbient(source.m_bAmbient),
+      m_nZWrite(source.m_nZWrite), m_fDepthBias(source.m_fDepthBias), m_bDepthBias(source.m_bDepthBias),
+      m_nCullMode(source.m_nCullMode), m_bSrcBlend(source.m_bSrcBlend), m_nSrcBlend(source.m_nSrcBlend),
+      m_bDestBlend(source.m_bDestBlend), m_nDestBlend(source.m_nDestBlend), m_bFogColour(source.m_bFogColour),
+      m_nFogColour(source.m_nFogColour), m_bAlphaTest(source.m_bAlphaTest), m_nAlphaTest(source.m_nAlphaTest),
+      m_bAlphaBlend(source.m_bAlphaBlend), m_bAlphaBlendValue(source.m_bAlphaBlendValue),
+      m_bFogEnable(source.m_bFogEnable), m_bFogEnableValue(source.m_bFogEnableValue),
+      m_fPreviousEventTime(source.m_fPreviousEventTime), m_Events(source.m_Events), m_nDebugFlags(source.m_nDebugFlags),
       m_bOcclusionTest(source.m_bOcclusionTest), m_pOctree(source.m_pOctree), m_bOctreeCulled(source.m_bOctreeCulled),
       m_LocalMin(source.m_LocalMin), m_LocalMax(source.m_LocalMax), m_bLightCulling(source.m_bLightCulling),
       m_bFogDensity(source.m_bFogDensity), m_fFogDensity(source.m_fFogDensity),
@@ -276,6 +286,12 @@ void GeomObject::RemoveMesh(Mesh* pMesh)
         m_Meshes[i]->AssignOwner(this, unsigned(i));
 }
 
+void GeomObject::BuildSoftwareCopies()
+{
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+        pMesh->BuildOctree();
+}
+
 void GeomObject::AddExcludingLight(Light* pLight)
 {
     m_ExcludingLights.push_back(pLight);
@@ -367,6 +383,27 @@ bool GeomObject::IsInFrustum(bool bRecompute)
     for (const RefPtr<Mesh>& pMesh : m_Meshes)
         bIn = pMesh->IsInFrustum(bRecompute) || bIn;
     return bIn;
+}
+
+bool GeomObject::Intersect(D3DXVECTOR3& point, const D3DXVECTOR3& start, const D3DXVECTOR3& direction) const
+{
+    bool bHit = false;
+    float fBest = 0.0f;
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+    {
+        D3DXVECTOR3 hit;
+        if (!pMesh->Intersect(hit, start, direction, m_WorldMatrix))
+            continue;
+        const D3DXVECTOR3 offset = hit - start;
+        const float fDistance = D3DXVec3LengthSq(&offset);
+        if (!bHit || fDistance < fBest)
+        {
+            bHit = true;
+            fBest = fDistance;
+            point = hit;
+        }
+    }
+    return bHit;
 }
 
 void GeomObject::UpdateLocalBounds()

@@ -44,6 +44,8 @@ Scene::Scene(IDirect3DDevice9* pDevice)
 
 Scene::~Scene()
 {
+    // A later tuning change must reach no light or material that goes.
+    RemoveTuningBindings();
     // No part may be drawn or sorted once its object is gone.
     m_RenderQueue.Clear();
     // A list another owner keeps must not hold the lights that go.
@@ -224,8 +226,6 @@ void Scene::AddLoadHook(const std::string& pattern, const LoadHook& hook)
     entry.pPattern = CompilePattern(pattern, "Scene::AddLoadHook");
     entry.hook = hook;
 }
-
-void Scene::OnEffectUpdate(const EffectPtr& /*pEffect*/) {}
 
 std::unique_ptr<std::regex> Scene::CompilePattern(const std::string& pattern, const char* pszWhere)
 {

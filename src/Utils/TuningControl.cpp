@@ -15,6 +15,7 @@
 
 struct TuningControl::CRenameRule
 {
+    std::string pattern;
     std::regex expression;
     std::string format;
 };
@@ -600,11 +601,18 @@ bool TuningControl::HasModifiedValues() const
 
 bool TuningControl::AddRenameRule(const std::string& pattern, const std::string& format)
 {
-    CRenameRule rule;
-    if (!Compile(pattern, rule.expression, "TuningControl::AddRenameRule"))
-        return false;
-    rule.format = format;
-    m_RenameRules.push_back(std::move(rule));
+    const bool bKept =
+        std::any_of(m_RenameRules.begin(), m_RenameRules.end(),
+                    [&](const CRenameRule& rule) { return rule.pattern == pattern && rule.format == format; });
+    if (!bKept)
+    {
+        CRenameRule rule;
+        if (!Compile(pattern, rule.expression, "TuningControl::AddRenameRule"))
+            return false;
+        rule.pattern = pattern;
+        rule.format = format;
+        m_RenameRules.push_back(std::move(rule));
+    }
 
     struct CMove
     {
@@ -667,4 +675,11 @@ bool TuningControl::RemoveBindings(const std::string& pattern)
     removeFrom(Table<4>());
     removeFrom(Table<5>());
     return true;
+}
+
+size_t TuningControl::CountBindings(const std::string& name) const
+{
+    const auto& tables = m_Bindings;
+    return std::get<0>(tables).count(name) + std::get<1>(tables).count(name) + std::get<2>(tables).count(name) +
+           std::get<3>(tables).count(name) + std::get<4>(tables).count(name);
 }

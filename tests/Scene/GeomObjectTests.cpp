@@ -112,6 +112,17 @@ TEST_F(GeomObjectTest, PackObjectsByMeshFrameCount)
     GeomObject three(PackObject("Three", 3, 2), &m_Scene);
     EXPECT_EQ(three.GetMeshCount(), 2) << "the meshes of frame 0";
     EXPECT_EQ(three.GetKeyTimes(), std::vector<float>({0.0f, 0.033f, 0.066f}));
+    ASSERT_EQ(three.GetMeshKeyFrameCount(), 3);
+    for (int k = 0; k < 3; ++k)
+    {
+        const MeshKeyFrame& key = *three.GetMeshKeyFrame(k);
+        EXPECT_FLOAT_EQ(key.fTime, three.GetKeyTimes()[k]);
+        ASSERT_EQ(key.meshes.size(), 2u) << "a software mesh per mesh";
+        EXPECT_EQ(key.meshes[1]->GetVertexCount(), 4u);
+        EXPECT_EQ(key.meshes[1]->GetVertices()[3].position, D3DXVECTOR3(1, 1, 1));
+    }
+    EXPECT_EQ(one.GetMeshKeyFrameCount(), 0);
+    EXPECT_EQ(one.GetMeshKeyFrame(0), nullptr);
 
     GeomObject none(PackObject("None", 0, 0), &m_Scene);
     EXPECT_EQ(none.GetMeshCount(), 0);
@@ -171,6 +182,45 @@ TEST_F(GeomObjectTest, ARecursiveCloneTakesGeometryChildrenOnlyAndIsDynamic)
     pGate->RemoveChild(&eye);
     delete pBar;
     delete pGate;
+}
+
+TEST_F(GeomObjectTest, IntersectGivesTheNearestHitOverTheMeshes)
+{
+    // Mesh 0 covers 0..1 at z = 0, mesh 1 the same at z = 1; the object
+    // stands at (10, 0, 0).
+    GeomObject object(PackObject("Floors", 1, 2), &m_Scene);
+    Place(object, 10, 0, 0);
+    const struct
+    {
+        const char* name;
+        D3DXVECTOR3 start, direction;
+        bool bHit;
+        D3DXVECTOR3 point;
+    } rows[] = {
+        {"from above: the upper mesh", {10.5f, 0.5f, 5}, {0, 0, -1}, true, {10.5f, 0.5f, 1}},
+        {"from below: the lower mesh", {10.5f, 0.5f, -5}, {0, 0, 2}, true, {10.5f, 0.5f, 0}},
+        {"from between, upwards", {10.25f, 0.5f, 0.5f}, {0, 0, 1}, true, {10.25f, 0.5f, 1}},
+        {"beside the object", {12, 0.5f, 5}, {0, 0, -1}, false, {}},
+        {"pointing away", {10.5f, 0.5f, 5}, {0, 0, 1}, false, {}},
+    };
+    for (bool bOctree : {false, true})
+    {
+        if (bOctree)
+            object.BuildSoftwareCopies();
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.name) + (bOctree ? " through the octrees" : ""));
+            D3DXVECTOR3 point(-7, -7, -7);
+            ASSERT_EQ(object.Intersect(point, row.start, row.direction), row.bHit);
+            const D3DXVECTOR3 expected = row.bHit ? row.point : D3DXVECTOR3(-7, -7, -7);
+            EXPECT_NEAR(point.x, expected.x, 1e-5f);
+            EXPECT_NEAR(point.y, expected.y, 1e-5f);
+            EXPECT_NEAR(point.z, expected.z, 1e-5f);
+        }
+    }
+    EXPECT_FALSE(object.GetMesh(1)->GetOctree().IsEmpty());
+    D3DXVECTOR3 point;
+    EXPECT_FALSE(GeomObject("Empty").Intersect(point, D3DXVECTOR3(0, 0, 5), D3DXVECTOR3(0, 0, -1)));
 }
 
 TEST_F(GeomObjectTest, PartsSortByBufferGroupDistanceAndIndex)
@@ -521,15 +571,9 @@ TEST_F(GeomObjectDeviceTest, TheQueueDrawsTheOpaquePartThenBlendsTheTransparentO
     queue.Add(wall);
 
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
-    cache.SetRenderState(D3DRS_LIGHTING, FALSE);
-    cache.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    DrawInTextureFactor(m_pDevice);
     cache.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     cache.SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
-    m_pDevice->SetTexture(0, nullptr);
     const D3DRENDERSTATETYPE watched[] = {D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,      D3DRS_DESTBLEND,
                                           D3DRS_ALPHATESTENABLE,  D3DRS_TEXTUREFACTOR, D3DRS_ZWRITEENABLE};
     std::vector<DWORD> before;

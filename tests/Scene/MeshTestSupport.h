@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Scene/Camera.h"
 #include "Scene/Geometry/MeshServices.h"
@@ -300,6 +301,20 @@ inline void ApplyCameraOnMinusY(Camera& camera, IDirect3DDevice9* pDevice = null
     root.UpdateHierarchy();
     root.RemoveChild(&camera);
     camera.Apply(pDevice);
+}
+
+// Unlit, unculled, untextured drawing in the texture factor's colour and
+// alpha, which an object's render-state override then sets.
+inline void DrawInTextureFactor(IDirect3DDevice9* pDevice)
+{
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    cache.SetRenderState(D3DRS_LIGHTING, FALSE);
+    cache.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+    pDevice->SetTexture(0, nullptr);
 }
 
 class FakeOwner : public IMeshOwner

@@ -373,6 +373,17 @@ TEST(TuningTree, RenameRulesMoveOneNameBindings)
     events.clear();
     tree.NotifyAll();
     EXPECT_EQ(events, (std::vector<std::string>{"speed 4.000000"}));
+
+    // The same rule again is kept once and moves what was bound since.
+    tree.Bind("Water.Width", [&](float v) { events.push_back("width " + std::to_string(v)); });
+    ASSERT_TRUE(tree.AddRenameRule("Water\\.(.*)", "Lake.\\1"));
+    events.clear();
+    tree.NotifyChanged(2.0f, "Lake.Width");
+    EXPECT_EQ(events, (std::vector<std::string>{"width 2.000000"}));
+    ASSERT_TRUE(tree.AddRenameRule("Water\\.(.*)", "Lake.\\1"));
+    events.clear();
+    tree.NotifyChanged(3.0f, "Lake.Width");
+    EXPECT_EQ(events, (std::vector<std::string>{"width 3.000000"})) << "moved once";
 }
 
 TEST(TuningTree, RenameFormatsAndBadExpressions)

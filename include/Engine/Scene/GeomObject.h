@@ -14,6 +14,7 @@
 #include "Engine/Utils/RefCounter.h"
 #include "Engine/Scene/Geometry/Mesh.h"
 #include "Scene/Geometry/MeshServices.h"
+#include "Scene/MeshFramePlayer.h"
 #include "Scene/ObjectInformation.h"
 #include "Scene/RenderQueue.h"
 
@@ -94,7 +95,8 @@ public:
     };
 
     // The meshes of the first mesh frame; with two or more frames, the
-    // frames' times in seconds as key times.
+    // frames' times in seconds as key times and, per frame, a key frame of
+    // one software mesh per mesh.
     GeomObject(const ScenePack::GeomObject& message, IMeshScene* pScene);
     explicit GeomObject(const std::string& name);
     // Every setting of the source under a new name, with meshes of its own
@@ -128,6 +130,9 @@ public:
     bool IsVisible() const override { return m_bVisible; }
     const D3DXVECTOR3* GetWorldPosition() override;
     void MakeDynamic() override;
+    // Fires the events the played position passed, then blends the meshes
+    // between the key frames around it (GeomObject_MeshFrames.cpp).
+    void UpdateFrame() override;
 
     // --- Mesh owner and object information ----------------------------------
     const std::string& GetName() const override { return Object::GetName(); }
@@ -175,7 +180,35 @@ public:
     Mesh* GetMesh(int nIndex) const { return m_Meshes[nIndex].Get(); }
     // Drops the mesh's part from every queue and renumbers the later ones.
     void RemoveMesh(Mesh* pMesh);
-    const std::vector<float>& GetKeyTimes() const { return m_KeyTimes; }
+    const std::vector<float>& GetKeyTimes() const { return m_Player.GetKeyTimes(); }
+    // A triangle octree per mesh for picking.
+    void BuildSoftwareCopies();
+
+    // --- Mesh-frame animation (GeomObject_MeshFrames.cpp) --------------------
+    // Plays the key frames' window [start, end] ms from time ms after its
+    // start (see MeshFramePlayer::Play), making the object and its vertex
+    // buffers dynamic. Refused, changing nothing, with fewer than two key
+    // times or unless end > start.
+    bool PlayMeshAnimation(uint32_t nStartMs, uint32_t nEndMs, uint32_t nTimeMs, float fSpeed, int32_t nRepeat,
+                           bool bRewind);
+    void SetMeshAnimationSpeed(float fSpeed) { m_Player.SetSpeed(fSpeed); }
+    // The played position over the window's duration, clamped to 0..1; the
+    // position includes the window start. 0 when idle.
+    float GetMeshAnimationProgress();
+    bool IsMeshAnimationPlaying() const { return m_Player.IsPlaying(); }
+    int GetMeshKeyFrameCount() const { return int(m_KeyFrames.size()); }
+    // Null outside the key frames.
+    const MeshKeyFrame* GetMeshKeyFrame(int nIndex) const;
+    // The first (last) key frame's time in ms; 0 without key frames.
+    int32_t GetFirstKeyFrameTimeMs() const;
+    int32_t GetLastKeyFrameTimeMs() const;
+    // The time of the player's current key, ms; 0 without key times.
+    int64_t GetCurrentKeyTime();
+    // Appends a key frame; the player's key times stay.
+    void AddMeshFrame(uint32_t nTimeMs, const std::vector<RefPtr<SoftwareMesh>>& meshes);
+    // Events fire in the order they were added.
+    void AddTimeEvent(float fSeconds, TimeEvent::Callback callback, int32_t nArgument);
+    const MeshFramePlayer& GetMeshFramePlayer() const { return m_Player; }
 
     // --- Render-state overrides -------------------------------------------------
     void SetAmbientOverride(DWORD nColour) { m_nAmbient = nColour, m_bAmbient = true; }
@@ -232,6 +265,9 @@ public:
     void GetScreenRect(Camera& camera, float& fLeft, float& fTop, float& fRight, float& fBottom) const;
     // Loads the world transform; true when a mesh is in the frustum.
     bool IsInFrustum(bool bRecompute);
+    // The hit of the ray start + t × direction (t ≥ 0, world space) on the
+    // meshes nearest to the start; false, the point untouched, on a miss.
+    bool Intersect(D3DXVECTOR3& point, const D3DXVECTOR3& start, const D3DXVECTOR3& direction) const;
 
 private:
     GeomObject* CloneAs(const std::string& name, const std::string& suffix, Scene* pScene, Object* pParent,
@@ -247,7 +283,8 @@ private:
     std::vector<RefPtr<Mesh>> m_Meshes;
     std::vector<Light*> m_ExcludingLights;
     bool m_bHasExcludingLights = false;
-    std::vector<float> m_KeyTimes; // seconds, one per mesh frame when two or more
+    MeshFramePlayer m_Player;
+    std::vector<MeshKeyFrame> m_KeyFrames; // one per key time, or none
     bool m_bVisible = true;
     DWORD m_nAmbient = 0;
     bool m_bAmbient = false;
@@ -267,6 +304,8 @@ private:
     bool m_bAlphaBlendValue = false;
     bool m_bFogEnable = false;
     bool m_bFogEnableValue = false;
+    float m_fPreviousEventTime = 0.0f; // seconds
+    std::vector<TimeEvent> m_Events;
     uint32_t m_nDebugFlags = 0;
     bool m_bOcclusionTest = true;
     IGeomObjectOctree* m_pOctree = nullptr;

@@ -33,6 +33,7 @@ class Light;
 class LightList;
 class Object;
 class OccluderSet;
+class TuningControl;
 
 class Scene : public EffectUpdateObserver, public IMeshScene
 {
@@ -168,7 +169,24 @@ public:
     void AddMeshPattern(const std::string& pattern);
     bool MatchesMeshPattern(const std::string& name) const;
 
-    // Tuning bindings are not made by this scene yet: nothing to renew.
+    // --- Tuning (Scene_Tuning.cpp) ----------------------------------------------------
+    // Binds tuning variables to the lights, under prefix + the light's name
+    // + "." (blanks and dots in names become "_"): AttenuationConst,
+    // AttenuationLinear, AttenuationQuadratic, Range (the culling range),
+    // ShaderAttenuationSmooth, Enable (on above 0.5) and Color.r/.g/.b
+    // (diffuse and specular); then the materials' technique variables under
+    // prefix + "Materials." + the material's name + ".", the Bump_ materials
+    // of one group sharing "BumpMaterials.<group>.<variable>". Variables the
+    // tree lacks start from the scene's values; those it has win. The
+    // scene's earlier bindings go first. The tuning control must outlive the
+    // scene's bindings.
+    void BindTuning(TuningControl& tuning, const std::string& prefix);
+    // Every binding BindTuning and OnEffectUpdate made; the destructor runs
+    // it.
+    void RemoveTuningBindings();
+    // Once tuning is bound: every variable's value sent again, then the
+    // materials bound anew under "Scene." (the reloaded effects' variables
+    // replace the old ones).
     void OnEffectUpdate(const EffectPtr& pEffect) override;
 
 private:
@@ -181,6 +199,9 @@ private:
     // A pattern compiled case-sensitively; null, logged, when it is bad.
     static std::unique_ptr<std::regex> CompilePattern(const std::string& pattern, const char* pszWhere);
     void RunLoadHooks(const std::string& name, bool bBefore) const;
+    void BindLightTuning(const std::string& prefix);
+    void BindMaterialTuning(const std::string& prefix);
+    void RemoveMaterialTuning();
     // The load's steps over a parsed pack.
     void Build(const ScenePack::Scene& pack, CLoadingProgressHandler* pHandler);
     // Whether a node of a pack may hang below the parent: not below itself
@@ -209,4 +230,11 @@ private:
     int32_t m_nStepTotal = 0;
     std::string m_MainSceneName;
     std::vector<std::unique_ptr<std::regex>> m_MeshPatterns; // null entries match nothing
+    TuningControl* m_pTuning = nullptr;                      // not owned; null until BindTuning
+    // What the scene's bindings are named by: the lights' variable names
+    // start with a base, the materials' with a prefix, and the Bump groups'
+    // shared variables with "BumpMaterials." and a group.
+    std::vector<std::string> m_TuningLightBases;
+    std::vector<std::string> m_TuningMaterialPrefixes;
+    std::vector<std::string> m_TuningBumpGroups;
 };

@@ -413,12 +413,15 @@ public:
 
     // Moves the one-name bindings whose whole name matches the expression
     // to the name formatted sed-style; false (logged) for a bad expression.
+    // A rule already kept is kept once; its moves run again.
     bool AddRenameRule(const std::string& pattern, const std::string& format);
     // The first matching rule's target; "" when none matches.
     std::string ApplyRenameRules(const std::string& name) const;
     // Removes the bindings whose name contains a match; false for a bad
     // expression.
     bool RemoveBindings(const std::string& pattern);
+    // The bindings entered under the name, of every arity.
+    size_t CountBindings(const std::string& name) const;
 
     // Not owned; null for none.
     void SetChangeHandler(CChangeHandler* pHandler) { m_pChangeHandler = pHandler; }

@@ -18,8 +18,9 @@
 //   "objects": [{node keys, "meshFrames": [{"time", "meshes": [mesh]}]}]
 //       mesh: {"shape": "quad" | "box" | "grid" | "sphere" | "strip",
 //              "size": [x, y, z], "cells", "segments", "bones": [names],
-//              "inflate", "format": number, "color": "#AARRGGBB" (the
-//              diffuse colour of formats with one), "material", "metadata"}
+//              "inflate", "offset": [x, y, z], "format": number, "color":
+//              "#AARRGGBB" (the diffuse colour of formats with one),
+//              "material", "metadata"}
 //   "lights": [{node keys, "type": 0 | 1 | 2, "diffuse", "specular",
 //               "ambient", "range", "falloff", "attenConst", "attenLinear",
 //               "attenQuad", "theta", "phi", "excluded": [names]}]
@@ -158,6 +159,12 @@ Geometry GeometryFrom(const json& mesh)
         Fail("unknown shape \"" + shape + "\"");
     if (mesh.contains("inflate"))
         g = Inflate(g, mesh["inflate"].get<float>());
+    if (mesh.contains("offset"))
+    {
+        const Vec3 offset = Vec3From(mesh["offset"]);
+        for (Vertex& v : g.vertices)
+            v.position = {v.position.x + offset.x, v.position.y + offset.y, v.position.z + offset.z};
+    }
     if (mesh.contains("color"))
         g = Coloured(g, ColourFrom(mesh["color"].get<std::string>()));
     return g;
