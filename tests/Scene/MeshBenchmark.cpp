@@ -96,7 +96,7 @@ TEST_F(MeshBenchmark, VisibilityTests)
     for (int i = 0; i < kMeshes; ++i)
         meshes.push_back(std::make_unique<Mesh>(message, &m_Scene, &m_Owner, 0, false));
     Camera camera("Eye");
-    ApplyCamera(camera, D3DXVECTOR3(1, 1, -20), D3DXVECTOR3(1, 1, 0));
+    ApplyCamera(camera, D3DXVECTOR3(1, -20, 20), D3DXVECTOR3(1, 1, 0));
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
     D3DXMATRIX worlds[2];
     D3DXMatrixIdentity(&worlds[0]);

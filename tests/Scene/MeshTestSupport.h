@@ -244,32 +244,28 @@ inline ScenePack::Mesh StaticMessage(const IndexedMesh& mesh, const std::string&
                    IndexBytes(mesh.indices), material);
 }
 
-// Publishes the planes of a camera at the eye looking at the target, near 1,
-// far 1000.
-inline void ApplyCamera(Camera& camera, const D3DXVECTOR3& eye, const D3DXVECTOR3& target)
-{
-    camera.SetNear(1.0f);
-    camera.SetFar(1000.0f);
-    camera.SetTargetPoint(target.x, target.y, target.z);
-    camera.SetPosition(eye.x, eye.y, eye.z);
-    camera.Apply(nullptr);
-}
-
-// Places a camera at (0, −100, 0) aimed at the origin, aspect and field of
-// view 1, near 1, far 1000, and applies it.
-inline void ApplyCameraOnMinusY(Camera& camera, IDirect3DDevice9* pDevice = nullptr)
+// Places a camera at the eye aimed at the target, near 1, far 1000, updates
+// its world matrix and applies it (publishing its planes).
+inline void ApplyCamera(Camera& camera, const D3DXVECTOR3& eye, const D3DXVECTOR3& target,
+                        IDirect3DDevice9* pDevice = nullptr)
 {
     Object root("Root");
     root.AddChild(&camera);
-    camera.SetAspect(1.0f);
-    camera.SetFov(1.0f);
     camera.SetNear(1);
     camera.SetFar(1000);
-    camera.SetLocalPosition(0, -100, 0);
-    camera.SetTargetPoint(0, 0, 0);
+    camera.SetLocalPosition(eye.x, eye.y, eye.z);
+    camera.SetTargetPoint(target.x, target.y, target.z);
     root.UpdateHierarchy();
     root.RemoveChild(&camera);
     camera.Apply(pDevice);
+}
+
+// A camera at (0, −100, 0) aimed at the origin, aspect and field of view 1.
+inline void ApplyCameraOnMinusY(Camera& camera, IDirect3DDevice9* pDevice = nullptr)
+{
+    camera.SetAspect(1.0f);
+    camera.SetFov(1.0f);
+    ApplyCamera(camera, D3DXVECTOR3(0, -100, 0), D3DXVECTOR3(0, 0, 0), pDevice);
 }
 
 class FakeOwner : public IMeshOwner

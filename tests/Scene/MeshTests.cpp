@@ -444,7 +444,7 @@ TEST_F(MeshCullingTest, BoxAgainstPlanes)
 TEST_F(MeshCullingTest, FrustumTestIsCachedOnPlanesAndWorld)
 {
     Camera camera("Eye");
-    ApplyCamera(camera, D3DXVECTOR3(0.5f, 0.5f, -10.0f), D3DXVECTOR3(0.5f, 0.5f, 0.5f));
+    ApplyCamera(camera, D3DXVECTOR3(0.5f, -10.0f, 0.5f), D3DXVECTOR3(0.5f, 0.5f, 0.5f));
     EXPECT_TRUE(m_pMesh->IsInFrustum(true));
 
     // Moving the owner alone changes no key: the last result stands.
