@@ -71,6 +71,8 @@ GeomObject::GeomObject(const GeomObject& source, const std::string& name, bool b
 
 GeomObject::~GeomObject()
 {
+    if (m_pOctree)
+        m_pOctree->ForgetObject(this);
     if (s_pCurrentlyDrawn == this)
     {
         s_pCurrentlyDrawn = nullptr;

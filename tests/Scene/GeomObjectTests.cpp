@@ -63,6 +63,7 @@ class Octree : public IGeomObjectOctree
 {
 public:
     void DropObject(GeomObject*) override { ++m_nDrops; }
+    void ForgetObject(GeomObject*) override {}
     int m_nDrops = 0;
 };
 

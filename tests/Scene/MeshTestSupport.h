@@ -163,6 +163,25 @@ inline std::string StaticVertices(const std::vector<D3DXVECTOR3>& positions)
     return bytes;
 }
 
+// XYZB4 | LASTBETA_UBYTE4 | NORMAL | TEX1: position, three weights, four
+// bone slots, normal, one texture set.
+inline std::string BlendedVertices(const std::vector<D3DXVECTOR3>& positions)
+{
+    std::string bytes;
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        const D3DXVECTOR3& p = positions[i];
+        const float head[6] = {p.x, p.y, p.z, 0.5f, 0.25f, 0.25f};
+        const uint8_t bones[4] = {uint8_t(i), 1, 2, 0xFF};
+        const float tail[5] = {0.0f, 0.0f, -1.0f, p.x, p.y};
+        bytes.append(reinterpret_cast<const char*>(head), sizeof(head));
+        bytes.append(reinterpret_cast<const char*>(bones), sizeof(bones));
+        bytes.append(reinterpret_cast<const char*>(tail), sizeof(tail));
+    }
+    return bytes;
+}
+
+
 // Position, normal and one texture set per vertex: format 0x112.
 struct TexturedVertex
 {
