@@ -27,19 +27,6 @@ namespace
 {
 using namespace MeshTest;
 
-// Best of a few runs, in seconds.
-double BestSeconds(const std::function<void()>& run, int nRepeats)
-{
-    double fBest = 1e30;
-    for (int i = 0; i < nRepeats; ++i)
-    {
-        const double fStart = BenchmarkSeconds();
-        run();
-        fBest = std::min(fBest, BenchmarkSeconds() - fStart);
-    }
-    return fBest;
-}
-
 std::vector<uint16_t> Reordered(const IndexedMesh& mesh)
 {
     const UINT nFaces = UINT(mesh.indices.size() / 3), nVertices = UINT(mesh.positions.size());
