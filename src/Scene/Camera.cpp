@@ -209,7 +209,7 @@ void Camera::SetPosition(float x, float y, float z)
     UpdateHierarchy();
 }
 
-void Camera::UpdateView()
+void Camera::StepFovEasing()
 {
     if (m_fFovChangeDuration > kTiny)
     {
@@ -226,6 +226,18 @@ void Camera::UpdateView()
         }
         RebuildProjection();
     }
+}
+
+void Camera::TakeView(const D3DXMATRIX& view)
+{
+    m_ViewMatrix = m_bReflectionEnabled ? m_ReflectionMatrix * view * m_MirrorMatrix : view;
+    m_Up = Column(m_ViewMatrix, 1);
+    m_Right = Column(m_ViewMatrix, 0);
+}
+
+void Camera::UpdateView()
+{
+    StepFovEasing();
     if (m_bLockHeight)
     {
         if (m_bHeightSaved)

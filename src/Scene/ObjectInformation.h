@@ -8,6 +8,8 @@
 
 #include <d3dx9math.h>
 
+class GeomObject;
+
 class CObjectInformation
 {
 public:
@@ -43,8 +45,12 @@ public:
     void Unregister(CObjectInformation* pObject);
     const std::vector<CObjectInformation*>& GetObjects() const { return m_Objects; }
 
+    // The selected object (not owned); null without one.
+    GeomObject* GetSelected() const { return m_pSelected; }
+
 private:
     CObjectInformationRegistry() = default;
 
     std::vector<CObjectInformation*> m_Objects;
+    GeomObject* m_pSelected = nullptr;
 };

@@ -106,6 +106,16 @@ public:
     // exchanged when its axis swap is set.
     static D3DXVECTOR3 GetCurrentCameraUp();
 
+protected:
+    // The field-of-view easing of UpdateView alone.
+    void StepFovEasing();
+    // Mirrors the view through the reflection plane when reflection is on,
+    // then takes it with the up and right vectors from its second and first
+    // columns.
+    void TakeView(const D3DXMATRIX& view);
+    // Sets the up vector after TakeView.
+    void SetUpVector(const D3DXVECTOR3& up) { m_Up = up; }
+
 private:
     void InitCamera();
     void CopyCameraFields(const Camera& other);
