@@ -6,6 +6,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Utils/Log.h"
+#include "Scene/NoiseModifierCamera.h"
 #include "Scene/Scene.pb.h"
 
 namespace
@@ -72,6 +73,8 @@ Camera::~Camera()
     }
     if (s_pSceneCamera == this)
         s_pSceneCamera = nullptr;
+    if (GetNoiseModifierCamera() == this)
+        SetNoiseModifierCamera(nullptr);
 }
 
 void Camera::InitCamera()

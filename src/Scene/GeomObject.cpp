@@ -8,6 +8,8 @@
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Scene/Camera.h"
+#include "Engine/Scene/Scene.h"
+#include "Engine/Utils/Log.h"
 #include "Scene/Light.h"
 #include "Scene/Scene.pb.h"
 
@@ -80,26 +82,35 @@ GeomObject::~GeomObject()
     }
 }
 
-GeomObject* GeomObject::Clone(const std::string& suffix, Object* pParent, bool bCloneBuffers, bool bAttach,
-                              bool bRecursive)
+GeomObject* GeomObject::Clone(const std::string& suffix, Scene* pScene, Object* pParent, bool bCopyMaterials,
+                              bool bCloneBuffers, bool bAttach, bool bRecursive)
 {
-    return CloneAs(GetName() + suffix, suffix, pParent, bCloneBuffers, bAttach, bRecursive);
+    return CloneAs(GetName() + suffix, suffix, pScene, pParent, bCopyMaterials, bCloneBuffers, bAttach, bRecursive);
 }
 
-GeomObject* GeomObject::CloneNamed(const std::string& name, Object* pParent, bool bCloneBuffers, bool bAttach,
-                                   bool bRecursive)
+GeomObject* GeomObject::CloneNamed(const std::string& name, Scene* pScene, Object* pParent, bool bCopyMaterials,
+                                   bool bCloneBuffers, bool bAttach, bool bRecursive)
 {
-    return CloneAs(name, "", pParent, bCloneBuffers, bAttach, bRecursive);
+    return CloneAs(name, "", pScene, pParent, bCopyMaterials, bCloneBuffers, bAttach, bRecursive);
 }
 
-GeomObject* GeomObject::CloneAs(const std::string& name, const std::string& childSuffix, Object* pParent,
-                                bool bCloneBuffers, bool bAttach, bool bRecursive)
+GeomObject* GeomObject::CloneAs(const std::string& name, const std::string& suffix, Scene* pScene, Object* pParent,
+                                bool bCopyMaterials, bool bCloneBuffers, bool bAttach, bool bRecursive)
 {
+    const bool bRegister = pScene && bAttach;
+    // Made and refused, the copy would be nobody's.
+    if (bRegister && pScene->FindObject(name, Scene::kAnyType))
+    {
+        g_Log.Printf("ERROR: object \"%s\" already exists in the scene!\n", name.c_str());
+        return nullptr;
+    }
     GeomObject* pCopy = new GeomObject(*this, name, bCloneBuffers);
     // The octree holds the source only; a copy left static would never move.
     pCopy->m_pOctree = nullptr;
     pCopy->m_bOctreeCulled = false;
     pCopy->SetStatic(false);
+    if (bCopyMaterials && pScene)
+        pCopy->CopyMaterials(*pScene, suffix);
     if (bAttach)
     {
         Object* pTarget = pParent ? pParent : GetParent();
@@ -109,9 +120,29 @@ GeomObject* GeomObject::CloneAs(const std::string& name, const std::string& chil
     if (bRecursive)
         for (Object* pChild : std::vector<Object*>(GetChildren()))
             if (pChild->GetType() == 0)
-                static_cast<GeomObject*>(pChild)->CloneAs(pChild->GetName() + childSuffix, childSuffix, pCopy,
-                                                          bCloneBuffers, true, true);
+                static_cast<GeomObject*>(pChild)->CloneAs(pChild->GetName() + suffix, suffix, pScene, pCopy,
+                                                          bCopyMaterials, bCloneBuffers, true, true);
+    if (bRegister)
+        pScene->AddObject(pCopy);
     return pCopy;
+}
+
+void GeomObject::CopyMaterials(Scene& scene, const std::string& suffix)
+{
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+    {
+        Material* pSource = pMesh->GetMaterial();
+        if (!pSource)
+            continue;
+        const std::string wanted = pSource->GetName() + suffix;
+        Material* pMaterial = scene.FindMaterial(wanted);
+        if (!pMaterial)
+        {
+            pMaterial = new Material(*pSource, wanted);
+            scene.AddMaterial(wanted, pMaterial);
+        }
+        pMesh->SetMaterial(pMaterial);
+    }
 }
 
 bool GeomObject::HasTransparentParts() const

@@ -25,6 +25,7 @@ class Camera;
 class CDeviceStateCache;
 class GeomObject;
 class Light;
+class Scene;
 
 // -1, 0 or 1 by the sign of the plane's equation at the point.
 int PlaneSide(const D3DXPLANE& plane, const D3DXVECTOR3& p);
@@ -107,13 +108,20 @@ public:
     // octree.
     ~GeomObject() override;
 
-    // A copy named name + suffix; see CloneNamed.
-    GeomObject* Clone(const std::string& suffix, Object* pParent, bool bCloneBuffers, bool bAttach, bool bRecursive);
+    // A copy named name + suffix; see CloneNamed. With bCopyMaterials each
+    // mesh draws with the scene's material of its material's name + suffix,
+    // made as a copy of that material when the scene has none.
+    GeomObject* Clone(const std::string& suffix, Scene* pScene, Object* pParent, bool bCopyMaterials,
+                      bool bCloneBuffers, bool bAttach, bool bRecursive);
     // A dynamic copy (outside any octree) with that exact name; with bAttach
     // added to the parent (this object's parent when null); with bRecursive
-    // every geometry child is cloned under it, keeping its own name. The
-    // caller owns the copies.
-    GeomObject* CloneNamed(const std::string& name, Object* pParent, bool bCloneBuffers, bool bAttach, bool bRecursive);
+    // every geometry child is cloned under it, keeping its own name (Clone:
+    // its name + suffix). With a scene and bAttach every copy is registered
+    // with it, after its children, and the scene owns it; a copy whose name
+    // the scene already has is not made (null, with a log line). Otherwise
+    // the caller owns the copies.
+    GeomObject* CloneNamed(const std::string& name, Scene* pScene, Object* pParent, bool bCopyMaterials,
+                           bool bCloneBuffers, bool bAttach, bool bRecursive);
 
     // --- Object ------------------------------------------------------------
     int GetType() const override { return 0; }
@@ -127,6 +135,7 @@ public:
     const std::string& GetName() const override { return Object::GetName(); }
     const D3DXMATRIX& GetWorldMatrix() const override { return Object::GetWorldMatrix(); }
     bool IsOcclusionTestEnabled() const override { return m_bOcclusionTest; }
+    Object* GetSceneNode() override { return this; }
     uint32_t GetVertexCount() const override;
     uint32_t GetFaceCount() const override;
     D3DXVECTOR3 GetPosition() const override;
@@ -220,8 +229,9 @@ public:
     bool IsInFrustum(bool bRecompute);
 
 private:
-    GeomObject* CloneAs(const std::string& name, const std::string& childSuffix, Object* pParent, bool bCloneBuffers,
-                        bool bAttach, bool bRecursive);
+    GeomObject* CloneAs(const std::string& name, const std::string& suffix, Scene* pScene, Object* pParent,
+                        bool bCopyMaterials, bool bCloneBuffers, bool bAttach, bool bRecursive);
+    void CopyMaterials(Scene& scene, const std::string& suffix);
     void GetWorldBounds(D3DXVECTOR3& lo, D3DXVECTOR3& hi, bool bRecursive) const;
     void UpdateLocalBounds();
     void SwitchOffLight(Light* pLight);

@@ -1,5 +1,7 @@
 #include "Scene/LightList.h"
 
+#include <algorithm>
+
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Scene/Light.h"
 
@@ -9,6 +11,17 @@ LightList::~LightList()
 {
     if (m_pCache->GetActiveLightList() == this)
         m_pCache->SetActiveLightList(nullptr);
+}
+
+void LightList::RemoveLight(Light* pLight)
+{
+    m_Lights.erase(std::remove(m_Lights.begin(), m_Lights.end(), pLight), m_Lights.end());
+    m_EnabledLights.erase(std::remove(m_EnabledLights.begin(), m_EnabledLights.end(), pLight), m_EnabledLights.end());
+}
+
+bool LightList::HasLight(const Light* pLight) const
+{
+    return std::find(m_Lights.begin(), m_Lights.end(), pLight) != m_Lights.end();
 }
 
 void LightList::Apply()

@@ -21,6 +21,9 @@ public:
 
     // The list does not own the light.
     void AddLight(Light* pLight) { m_Lights.push_back(pLight); }
+    // Every occurrence, also from the lights of the last Apply.
+    void RemoveLight(Light* pLight);
+    bool HasLight(const Light* pLight) const;
     // Becomes the cache's current list, switches every slot off and gives
     // the first eight enabled lights, in list order, slots 0 to 7; later
     // enabled lights stay dark and keep their slot numbers.

@@ -1,4 +1,4 @@
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <memory>
 
-#include "Utils/NamePattern.h"
+#include "Engine/Utils/NamePattern.h"
 
 namespace Storage
 {

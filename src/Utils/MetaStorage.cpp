@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Utils/NamePattern.h"
+#include "Engine/Utils/NamePattern.h"
 
 namespace Storage
 {

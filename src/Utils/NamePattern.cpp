@@ -1,10 +1,10 @@
-#include "Utils/NamePattern.h"
+#include "Engine/Utils/NamePattern.h"
 
 #include "Engine/Utils/Log.h"
 
 namespace Storage
 {
-bool CompileNamePattern(const char* pszPattern, const char* pszWhere, std::regex& pattern)
+bool CompileNamePattern(const char* pszPattern, const char* pszWhere, std::regex& pattern, bool bIgnoreCase)
 {
     if (!pszPattern)
     {
@@ -13,7 +13,7 @@ bool CompileNamePattern(const char* pszPattern, const char* pszWhere, std::regex
     }
     try
     {
-        pattern.assign(pszPattern, std::regex::ECMAScript | std::regex::icase);
+        pattern.assign(pszPattern, bIgnoreCase ? std::regex::ECMAScript | std::regex::icase : std::regex::ECMAScript);
         return true;
     }
     catch (const std::regex_error& error)

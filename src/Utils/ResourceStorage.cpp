@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "Utils/MemoryFile.h"
-#include "Utils/NamePattern.h"
+#include "Engine/Utils/NamePattern.h"
 
 namespace Storage
 {

@@ -5,7 +5,7 @@
 
 #include "Engine/Utils/Log.h"
 #include "Utils/MemoryFile.h"
-#include "Utils/NamePattern.h"
+#include "Engine/Utils/NamePattern.h"
 
 namespace Storage
 {

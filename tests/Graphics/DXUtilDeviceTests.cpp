@@ -15,7 +15,7 @@
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"

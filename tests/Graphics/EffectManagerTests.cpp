@@ -15,7 +15,7 @@
 #include "Graphics/Effects/EffectManager.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 
 using testing::HasSubstr;
 

@@ -10,7 +10,7 @@
 #include "Graphics/Effects/LuaMetaText.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 
 using testing::ElementsAre;
 using testing::HasSubstr;

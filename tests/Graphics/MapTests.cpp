@@ -18,7 +18,7 @@
 #include "SuiteDevice.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 
 namespace
 {

@@ -19,7 +19,7 @@
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestPaths.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "Graphics/Effects/EffectManager.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestPaths.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 
 class MaterialFixture : public testing::Test
 {

@@ -21,7 +21,7 @@
 #include "Support/BenchmarkClock.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestPaths.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 
 namespace
 {

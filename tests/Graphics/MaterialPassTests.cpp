@@ -26,7 +26,7 @@
 #include "Support/RecordingDevice.h"
 #include "Support/TestPaths.h"
 #include "SuiteDevice.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 
 namespace
 {

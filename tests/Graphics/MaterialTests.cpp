@@ -23,7 +23,7 @@
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestPaths.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 
 using testing::ElementsAre;
 using testing::HasSubstr;

@@ -9,7 +9,7 @@
 #include "EffectTestSupport.h"
 #include "Graphics/Effects/EffectManager.h"
 #include "Support/LogCapture.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;

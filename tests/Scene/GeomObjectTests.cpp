@@ -138,7 +138,7 @@ TEST_F(GeomObjectTest, ARecursiveCloneTakesGeometryChildrenOnlyAndIsDynamic)
     pGate->SetAmbientOverride(0x123456);
     pGate->GetPart(0);
 
-    GeomObject* pCopy = pGate->Clone("_2", nullptr, false, true, true);
+    GeomObject* pCopy = pGate->Clone("_2", nullptr, nullptr, false, false, true, true);
     EXPECT_EQ(pCopy->GetName(), "Gate_2");
     EXPECT_EQ(pCopy->GetParent(), &root);
     ASSERT_EQ(pCopy->GetChildren().size(), 1u) << "lights and cameras are not cloned";
@@ -154,7 +154,7 @@ TEST_F(GeomObjectTest, ARecursiveCloneTakesGeometryChildrenOnlyAndIsDynamic)
     pCopy->MakeDynamic();
     EXPECT_EQ(octree.m_nDrops, 0);
 
-    GeomObject* pOwnBuffers = pGate->CloneNamed("Fog", &root, true, true, false);
+    GeomObject* pOwnBuffers = pGate->CloneNamed("Fog", nullptr, &root, false, true, true, false);
     EXPECT_EQ(pOwnBuffers->GetName(), "Fog");
     EXPECT_TRUE(pOwnBuffers->GetChildren().empty());
     EXPECT_NE(pOwnBuffers->GetMesh(0)->GetVertexBuffer(), pGate->GetMesh(0)->GetVertexBuffer());
@@ -218,6 +218,9 @@ TEST_F(GeomObjectTest, DrawPartCullsAppliesOverridesInOrderAndRestoresThem)
     Camera camera("Camera");
     ApplyCameraOnMinusY(camera);
     GeomObject object(PackObject("Wall", 1, 1), &m_Scene);
+    // Its material has no effect: without it the mesh draws once under the
+    // object's states.
+    object.GetMesh(0)->SetUseMaterial(false);
     Place(object, 0, 0, 0);
     CDebugInfo& overlay = CDebugInfo::GetInstance();
 
@@ -420,6 +423,10 @@ TEST_F(GeomObjectDeviceTest, TheQueueDrawsTheOpaquePartThenBlendsTheTransparentO
     Stand(wall, -30, 0, -30);
     Stand(glass, -10, -10, -10);
     Stand(glow, -30, -5, 0, 10);
+    // Their materials have no effect: the meshes draw once under the
+    // objects' states.
+    for (GeomObject* pObject : {&wall, &glass, &glow})
+        pObject->GetMesh(0)->SetUseMaterial(false);
     glass.GetMesh(0)->SetTransparent(true);
     glow.GetMesh(0)->SetTransparent(true);
     wall.SetRenderStateOverride(D3DRS_TEXTUREFACTOR, 0xFF0000FF);

@@ -181,7 +181,6 @@ inline std::string BlendedVertices(const std::vector<D3DXVECTOR3>& positions)
     return bytes;
 }
 
-
 // Position, normal and one texture set per vertex: format 0x112.
 struct TexturedVertex
 {
@@ -294,10 +293,12 @@ public:
     const std::string& GetName() const override { return m_Name; }
     const D3DXMATRIX& GetWorldMatrix() const override { return m_World; }
     bool IsOcclusionTestEnabled() const override { return m_bOcclusionTest; }
+    Object* GetSceneNode() override { return m_pNode; }
 
     std::string m_Name;
     D3DXMATRIX m_World;
     bool m_bOcclusionTest = true;
+    Object* m_pNode = nullptr;
 };
 
 class FakeScene : public IMeshScene
@@ -308,8 +309,14 @@ public:
         const auto it = m_Materials.find(name);
         return it == m_Materials.end() ? nullptr : it->second;
     }
+    Object* FindObject(const std::string& name) override
+    {
+        const auto it = m_Objects.find(name);
+        return it == m_Objects.end() ? nullptr : it->second;
+    }
 
     std::map<std::string, Material*> m_Materials;
+    std::map<std::string, Object*> m_Objects;
 };
 
 class FakeOccluders : public IOccluderSet

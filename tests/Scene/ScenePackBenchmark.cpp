@@ -5,8 +5,6 @@
 
 #include <windows.h>
 
-#include <psapi.h>
-
 #include <cstdio>
 #include <vector>
 
@@ -15,19 +13,9 @@
 #include "Scene/ScenePackParse.h"
 #include "Scene/StorageFileInputStream.h"
 #include "Support/BenchmarkClock.h"
+#include "Support/ProcessMemory.h"
 #include "Support/TestPaths.h"
-#include "Utils/DiskStorage.h"
-
-namespace
-{
-double PeakWorkingSetMB()
-{
-    PROCESS_MEMORY_COUNTERS counters = {};
-    counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-    return double(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
-}
-} // namespace
+#include "Engine/Utils/DiskStorage.h"
 
 TEST(ScenePackBenchmark, ParseAndCheckProductSizePacks)
 {
@@ -58,7 +46,7 @@ TEST(ScenePackBenchmark, ParseAndCheckProductSizePacks)
         std::printf("%-17s %7.1f MB  open %6.2f ms  parse %7.1f ms (%6.1f MB/s)  check %6.2f ms  "
                     "steps %d  peak working set %7.1f MB\n",
                     pszName, fMB, (t1 - t0) * 1e3, (t2 - t1) * 1e3, fMB / (t2 - t1), (t3 - t2) * 1e3,
-                    CountScenePackSteps(scene), PeakWorkingSetMB());
+                    CountScenePackSteps(scene), GetProcessMemory().fPeakWorkingSetMB);
     }
     GetMainStorage().RemoveStorage(&packs);
 }

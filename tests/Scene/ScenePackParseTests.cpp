@@ -16,7 +16,7 @@
 #include "ScenePackFiles.h"
 #include "Scene/StorageFileInputStream.h"
 #include "Support/LogCapture.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 
 using google::protobuf::Descriptor;
 using google::protobuf::FieldDescriptor;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Utils/ResourceStorage.h"
 #include "Support/LogCapture.h"

@@ -12,7 +12,7 @@
 #include "Engine/Utils/TuningControl.h"
 #include "TuningTestText.h"
 #include "Support/TestPaths.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 #include "UtilsTestFiles.h"
 
 using TuningTestText::Parse;

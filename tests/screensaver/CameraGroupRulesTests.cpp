@@ -10,7 +10,7 @@
 #include "Engine/Utils/MetaStorage.h"
 #include "ScreensaverTestSupport.h"
 #include "Support/LogCapture.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 
 namespace ScreensaverTestSupport
 {

@@ -20,7 +20,7 @@
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
 #include "TextureAnyExtension.h"
-#include "Utils/DiskStorage.h"
+#include "Engine/Utils/DiskStorage.h"
 
 namespace
 {

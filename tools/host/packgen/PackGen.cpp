@@ -18,7 +18,8 @@
 //   "objects": [{node keys, "meshFrames": [{"time", "meshes": [mesh]}]}]
 //       mesh: {"shape": "quad" | "box" | "grid" | "sphere" | "strip",
 //              "size": [x, y, z], "cells", "segments", "bones": [names],
-//              "inflate", "format": number, "material", "metadata"}
+//              "inflate", "format": number, "color": "#AARRGGBB" (the
+//              diffuse colour of formats with one), "material", "metadata"}
 //   "lights": [{node keys, "type": 0 | 1 | 2, "diffuse", "specular",
 //               "ambient", "range", "falloff", "attenConst", "attenLinear",
 //               "attenQuad", "theta", "phi", "excluded": [names]}]
@@ -155,7 +156,11 @@ Geometry GeometryFrom(const json& mesh)
                              static_cast<uint32_t>(mesh.value("bones", json::array()).size()), s.x);
     else
         Fail("unknown shape \"" + shape + "\"");
-    return mesh.contains("inflate") ? Inflate(g, mesh["inflate"].get<float>()) : g;
+    if (mesh.contains("inflate"))
+        g = Inflate(g, mesh["inflate"].get<float>());
+    if (mesh.contains("color"))
+        g = Coloured(g, ColourFrom(mesh["color"].get<std::string>()));
+    return g;
 }
 
 void ReadMesh(ScenePack::Mesh& out, const json& mesh)

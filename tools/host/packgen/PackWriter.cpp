@@ -234,6 +234,14 @@ Geometry Inflate(const Geometry& geometry, float fAmount)
     return g;
 }
 
+Geometry Coloured(const Geometry& geometry, uint32_t nColour)
+{
+    Geometry out = geometry;
+    for (Vertex& v : out.vertices)
+        v.colour = nColour;
+    return out;
+}
+
 bool FillMesh(ScenePack::Mesh& mesh, const Geometry& geometry, uint32_t nFormat, std::string& error)
 {
     const uint32_t nPosition = nFormat & 0x400E;
@@ -260,9 +268,9 @@ bool FillMesh(ScenePack::Mesh& mesh, const Geometry& geometry, uint32_t nFormat,
         }
         if (nFormat & 0x10)
             Put(vertices, &v.normal, 12);
-        const uint32_t white = 0xFFFFFFFF, black = 0xFF000000;
+        const uint32_t black = 0xFF000000;
         if (nFormat & 0x40)
-            Put(vertices, &white, 4);
+            Put(vertices, &v.colour, 4);
         if (nFormat & 0x80)
             Put(vertices, &black, 4);
         for (uint32_t n = 0; n < nSets; ++n)

@@ -54,6 +54,7 @@ struct Vertex
     float u = 0, v = 0;
     float weights[3] = {1, 0, 0};
     uint8_t bones[4] = {0, 255, 255, 255}; // 255: an empty slot
+    uint32_t colour = 0xFFFFFFFF;          // ARGB, for formats with a diffuse colour
 };
 struct Geometry
 {
@@ -70,10 +71,13 @@ Geometry MakeSphere(float fRadius, uint32_t nSegments);
 Geometry MakeSkinnedStrip(uint32_t nSegments, uint32_t nBones, float fLength);
 // Moves every position by its normal times the amount: a second mesh frame.
 Geometry Inflate(const Geometry& geometry, float fAmount);
+// Gives every vertex the diffuse colour (ARGB).
+Geometry Coloured(const Geometry& geometry, uint32_t nColour);
 
 // Fills numVertices, vertices, numIndices and indices in the format: XYZ or
 // the skinned layout, then normal, diffuse, specular and two-float
-// coordinate sets (set n holds the coordinates times n + 1). False with the
+// coordinate sets (set n holds the coordinates times n + 1); the specular
+// colour is black. False with the
 // reason for any other format or more than 65,535 vertices.
 bool FillMesh(ScenePack::Mesh& mesh, const Geometry& geometry, uint32_t nFormat, std::string& error);
 

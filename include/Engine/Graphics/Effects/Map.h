@@ -39,6 +39,8 @@ using TextureImageBytes = std::map<std::string, const std::string*>;
 class CTextureCache
 {
 public:
+    using Entries = std::map<std::pair<std::string, int>, ComPtr<IDirect3DBaseTexture9>>;
+
     CTextureCache() = default;
     CTextureCache(const CTextureCache&) = delete;
     CTextureCache& operator=(const CTextureCache&) = delete;
@@ -47,9 +49,11 @@ public:
     // Takes a reference; an entry of the same key is replaced.
     void Add(const std::string& name, int nKind, IDirect3DBaseTexture9* pTexture);
     size_t GetCount() const { return m_Textures.size(); }
+    // In key order: by name, then by kind.
+    const Entries& GetEntries() const { return m_Textures; }
 
 private:
-    std::map<std::pair<std::string, int>, ComPtr<IDirect3DBaseTexture9>> m_Textures;
+    Entries m_Textures;
 };
 
 struct TexCoordAnimation

@@ -1,5 +1,6 @@
 #pragma once
-// The name patterns of Storage::IStorage::Enumerate.
+// Name patterns: ECMAScript regular expressions that must match a whole
+// name (storage listings ignore case, scene names keep it).
 
 #include <regex>
 #include <string>
@@ -7,9 +8,9 @@
 
 namespace Storage
 {
-// Compiles an ECMAScript pattern with case ignored. An invalid or null
-// pattern is logged with the caller's name and gives false.
-bool CompileNamePattern(const char* pszPattern, const char* pszWhere, std::regex& pattern);
+// Compiles an ECMAScript pattern, by default with case ignored. An invalid
+// or null pattern is logged with the caller's name and gives false.
+bool CompileNamePattern(const char* pszPattern, const char* pszWhere, std::regex& pattern, bool bIgnoreCase = true);
 
 // The whole name must match, not a part of it.
 inline bool MatchesName(const std::regex& pattern, const std::string& name)
