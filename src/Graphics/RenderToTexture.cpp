@@ -299,7 +299,11 @@ HRESULT CRenderToTexture::Begin(bool bClear)
     {
         hr = m_pDevice->SetDepthStencilSurface(m_bUseDepthBuffer ? m_pDepthSurface : nullptr);
         if (FAILED(hr))
+        {
+            // Setting a target resets the viewport to the whole target.
             m_pDevice->SetRenderTarget(0, m_pSavedRenderTarget);
+            m_pDevice->SetViewport(&m_SavedViewport);
+        }
     }
     ReleaseAndClear(pLevel);
     if (FAILED(hr))

@@ -213,6 +213,27 @@ TEST_F(GeomObjectTest, PartsSortByBufferGroupDistanceAndIndex)
     EXPECT_EQ(nearA.GetMesh(0)->GetMeshIndex(), 0u);
 }
 
+TEST_F(GeomObjectTest, WithoutAnAppliedCameraEveryDistanceIsZero)
+{
+    {
+        // A deleted camera is no longer the applied one.
+        Camera gone("Gone");
+        ApplyCamera(gone);
+    }
+    ASSERT_EQ(Camera::GetCurrentCamera(), nullptr);
+    GeomObject pair(PackObject("Pair", 1, 2), &m_Scene), glass(PackObject("Glass", 1, 1), &m_Scene);
+    Place(pair, 0, -90, 0);
+    Place(glass, 50, 0, 0);
+    glass.GetMesh(0)->SetTransparent(true);
+    RenderQueue queue;
+    queue.Add(pair);
+    queue.Add(glass);
+    queue.UpdateSortKeys();
+    EXPECT_EQ(pair.GetPart(0)->GetDepthKey(), 0.0f);
+    EXPECT_FLOAT_EQ(pair.GetPart(1)->GetDepthKey(), 0.0001f) << "only the index tie-break";
+    EXPECT_EQ(glass.GetPart(0)->GetDepthKey(), 0.0f);
+}
+
 TEST_F(GeomObjectTest, DrawPartCullsAppliesOverridesInOrderAndRestoresThem)
 {
     Camera camera("Camera");
