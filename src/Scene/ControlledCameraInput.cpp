@@ -1,4 +1,4 @@
-#include "Engine/Scene/ControlledCameraInput.h"
+#include "Engine/Scene/ControlledCamera.h"
 
 namespace
 {

@@ -9,20 +9,8 @@
 #include <vector>
 
 #include "Scene/GeomObject.h"
+#include "Scene/StaticObjectScene.h"
 #include "Scene/StaticOctreeNode.h"
-
-// What the tree reads of its scene.
-class IStaticObjectScene
-{
-public:
-    // The registered geometry objects, in name order.
-    virtual std::vector<GeomObject*> GetGeomObjects() const = 0;
-    virtual GeomObject* FindGeomObject(const std::string& name) const = 0;
-    virtual GeomObject* GetRoot() const = 0;
-
-protected:
-    ~IStaticObjectScene() = default;
-};
 
 class COctreeManager : public IGeomObjectOctree
 {

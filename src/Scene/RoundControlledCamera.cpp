@@ -1,4 +1,4 @@
-#include "Engine/Scene/RoundControlledCamera.h"
+#include "Scene/RoundControlledCamera.h"
 
 #include <cmath>
 #include <cstring>

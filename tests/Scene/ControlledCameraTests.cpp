@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Engine/Scene/ControlledCamera.h"
-#include "Engine/Scene/RoundControlledCamera.h"
+#include "Scene/RoundControlledCamera.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
 

@@ -218,7 +218,7 @@ TEST_F(GeomObjectTest, WithoutAnAppliedCameraEveryDistanceIsZero)
     {
         // A deleted camera is no longer the applied one.
         Camera gone("Gone");
-        ApplyCamera(gone);
+        ApplyCameraOnMinusY(gone);
     }
     ASSERT_EQ(Camera::GetCurrentCamera(), nullptr);
     GeomObject pair(PackObject("Pair", 1, 2), &m_Scene), glass(PackObject("Glass", 1, 1), &m_Scene);
