@@ -7,6 +7,7 @@
 #include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Utils/Log.h"
 #include "Scene/NoiseModifierCamera.h"
+#include "Scene/ObjectInformation.h"
 #include "Scene/Scene.pb.h"
 
 namespace
@@ -75,6 +76,7 @@ Camera::~Camera()
         s_pSceneCamera = nullptr;
     if (GetNoiseModifierCamera() == this)
         SetNoiseModifierCamera(nullptr);
+    CObjectInformationRegistry::GetInstance().ForgetCamera(this);
 }
 
 void Camera::InitCamera()

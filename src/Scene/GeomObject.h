@@ -139,6 +139,10 @@ public:
     uint32_t GetVertexCount() const override;
     uint32_t GetFaceCount() const override;
     D3DXVECTOR3 GetPosition() const override;
+    // The first mesh (in order, skipping those its own frustum test found
+    // outside) that the ray through the pixel meets, under the state
+    // cache's view and projection and the device's viewport.
+    bool HitTest(int x, int y, float* pDistance) override;
 
     // --- Render queue --------------------------------------------------------
     int GetPartCount() override { return GetMeshCount(); }

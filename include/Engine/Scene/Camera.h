@@ -29,7 +29,8 @@ public:
     // A copy under a new name, with no children and no active modifiers.
     Camera(const Camera& source, const std::string& name);
     Camera& operator=(const Camera& other);
-    // Clears the applied and the scene camera when they are this one.
+    // Clears the applied and the scene camera when they are this one, and
+    // the object-information registry forgets it.
     ~Camera() override;
 
     int GetType() const override { return 2; }
