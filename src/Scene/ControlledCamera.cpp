@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Engine/Utils/Log.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/ObjectInformation.h"
 
 namespace

@@ -1,7 +1,7 @@
 // The geometry object as a render-queue entry: its parts, their keys, and
 // drawing one part with the object's states, lights and debug overlay.
 
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 
 #include <algorithm>
 #include <cfloat>

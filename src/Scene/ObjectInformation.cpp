@@ -8,7 +8,7 @@
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Scene/Camera.h"
 #include "Engine/Utils/Format.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 
 CObjectInformation::CObjectInformation()
 {

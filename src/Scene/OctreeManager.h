@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/StaticObjectScene.h"
 #include "Scene/StaticOctreeNode.h"
 

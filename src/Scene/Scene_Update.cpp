@@ -7,7 +7,7 @@
 #include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Scene/Camera.h"
 #include "Engine/Scene/ControlledCamera.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/Light.h"
 #include "Scene/LightList.h"
 #include "Scene/NoiseModifierCamera.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Engine/Graphics/DebugInfo.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 
 namespace
 {

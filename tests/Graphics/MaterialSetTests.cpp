@@ -11,7 +11,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/MetaStorage.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "MaterialQuads.h"
 #include "SuiteDevice.h"
 #include "Support/LogCapture.h"
@@ -211,7 +211,11 @@ TEST_F(MaterialSet, MetaEffectsCompileAndValidateForEverySwitchSet)
     EXPECT_EQ(headers["AH.Basic_DBEA"],
               (std::vector<std::string>{"Bump", "Diffuse", "Environment", "EnvironmentAlpha"}));
     EXPECT_EQ(headers["AH.MatDiffMix_DL"], (std::vector<std::string>{"Diffuse", "Light"}));
-    EXPECT_EQ(headers.size(), 9u);
+    // The water's effects keep materials away by conditions none has.
+    EXPECT_EQ(headers["WaterSurface"], (std::vector<std::string>{"WaterSurface"}));
+    EXPECT_EQ(headers["WaterDepth"], (std::vector<std::string>{"Depth"}));
+    EXPECT_EQ(headers["AH.WaterDepth"], (std::vector<std::string>{"Depth"}));
+    EXPECT_EQ(headers.size(), 12u);
 }
 
 TEST_F(MaterialSet, DiffuseIsTheTexelTimesAmbientAndLight)

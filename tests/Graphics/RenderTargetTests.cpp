@@ -6,7 +6,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Graphics/ManagedTexture.h"
-#include "Graphics/RenderToTexture.h"
+#include "Engine/Graphics/RenderToTexture.h"
 #include "Graphics/SuiteDevice.h"
 #include "Support/FakeDirect3D9.h"
 #include "Support/LogCapture.h"
@@ -137,6 +137,26 @@ TEST_F(RenderTargetDevice, TwoTargetsOfOneSizeShareADepthSurfaceUntilAReset)
     ASSERT_EQ(second.Begin(true), S_OK);
     ASSERT_EQ(second.End(), S_OK);
     EXPECT_EQ(CRenderToTexture::GetDepthCacheSize(), 1u);
+}
+
+TEST_F(RenderTargetDevice, ADepthSurfaceOfAnEarlierDeviceIsNotShared)
+{
+    {
+        // Gone with no target alive to empty the cache.
+        TestDevice earlier(64, 64);
+        ASSERT_NE(earlier.Device(), nullptr) << earlier.Error();
+        CDeviceStateCache::Instance().SetDevice(earlier.Device());
+        CRenderToTexture target;
+        ASSERT_EQ(target.Create(earlier.Device(), true, 128, 128, D3DFMT_X8R8G8B8), S_OK);
+    }
+    CDeviceStateCache::Instance().SetDevice(m_pDevice);
+    LogCapture log;
+    CRenderToTexture target;
+    ASSERT_EQ(target.Create(m_pDevice, true, 128, 128, D3DFMT_X8R8G8B8), S_OK);
+    EXPECT_EQ(log.Count("found in cache\n"), 0u);
+    ASSERT_EQ(target.Begin(true), S_OK);
+    EXPECT_EQ(target.End(), S_OK);
+    CDeviceStateCache::Instance().ReleaseDeviceObjects();
 }
 
 TEST(RenderToTexture, BeginAfterAFailedCreateFailsEveryTime)

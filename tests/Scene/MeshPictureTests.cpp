@@ -13,7 +13,7 @@
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Scene/Object.h"
 #include "Engine/Utils/MetaStorage.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "Graphics/SuiteDevice.h"
 #include "MeshTestSupport.h"
 #include "Scene/Geometry/Mesh.h"

@@ -11,7 +11,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Utils/MetaStorage.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "MeshTestSupport.h"
 #include "Scene/Geometry/Mesh.h"
 #include "Support/BenchmarkClock.h"

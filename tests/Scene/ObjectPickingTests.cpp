@@ -11,8 +11,9 @@
 #include "Engine/Scene/Camera.h"
 #include "Graphics/SuiteDevice.h"
 #include "MeshTestSupport.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/ObjectInformation.h"
+#include "Support/TestPaths.h"
 
 namespace
 {
@@ -124,6 +125,18 @@ TEST_F(ObjectPickingTest, ToggleHidesTheSelectionAndItsChildrenAndADestroyedSele
     pGone.reset();
     EXPECT_EQ(Registry().GetSelected(), nullptr) << "the selection goes with its object";
     EXPECT_EQ(Click(140, 140), pParent.get());
+}
+
+TEST_F(ObjectPickingTest, TheRegistryLoadsTheGeneratedFontFromTheCurrentFolder)
+{
+    char szPrevious[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, szPrevious);
+    const std::string font = TestPaths::Output("NewFont.fnt");
+    ASSERT_TRUE(SetCurrentDirectoryA(font.substr(0, font.find_last_of("\\/")).c_str()));
+    EXPECT_TRUE(Registry().LoadFont());
+    SetCurrentDirectoryA(TestPaths::FreshFolder("NoFont").c_str());
+    EXPECT_FALSE(Registry().LoadFont());
+    SetCurrentDirectoryA(szPrevious);
 }
 
 namespace

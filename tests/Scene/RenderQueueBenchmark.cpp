@@ -15,7 +15,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Scene/Camera.h"
 #include "MeshTestSupport.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "MeshTestSupport.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/OctreeManager.h"
 
 namespace StaticSceneSupport

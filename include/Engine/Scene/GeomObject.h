@@ -169,6 +169,14 @@ public:
     void SetAlphaRef(int32_t nValue);
     void SetMapFrameRate(unsigned nFramesPerSecond, int nRole);
     void SetDumpRenderInfo(bool bDump);
+    // Switches every mesh's skinning; switched on, a mesh with bone data
+    // gets its bone stream and stops box tests.
+    void SetSkinned(bool bOn);
+    // True when every mesh is skinned (and without meshes).
+    bool IsSkinned() const;
+    // Every mesh's triangles by their mean distance from the point in world
+    // space, farthest first with bFarFirst, else nearest first.
+    void SortTrianglesByDistance(const D3DXVECTOR3& point, bool bFarFirst);
     int GetMeshCount() const { return static_cast<int>(m_Meshes.size()); }
     Mesh* GetMesh(int nIndex) const { return m_Meshes[nIndex].Get(); }
     // Drops the mesh's part from every queue and renumbers the later ones.
