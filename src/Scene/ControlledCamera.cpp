@@ -1,5 +1,6 @@
 #include "Engine/Scene/ControlledCamera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Engine/Utils/Log.h"
@@ -225,32 +226,20 @@ void CControlledCamera::SetMotionParameters(float fMoveSpeed, float fSecondSpeed
 
 bool CControlledCamera::IsControlKey(int nVirtualKey) const
 {
-    switch (nVirtualKey)
-    {
-    case VK_LBUTTON:
-    case VK_RBUTTON:
-    case VK_MBUTTON:
-    case VK_SHIFT:
-    case VK_CONTROL:
-    case VK_CAPITAL:
-    case 255:
-    case VK_END:
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN:
-    case VK_INSERT:
-        return true;
-    case 'A':
-    case 'D':
-    case 'F':
-    case 'R':
-    case 'S':
-    case 'W':
+    return IsSharedControlKey(nVirtualKey) ||
+           IsOneOf(nVirtualKey, {VK_RBUTTON, VK_MBUTTON, VK_SHIFT, VK_END, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_INSERT});
+}
+
+bool CControlledCamera::IsSharedControlKey(int nVirtualKey) const
+{
+    if (IsOneOf(nVirtualKey, {'A', 'D', 'F', 'R', 'S', 'W'}))
         return m_bKeyboardFlying;
-    default:
-        return nVirtualKey >= '0' && nVirtualKey <= '9';
-    }
+    return IsOneOf(nVirtualKey, {VK_LBUTTON, VK_CONTROL, VK_CAPITAL, 255}) || (nVirtualKey >= '0' && nVirtualKey <= '9');
+}
+
+bool CControlledCamera::IsOneOf(int nVirtualKey, std::initializer_list<int> keys)
+{
+    return std::find(keys.begin(), keys.end(), nVirtualKey) != keys.end();
 }
 
 bool CControlledCamera::IsCursorInside(const POINT& cursor)

@@ -10,8 +10,8 @@
 
 #include <d3dx9.h>
 
-#include "Graphics/BitmapFont.h"
-#include "Graphics/CachedText.h"
+// The overlay's header brings its bitmap font and text batch.
+#include "Engine/Graphics/DebugInfo.h"
 
 class Camera;
 class GeomObject;

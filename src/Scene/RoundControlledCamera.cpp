@@ -73,32 +73,9 @@ void CRoundControlledCamera::UpdateView()
 
 bool CRoundControlledCamera::IsControlKey(int nVirtualKey) const
 {
-    switch (nVirtualKey)
-    {
-    case VK_LBUTTON:
-    case VK_CONTROL:
-    case VK_CAPITAL:
-    case 255:
-        return true;
-    case 'A':
-    case 'D':
-    case 'F':
-    case 'R':
-    case 'S':
-    case 'W':
-        return m_bKeyboardFlying;
-    case VK_NEXT:
-    case VK_END:
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN:
-    case VK_INSERT:
-    case VK_DELETE:
-        return !m_bKeyboardFlying;
-    default:
-        return nVirtualKey >= '0' && nVirtualKey <= '9';
-    }
+    return IsSharedControlKey(nVirtualKey) ||
+           (!m_bKeyboardFlying &&
+            IsOneOf(nVirtualKey, {VK_NEXT, VK_END, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_INSERT, VK_DELETE}));
 }
 
 void CRoundControlledCamera::UpdateInput()

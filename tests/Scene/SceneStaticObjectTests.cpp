@@ -15,12 +15,6 @@ namespace
 {
 using namespace SceneTest;
 
-D3DXMATRIX At(float x, float y, float z)
-{
-    D3DXMATRIX m;
-    return *D3DXMatrixTranslation(&m, x, y, z);
-}
-
 // A box before the camera on -y, one behind it, one far to its side.
 ScenePack::Scene ThreeBoxes()
 {
@@ -30,14 +24,7 @@ ScenePack::Scene ThreeBoxes()
     AddMesh(AddObject(pack, "Ahead", At(0, 0, 0)), box);
     AddMesh(AddObject(pack, "Behind", At(0, -2000, 0)), box);
     AddMesh(AddObject(pack, "Aside", At(3000, 0, 0)), box);
-    ScenePack::Camera& camera = *pack.add_camera();
-    D3DXMATRIX view, world, projection;
-    const D3DXVECTOR3 eye(0, -500, 0), at(0, 0, 0), up(0, 0, 1);
-    D3DXMatrixLookAtRH(&view, &eye, &at, &up);
-    D3DXMatrixInverse(&world, nullptr, &view);
-    SetNode(*camera.mutable_object(), "Camera01", world);
-    D3DXMatrixPerspectiveFovLH(&projection, 0.8f, 1.0f, 10.0f, 5000.0f);
-    SceneNodeTestSupport::SetValues(*camera.mutable_projectionmatrix(), projection);
+    AddCameraOnMinusY(pack);
     return pack;
 }
 

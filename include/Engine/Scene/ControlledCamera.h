@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "Engine/Scene/Camera.h"
@@ -135,6 +136,10 @@ public:
 
 protected:
     static IControlledCameraInput& Input();
+    // The keys both cameras consume: the left button, Ctrl, Caps Lock, 255,
+    // the digits, and the letters with keyboard flying.
+    bool IsSharedControlKey(int nVirtualKey) const;
+    static bool IsOneOf(int nVirtualKey, std::initializer_list<int> keys);
     // Makes the camera the program's one and starts the timer.
     static void Install(CControlledCamera* pCamera);
     // The digit keys: with Ctrl save, with Shift clear, else load.
