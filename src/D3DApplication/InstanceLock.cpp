@@ -123,6 +123,24 @@ std::string GetProcessImagePath(HANDLE hProcess)
     return std::string();
 }
 
+bool StartThisProgram(const std::string& switches)
+{
+    const std::string program = GetProcessImagePath(nullptr);
+    if (program.empty())
+        return false;
+    std::string commandLine = "\"" + program + "\"" + switches;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
 void TerminateOtherRenderers(const InstanceNames& names)
 {
     const DWORD dwHolder = ReadHolder(names.pszHolder);

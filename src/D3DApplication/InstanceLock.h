@@ -55,6 +55,10 @@ private:
 // when it cannot be read. Paths of any length.
 std::string GetProcessImagePath(HANDLE hProcess);
 
+// Starts this program again, quoted, with the switches (" /X ..."), shown
+// normally and inheriting nothing; false when it did not start.
+bool StartThisProgram(const std::string& switches);
+
 // Ends, with exit code 9, the process that published itself as the holder
 // of the mode's mutex, when it is another process running the same
 // program as this one. Other processes, whatever their names, live on.

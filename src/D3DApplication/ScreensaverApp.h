@@ -125,6 +125,8 @@ private:
     // logged once by name.
     void KeepUsableDefaults();
     void OpenLog();
+    // The log file of this mode by the start's rule; "" for none.
+    std::string ChooseRendererLogPath() const;
     void SetUpModeEvents();
 
     std::string m_CommandLine;

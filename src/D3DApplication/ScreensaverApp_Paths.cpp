@@ -85,22 +85,9 @@ std::string CScreensaverApp::FindExternalScene()
     }
 
     g_Log.Printf("ERROR: Can't find external SSS file\n");
-    const std::string program = D3DApp::GetProcessImagePath(nullptr);
-    if (program.empty())
-        return std::string();
-    const std::string commandLine = "\"" + program + "\" " + kShowNoResSwitch;
-    std::vector<char> buffer(commandLine.begin(), commandLine.end());
-    buffer.push_back('\0');
     g_Log.Close();
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!D3DApp::StartThisProgram(std::string(" ") + kShowNoResSwitch))
         return std::string();
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     GetProcessControl().EndProcess(1);
     return std::string();
 }

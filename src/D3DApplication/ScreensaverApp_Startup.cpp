@@ -4,6 +4,7 @@
 
 #include "D3DApplication/ScreensaverApp.h"
 
+#include "D3DApplication/CrashReport.h"
 #include "D3DApplication/D3DAppServices.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/Registry.h"
@@ -92,6 +93,11 @@ HRESULT CScreensaverApp::Create(HINSTANCE hInstance)
 
 HRESULT CScreensaverApp::StartUp()
 {
+    // The copy that offers a crash report gets the wallpaper's switch too,
+    // so that it finds the wallpaper's log.
+    CrashReport::SetProduct(m_ScreensaverTitle, m_bWallpaperMode ? " /w" : "");
+    CrashReport::SetReportDateHook(&RememberReportDate);
+
     if (m_CommandLine.find(kShowNoResSwitch) != std::string::npos)
     {
         const std::string text = TranslateText("Can't find the resource file! Please reinstall screensaver.");
@@ -99,6 +105,12 @@ HRESULT CScreensaverApp::StartUp()
         GetProcessControl().ShowError(text.c_str(), caption.c_str());
         GetProcessControl().EndProcess(0);
         return E_FAIL;
+    }
+    if (m_CommandLine.find(CrashReport::kShowExceptionSwitch) != std::string::npos)
+    {
+        const std::string logPath = ChooseRendererLogPath();
+        ReadSettings();
+        ShowCrashReportDialog({logPath, CrashReport::GetDumpPath()});
     }
 
     if (!m_InstanceLock.Acquire(D3DApp::GetInstanceNames(m_bWallpaperMode)))
@@ -119,6 +131,7 @@ HRESULT CScreensaverApp::StartUp()
     m_WindowTitle = (m_bWallpaperMode ? m_WallpaperTitle : m_ScreensaverTitle) + notice;
 
     OpenLog();
+    CrashReport::InstallHandlers();
 
     m_Tuning.Load(kTuningResource, TuningControl::LoadMarkUnused);
 
@@ -153,14 +166,19 @@ void CScreensaverApp::SetUpModeEvents()
     }
 }
 
-void CScreensaverApp::OpenLog()
+std::string CScreensaverApp::ChooseRendererLogPath() const
 {
     // The wallpaper keeps a log of its own: a screensaver started meanwhile
     // would truncate it.
     const std::string logName = m_bWallpaperMode ? m_AppName + " Wallpaper" : m_AppName;
+    return D3DApp::ChooseLogFilePath(ReadMakerText("DisableLogging"), ReadMakerText("LogsRootDir"),
+                                     D3DApp::GetSystemFolder(), logName);
+}
+
+void CScreensaverApp::OpenLog()
+{
     const std::string systemFolder = D3DApp::GetSystemFolder();
-    const std::string path =
-        D3DApp::ChooseLogFilePath(ReadMakerText("DisableLogging"), ReadMakerText("LogsRootDir"), systemFolder, logName);
+    const std::string path = ChooseRendererLogPath();
     if (!path.empty())
         D3DApp::OpenRendererLog(g_Log, path, systemFolder);
 

@@ -144,6 +144,17 @@ struct DesktopParentSearch
 DesktopParentSearch FindDesktopParentWindow(HWND hCurrent, bool bUseFallback, bool bWindows8OrLater,
                                             DWORD dwSearchMilliseconds);
 
+// The picture the first frames fade from: the loading screen's last
+// picture, kept in a render target. GetTexture makes the texture when it
+// has none.
+class ISplashPicture
+{
+public:
+    virtual ~ISplashPicture() = default;
+    virtual bool IsReady() = 0;
+    virtual IDirect3DTexture9* GetTexture() = 0;
+};
+
 class CD3DApplication
 {
 public:
@@ -223,6 +234,9 @@ public:
     // Saves the rendered frame as the testing run's screenshot nShot in the
     // current folder; a failure is logged.
     void SaveTestingScreenshot(int32_t nShot);
+    // The fade over the rendered frame: the splash picture or the fade
+    // colour, by the fade level.
+    void DrawFade();
     // Alpha-blended colour (r, g, b, a) over the rectangle from the origin.
     static void DrawFadeQuad(IDirect3DDevice9* pDevice, const float colour[4], UINT nWidth, UINT nHeight);
     // Lets go of the device and Direct3D; the result of FinalCleanup.
@@ -396,6 +410,8 @@ protected:
     // Set by the loading screen: 1 is fully faded in.
     float m_fFadeLevel = 1.0f;
     float m_FadeColour[4] = {};
+    // Drawn under the fade until it is complete, then deleted.
+    std::unique_ptr<ISplashPicture> m_pSplash;
 
     float m_fLastUsageEventTime = 0.0f; // on the start-up clock
 

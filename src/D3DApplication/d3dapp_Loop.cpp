@@ -183,12 +183,7 @@ HRESULT CD3DApplication::RenderFrame()
     if (FAILED(hrScene))
         return hrScene;
 
-    const FadeDecision fade = DecideFade(m_fFadeLevel, false, false);
-    if (fade.action == FadeDecision::DrawQuad)
-    {
-        m_FadeColour[3] = fade.fAlpha;
-        DrawFadeQuad(m_pd3dDevice.Get(), m_FadeColour, m_d3dsdBackBuffer.Width, m_d3dsdBackBuffer.Height);
-    }
+    DrawFade();
 
     PostRender();
 
@@ -268,6 +263,33 @@ HRESULT CD3DApplication::CopyToOtherMonitors()
             pChain->Present(nullptr, nullptr, nullptr, nullptr, 0);
     }
     return hr;
+}
+
+void CD3DApplication::DrawFade()
+{
+    const bool bSplash = m_pSplash != nullptr;
+    const FadeDecision fade = DecideFade(m_fFadeLevel, bSplash, bSplash && m_pSplash->IsReady());
+    if (fade.action == FadeDecision::DeleteSplash)
+    {
+        g_Log.Printf("Deleting splash screen\n");
+        m_pSplash.reset();
+        return;
+    }
+    if (fade.action == FadeDecision::None)
+        return;
+    m_FadeColour[3] = fade.fAlpha;
+    IDirect3DTexture9* pTexture = fade.action == FadeDecision::DrawSplash ? m_pSplash->GetTexture() : nullptr;
+    if (!pTexture)
+    {
+        DrawFadeQuad(m_pd3dDevice.Get(), m_FadeColour, m_d3dsdBackBuffer.Width, m_d3dsdBackBuffer.Height);
+        return;
+    }
+    const RECT rect = {0, 0, static_cast<LONG>(m_d3dsdBackBuffer.Width), static_cast<LONG>(m_d3dsdBackBuffer.Height)};
+    if (SUCCEEDED(m_pd3dDevice->BeginScene()))
+    {
+        DXUtil::DrawScreenRectAlpha(m_pd3dDevice.Get(), &rect, pTexture, fade.nSplashAlpha, true);
+        m_pd3dDevice->EndScene();
+    }
 }
 
 void CD3DApplication::DrawFadeQuad(IDirect3DDevice9* pDevice, const float colour[4], UINT nWidth, UINT nHeight)

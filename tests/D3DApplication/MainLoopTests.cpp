@@ -1,15 +1,19 @@
 // One frame, device loss, the fade, the message loop and a real device
 // reset, with the test application.
 
+#include "D3DApplication/LoadingScreen.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Timer.h"
 
 #include "ProbeApp.h"
 #include "Support/LogCapture.h"
 #include "Support/TestDevice.h"
+#include "Support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,6 +118,104 @@ TEST_F(RealDevice, FadeDrawsTheRemainingAlphaOverTheFrame)
     // The fade puts back every state it changed.
     EXPECT_EQ(CDeviceStateCache::Instance().GetRenderState(D3DRS_ALPHABLENDENABLE), static_cast<DWORD>(FALSE));
     EXPECT_EQ(CDeviceStateCache::Instance().GetScopeDepth(), 0u);
+}
+
+namespace
+{
+// One colour, made on the first request, or never ready.
+class SolidSplash : public ISplashPicture
+{
+public:
+    SolidSplash(IDirect3DDevice9* pDevice, D3DCOLOR colour, bool bReady)
+        : m_pDevice(pDevice), m_Colour(colour), m_bReady(bReady)
+    {
+    }
+    ~SolidSplash() override
+    {
+        if (m_pTexture)
+            m_pTexture->Release();
+    }
+    bool IsReady() override { return m_bReady; }
+    IDirect3DTexture9* GetTexture() override
+    {
+        if (!m_pTexture &&
+            SUCCEEDED(m_pDevice->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_pTexture, nullptr)))
+        {
+            D3DLOCKED_RECT locked = {};
+            if (SUCCEEDED(m_pTexture->LockRect(0, &locked, nullptr, 0)))
+            {
+                for (int y = 0; y < 16; ++y)
+                {
+                    auto* pRow = reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+                    std::fill(pRow, pRow + 16, m_Colour);
+                }
+                m_pTexture->UnlockRect(0);
+            }
+        }
+        return m_pTexture;
+    }
+
+private:
+    IDirect3DDevice9* m_pDevice;
+    D3DCOLOR m_Colour;
+    bool m_bReady;
+    IDirect3DTexture9* m_pTexture = nullptr;
+};
+} // namespace
+
+TEST_F(RealDevice, TheFirstFramesFadeFromTheSplashPicture)
+{
+    ASSERT_EQ(Create(), S_OK);
+    const D3DPRESENT_PARAMETERS& pp = m_App.PresentParameters();
+    const size_t nCorner = 10 * static_cast<size_t>(pp.BackBufferWidth) + 10;
+    const uint32_t nBackground = CMovingQuadApp::kBackground & 0xFFFFFF;
+
+    // A splash that is not ready: the fade colour instead.
+    m_App.SetSplash(std::make_unique<SolidSplash>(m_App.Device(), 0xFFFF0000, false));
+    m_App.SetFade(0.5f, 0x000000);
+    ASSERT_EQ(m_App.RenderFrame(), S_OK);
+    EXPECT_TRUE(ColoursNear(BackBuffer(m_App)[nCorner], 0x081020, 2)) << std::hex << BackBuffer(m_App)[nCorner];
+
+    m_App.SetSplash(std::make_unique<SolidSplash>(m_App.Device(), 0xFFFF0000, true));
+    const struct
+    {
+        float fLevel;
+        uint32_t nExpected;
+    } rows[] = {
+        {0.0f, 0xFF0000},
+        {0.5f, 0x7F0000 + ((nBackground & 0xFEFEFE) >> 1)},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.fLevel);
+        m_App.SetFade(row.fLevel, 0x000000);
+        ASSERT_EQ(m_App.RenderFrame(), S_OK);
+        const uint32_t nPixel = BackBuffer(m_App)[nCorner];
+        EXPECT_TRUE(ColoursNear(nPixel, row.nExpected, 3)) << std::hex << nPixel;
+    }
+    EXPECT_EQ(CDeviceStateCache::Instance().GetScopeDepth(), 0u);
+
+    const LogCapture capture;
+    m_App.SetFade(1.0f, 0x000000);
+    ASSERT_EQ(m_App.RenderFrame(), S_OK);
+    EXPECT_EQ(capture.Count("Deleting splash screen\n"), 1u);
+    EXPECT_FALSE(m_App.HasSplash());
+    EXPECT_TRUE(ColoursNear(BackBuffer(m_App)[nCorner], nBackground, 2));
+}
+
+TEST_F(RealDevice, TheLogoLoadsFromTheProgramsResource)
+{
+    ASSERT_EQ(Create(), S_OK);
+    const int32_t nBefore = CDeviceStateCache::Instance().GetLoadedTextureMemory();
+    D3DXIMAGE_INFO info = {};
+    IDirect3DTexture9* pLogo = LoadingScreen::LoadLogo(info);
+    ASSERT_NE(pLogo, nullptr);
+    EXPECT_EQ(info.Width, 480u);
+    EXPECT_EQ(info.Height, 200u);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_JPG);
+    EXPECT_GT(CDeviceStateCache::Instance().GetLoadedTextureMemory(), nBefore);
+    EXPECT_EQ(D3DXSaveTextureToFileA(TestPaths::Output("logo.png").c_str(), D3DXIFF_PNG, pLogo, nullptr), S_OK);
+    pLogo->Release();
 }
 
 TEST_F(RealDevice, ResetKeepsThePicture)

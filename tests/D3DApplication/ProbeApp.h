@@ -62,6 +62,8 @@ public:
     void SetWallpaperMode(bool bWallpaper) { m_bWallpaperMode = bWallpaper; }
     void SetDesktopChildMode(bool bChild) { m_bDesktopChildMode = bChild; }
     void SetReady() { m_bReady = true; }
+    void SetSplash(std::unique_ptr<ISplashPicture> pSplash) { m_pSplash = std::move(pSplash); }
+    bool HasSplash() const { return m_pSplash != nullptr; }
     void SetFade(float fLevel, D3DCOLOR colour)
     {
         m_fFadeLevel = fLevel;

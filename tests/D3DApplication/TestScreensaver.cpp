@@ -2,11 +2,15 @@
 // "/IGNOREQUIT" leaves its quit event unanswered; "/OPENSETTINGS" starts the
 // settings program after the run; "/HOLDWALLPAPER" only takes the
 // wallpaper's instance mutex and sleeps, a wallpaper of the same program.
+// "/CRASHATFRAME" and "/FAILATFRAME" end it at its third frame; crash
+// reports go to 127.0.0.1 at the port in ASHGROVE_TEST_SMTP_PORT.
 
+#include "D3DApplication/CrashReport.h"
 #include "D3DApplication/InstanceLock.h"
 #include "Engine/Utils/Localization.h"
 #include "TestScreensaverApp.h"
 
+#include <cstdlib>
 #include <cstring>
 
 CLocalization& GetLocalization()
@@ -15,8 +19,26 @@ CLocalization& GetLocalization()
     return s_Localization;
 }
 
+namespace
+{
+void UseTestMailServer()
+{
+    char szPort[16] = {};
+    if (!GetEnvironmentVariableA("ASHGROVE_TEST_SMTP_PORT", szPort, sizeof(szPort)))
+        return;
+    CrashReportConfig config;
+    config.host = "127.0.0.1";
+    config.port = static_cast<unsigned short>(std::strtoul(szPort, nullptr, 10));
+    config.recipient = "support@example.test";
+    config.senderDomain = "example.test";
+    config.senderName = "Night Owl";
+    CrashReport::SetConfig(config);
+}
+} // namespace
+
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCommandLine, int)
 {
+    UseTestMailServer();
     if (std::strstr(pszCommandLine, "/HOLDWALLPAPER"))
     {
         D3DApp::CInstanceLock lock;

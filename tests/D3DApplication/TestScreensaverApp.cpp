@@ -5,10 +5,18 @@
 
 #include <cmath>
 
+namespace
+{
+// Read through a volatile pointer so that the write stays a real one.
+int* volatile s_pNowhere = nullptr;
+} // namespace
+
 CTestScreensaverApp::CTestScreensaverApp(std::string commandLine) : CScreensaverApp(commandLine)
 {
     m_bIgnoreQuit = commandLine.find("/IGNOREQUIT") != std::string::npos;
     m_bOpenSettingsAfterExit = commandLine.find("/OPENSETTINGS") != std::string::npos;
+    m_bCrashAtFrame = commandLine.find("/CRASHATFRAME") != std::string::npos;
+    m_bFailAtFrame = commandLine.find("/FAILATFRAME") != std::string::npos;
     SetPowerSystem(&m_Power);
     SetUsageEvent(&m_Usage);
 }
@@ -23,6 +31,13 @@ HRESULT CTestScreensaverApp::RenderScene()
 {
     if (!m_pd3dDevice)
         return E_FAIL;
+    if (++m_nFramesDrawn == 3)
+    {
+        if (m_bCrashAtFrame)
+            *s_pNowhere = 1;
+        if (m_bFailAtFrame)
+            ReportInternalError(__FILE__, __LINE__);
+    }
     m_pd3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, CMovingQuadApp::kBackground, 1.0f, 0);
     if (FAILED(m_pd3dDevice->BeginScene()))
         return E_FAIL;

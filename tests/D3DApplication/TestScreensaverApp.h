@@ -29,6 +29,11 @@ public:
 
     // Leaves the quit event unanswered ("/IGNOREQUIT").
     bool m_bIgnoreQuit = false;
+    // At the third frame: an access violation ("/CRASHATFRAME") or a
+    // failed internal step ("/FAILATFRAME").
+    bool m_bCrashAtFrame = false;
+    bool m_bFailAtFrame = false;
+    unsigned m_nFramesDrawn = 0;
 
     FakePowerSystem m_Power;
     CSilentUsageEvent m_Usage;

@@ -7,11 +7,12 @@
 
 #include <windows.h>
 
+#include "Support/LoopbackListener.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,11 +35,10 @@ public:
 
     // Listens at once; GetPort is 0 when that failed.
     LoopbackHttpServer();
-    ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
-    unsigned short GetPort() const { return m_nPort; }
+    unsigned short GetPort() const { return m_Listener.GetPort(); }
     // Holds each answer back this long after the request arrived.
     void SetAnswerDelay(DWORD dwMs) { m_dwAnswerDelay = dwMs; }
     // Waits until at least that many requests arrived or the time passed;
@@ -47,16 +47,12 @@ public:
     std::vector<Request> Requests();
 
 private:
-    void Accept();
     void Serve(SOCKET hSocket);
 
-    SOCKET m_hListener = INVALID_SOCKET;
-    unsigned short m_nPort = 0;
     std::atomic<DWORD> m_dwAnswerDelay{0};
-    std::thread m_Acceptor;
     std::mutex m_Mutex;
     std::condition_variable m_Arrived;
     std::vector<Request> m_Requests;
-    std::vector<std::thread> m_Connections;
-    bool m_bWsa = false;
+    // Last: its threads end before the rest goes.
+    LoopbackListener m_Listener;
 };

@@ -1,8 +1,9 @@
-// Paints the front end's pictures: the preview that the display settings
-// show (a JPEG of the preview area's size) and the program's icon, both the
-// manor at night over its pond.
+// Paints the product's pictures: the preview that the display settings
+// show (a JPEG of the preview area's size), the program's icon and, when
+// asked, the renderer's loading-screen logo, all the manor at night over its
+// pond; the logo fades into the loading screen's black at its edges.
 //
-//   frontendart OUT.jpg OUT.ico
+//   frontendart OUT.jpg OUT.ico [LOGO.jpg]
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,8 @@ constexpr int kPreviewWidth = 152;
 constexpr int kPreviewHeight = 112;
 constexpr int kJpegQuality = 92;
 constexpr int kIconSizes[] = {32, 16};
+constexpr int kLogoWidth = 480;
+constexpr int kLogoHeight = 200;
 
 struct TColour
 {
@@ -191,6 +194,25 @@ std::vector<uint8_t> Paint(int width, int height, int samples)
     return rgb;
 }
 
+// The scene in an oval that fades to black.
+std::vector<uint8_t> PaintLogo()
+{
+    std::vector<uint8_t> rgb = Paint(kLogoWidth, kLogoHeight, 3);
+    for (int y = 0; y < kLogoHeight; ++y)
+    {
+        for (int x = 0; x < kLogoWidth; ++x)
+        {
+            const float dx = (x + 0.5f) / kLogoWidth * 2 - 1;
+            const float dy = (y + 0.5f) / kLogoHeight * 2 - 1;
+            const float edge = std::clamp((1.0f - std::sqrt(dx * dx + dy * dy)) / 0.25f, 0.0f, 1.0f);
+            uint8_t* pPixel = &rgb[(static_cast<size_t>(y) * kLogoWidth + x) * 3];
+            for (int c = 0; c < 3; ++c)
+                pPixel[c] = static_cast<uint8_t>(std::lround(pPixel[c] * edge * edge * (3 - 2 * edge)));
+        }
+    }
+    return rgb;
+}
+
 bool WriteJpeg(const char* pszPath, const std::vector<uint8_t>& rgb, int width, int height)
 {
     FILE* pFile = std::fopen(pszPath, "wb");
@@ -284,9 +306,9 @@ bool WriteIcon(const char* pszPath)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
     {
-        std::fprintf(stderr, "usage: frontendart OUT.jpg OUT.ico\n");
+        std::fprintf(stderr, "usage: frontendart OUT.jpg OUT.ico [LOGO.jpg]\n");
         return 2;
     }
     if (!WriteJpeg(argv[1], Paint(kPreviewWidth, kPreviewHeight, 4), kPreviewWidth, kPreviewHeight))
@@ -297,6 +319,11 @@ int main(int argc, char** argv)
     if (!WriteIcon(argv[2]))
     {
         std::fprintf(stderr, "frontendart: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    if (argc == 4 && !WriteJpeg(argv[3], PaintLogo(), kLogoWidth, kLogoHeight))
+    {
+        std::fprintf(stderr, "frontendart: cannot write %s\n", argv[3]);
         return 1;
     }
     return 0;
