@@ -7,6 +7,7 @@
 #include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Utils/Log.h"
 #include "Scene/NoiseModifierCamera.h"
+#include "Scene/ObjectInformation.h"
 #include "Scene/Scene.pb.h"
 
 namespace
@@ -75,6 +76,7 @@ Camera::~Camera()
         s_pSceneCamera = nullptr;
     if (GetNoiseModifierCamera() == this)
         SetNoiseModifierCamera(nullptr);
+    CObjectInformationRegistry::GetInstance().ForgetCamera(this);
 }
 
 void Camera::InitCamera()
@@ -212,7 +214,7 @@ void Camera::SetPosition(float x, float y, float z)
     UpdateHierarchy();
 }
 
-void Camera::UpdateView()
+void Camera::StepFovEasing()
 {
     if (m_fFovChangeDuration > kTiny)
     {
@@ -229,6 +231,18 @@ void Camera::UpdateView()
         }
         RebuildProjection();
     }
+}
+
+void Camera::TakeView(const D3DXMATRIX& view)
+{
+    m_ViewMatrix = m_bReflectionEnabled ? m_ReflectionMatrix * view * m_MirrorMatrix : view;
+    m_Up = Column(m_ViewMatrix, 1);
+    m_Right = Column(m_ViewMatrix, 0);
+}
+
+void Camera::UpdateView()
+{
+    StepFovEasing();
     if (m_bLockHeight)
     {
         if (m_bHeightSaved)

@@ -83,6 +83,8 @@ GeomObject::GeomObject(const GeomObject& source, const std::string& name, bool b
 
 GeomObject::~GeomObject()
 {
+    if (m_pOctree)
+        m_pOctree->ForgetObject(this);
     if (s_pCurrentlyDrawn == this)
     {
         s_pCurrentlyDrawn = nullptr;
@@ -190,6 +192,44 @@ uint32_t GeomObject::GetFaceCount() const
 D3DXVECTOR3 GeomObject::GetPosition() const
 {
     return D3DXVECTOR3(m_WorldMatrix._41, m_WorldMatrix._42, m_WorldMatrix._43);
+}
+
+bool GeomObject::HitTest(int x, int y, float* pDistance)
+{
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    D3DVIEWPORT9 viewport;
+    IDirect3DDevice9* pDevice = cache.GetDevice();
+    if (!pDevice || FAILED(pDevice->GetViewport(&viewport)) || viewport.Width == 0 || viewport.Height == 0)
+        return false;
+    const D3DXMATRIX view = *cache.GetTransform(D3DTS_VIEW);
+    const D3DXMATRIX viewProjection = view * *cache.GetTransform(D3DTS_PROJECTION);
+    D3DXMATRIX inverse, inverseView;
+    if (!D3DXMatrixInverse(&inverse, nullptr, &viewProjection) || !D3DXMatrixInverse(&inverseView, nullptr, &view))
+        return false;
+    // Depth 2 lies behind the eye of a perspective projection: F, the eye
+    // E and the pixel are on one line.
+    const D3DXVECTOR3 device(float(x) * 2.0f / float(viewport.Width) - 1.0f,
+                             1.0f - float(y) * 2.0f / float(viewport.Height), 2.0f);
+    D3DXVECTOR3 f, e;
+    D3DXVec3TransformCoord(&f, &device, &inverse);
+    const D3DXVECTOR3 origin(0, 0, 0);
+    D3DXVec3TransformCoord(&e, &origin, &inverseView);
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+    {
+        if (pMesh->IsCullingEnabled() && !pMesh->IsInFrustum(false))
+            continue;
+        D3DXVECTOR3 hit;
+        if (!pMesh->Intersect(hit, e, e - f, m_WorldMatrix))
+            continue;
+        if (pDistance)
+        {
+            const D3DXVECTOR3 toHit = hit - e, toF = f - e;
+            const float fLength = D3DXVec3Length(&toHit);
+            *pDistance = D3DXVec3Dot(&toHit, &toF) < 0.0f ? fLength : -fLength;
+        }
+        return true;
+    }
+    return false;
 }
 
 RenderQueueObjectPart* GeomObject::GetPart(int nIndex)

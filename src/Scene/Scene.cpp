@@ -6,12 +6,14 @@
 #include <algorithm>
 
 #include "Engine/Scene/Camera.h"
+#include "Engine/Scene/ControlledCamera.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/NamePattern.h"
 #include "Engine/Scene/GeomObject.h"
 #include "Scene/Light.h"
 #include "Scene/LightList.h"
 #include "Scene/OccluderSet.h"
+#include "Scene/OctreeManager.h"
 #include "Scene/Scene.pb.h"
 
 namespace
@@ -38,7 +40,7 @@ void ForEachMatching(const Entries& entries, const std::string& pattern, const c
 Scene::Scene(IDirect3DDevice9* pDevice)
     : m_pRoot(std::make_unique<GeomObject>("SceneRoot")), m_pDevice(pDevice),
       m_pOwnLightList(std::make_unique<LightList>()), m_pLightList(m_pOwnLightList.get()),
-      m_pOccluders(std::make_unique<OccluderSet>())
+      m_pOccluders(std::make_unique<OccluderSet>()), m_pOctree(std::make_unique<COctreeManager>(this))
 {
 }
 
@@ -48,6 +50,8 @@ Scene::~Scene()
     RemoveTuningBindings();
     // No part may be drawn or sorted once its object is gone.
     m_RenderQueue.Clear();
+    // The tree lets go of its objects before they go.
+    m_pOctree.reset();
     // A list another owner keeps must not hold the lights that go.
     if (!m_pOwnLightList)
         for (Light* pLight : m_Lights)
@@ -149,6 +153,15 @@ Object* Scene::FindObject(const std::string& name, int nType) const
 GeomObject* Scene::FindGeomObject(const std::string& name) const
 {
     return static_cast<GeomObject*>(FindObject(name, kGeomObjectType));
+}
+
+std::vector<GeomObject*> Scene::GetGeomObjects() const
+{
+    std::vector<GeomObject*> objects;
+    for (const auto& entry : m_Objects)
+        if (entry.second->GetType() == kGeomObjectType)
+            objects.push_back(static_cast<GeomObject*>(entry.second));
+    return objects;
 }
 
 Light* Scene::FindLight(const std::string& name) const

@@ -6,11 +6,13 @@
 
 #include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Scene/Camera.h"
+#include "Engine/Scene/ControlledCamera.h"
 #include "Engine/Scene/GeomObject.h"
 #include "Scene/Light.h"
 #include "Scene/LightList.h"
 #include "Scene/NoiseModifierCamera.h"
 #include "Scene/OccluderSet.h"
+#include "Scene/OctreeManager.h"
 
 namespace
 {
@@ -25,7 +27,7 @@ void HandOutCamera(Camera* pCamera)
 
 void Scene::Update()
 {
-    Camera* pCamera = m_pCurrentCamera;
+    Camera* pCamera = GetCurrentCamera();
     if (pCamera)
         HandOutCamera(pCamera);
     m_pRoot->UpdateHierarchy();
@@ -33,8 +35,9 @@ void Scene::Update()
     {
         pCamera->Apply(m_pDevice);
         Map::SetEnvironmentCamera(&pCamera->GetViewMatrix());
+        // Against the planes the camera just published.
+        m_pOctree->Cull();
     }
-    // No static-object octree is built: nothing to cull here.
     m_pOccluders->Update(pCamera);
     m_pLightList->Apply();
     m_RenderQueue.Render();
@@ -42,7 +45,7 @@ void Scene::Update()
 
 void Scene::UpdateNodes()
 {
-    Camera* pCamera = m_pCurrentCamera;
+    Camera* pCamera = GetCurrentCamera();
     HandOutCamera(pCamera);
     m_pRoot->UpdateHierarchy();
     if (pCamera)
@@ -54,6 +57,71 @@ void Scene::UpdateNodes()
         Map::SetEnvironmentCamera(nullptr);
     m_pLightList->Apply();
     m_pOccluders->Update(pCamera);
+}
+
+Camera* Scene::GetCurrentCamera() const
+{
+    return m_bUsesControlledCamera ? CControlledCamera::GetInstance() : m_pCurrentCamera;
+}
+
+void Scene::SetCurrentCamera(Camera* pCamera)
+{
+    m_pCurrentCamera = pCamera;
+    m_bUsesControlledCamera = false;
+}
+
+CControlledCamera* Scene::UseControlledCamera()
+{
+    CControlledCamera* pCamera = CControlledCamera::Create(GetCurrentCamera());
+    m_pCurrentCamera = pCamera;
+    m_bUsesControlledCamera = true;
+    return pCamera;
+}
+
+void Scene::BuildOctree(int nKind, int nDepth)
+{
+    m_pOctree->Build(nKind, nDepth);
+}
+
+void Scene::RemoveStaticObject(Object* pNode)
+{
+    if (pNode && pNode->GetType() == kGeomObjectType)
+        m_pOctree->RemoveStaticObject(static_cast<GeomObject*>(pNode));
+}
+
+void Scene::AddExcludedStaticObject(GeomObject* pObject)
+{
+    m_pOctree->AddExcludedStaticObject(pObject);
+}
+
+void Scene::AddExcludedStaticObject(const std::string& name)
+{
+    m_pOctree->AddExcludedStaticObject(name);
+}
+
+void Scene::SetOctreeEnabled(bool bEnabled)
+{
+    m_pOctree->SetEnabled(bEnabled);
+}
+
+void Scene::CullStaticObjects()
+{
+    m_pOctree->Cull();
+}
+
+int Scene::GetCulledStaticObjectCount() const
+{
+    return m_pOctree->GetCulledCount();
+}
+
+void Scene::DrawOctreeStatistics()
+{
+    m_pOctree->DrawStatistics();
+}
+
+void Scene::LogStaticObjects() const
+{
+    m_pOctree->LogStaticObjects();
 }
 
 void Scene::EnableAllLights()

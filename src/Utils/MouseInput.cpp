@@ -1,5 +1,7 @@
 #include "Engine/Utils/MouseInput.h"
 
+#include <cstring>
+
 #include "Engine/Utils/Log.h"
 
 CMouseInput& CMouseInput::Instance()
@@ -23,4 +25,18 @@ CMouseInput::CMouseInput()
         return;
     }
     m_pMouse->SetDataFormat(&c_dfDIMouse);
+}
+
+const CMouseInput::Totals& CMouseInput::Poll()
+{
+    DIMOUSESTATE state;
+    if (!m_pMouse || FAILED(m_pMouse->GetDeviceState(sizeof(state), &state)))
+        return m_Totals;
+    m_Totals.x += state.lX;
+    m_Totals.y += state.lY;
+    m_Totals.wheel += state.lZ;
+    int32_t nButtons = 0;
+    std::memcpy(&nButtons, state.rgbButtons, sizeof(nButtons));
+    m_Totals.buttons = nButtons;
+    return m_Totals;
 }

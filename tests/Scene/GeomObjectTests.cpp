@@ -65,6 +65,7 @@ class Octree : public IGeomObjectOctree
 {
 public:
     void DropObject(GeomObject*) override { ++m_nDrops; }
+    void ForgetObject(GeomObject*) override {}
     int m_nDrops = 0;
 };
 

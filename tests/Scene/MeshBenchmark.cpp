@@ -27,19 +27,6 @@ namespace
 {
 using namespace MeshTest;
 
-// Best of a few runs, in seconds.
-double BestSeconds(const std::function<void()>& run, int nRepeats)
-{
-    double fBest = 1e30;
-    for (int i = 0; i < nRepeats; ++i)
-    {
-        const double fStart = BenchmarkSeconds();
-        run();
-        fBest = std::min(fBest, BenchmarkSeconds() - fStart);
-    }
-    return fBest;
-}
-
 std::vector<uint16_t> Reordered(const IndexedMesh& mesh)
 {
     const UINT nFaces = UINT(mesh.indices.size() / 3), nVertices = UINT(mesh.positions.size());
@@ -96,7 +83,7 @@ TEST_F(MeshBenchmark, VisibilityTests)
     for (int i = 0; i < kMeshes; ++i)
         meshes.push_back(std::make_unique<Mesh>(message, &m_Scene, &m_Owner, 0, false));
     Camera camera("Eye");
-    ApplyCamera(camera, D3DXVECTOR3(1, 1, -20), D3DXVECTOR3(1, 1, 0));
+    ApplyCamera(camera, D3DXVECTOR3(1, -20, 20), D3DXVECTOR3(1, 1, 0));
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
     D3DXMATRIX worlds[2];
     D3DXMatrixIdentity(&worlds[0]);

@@ -164,6 +164,24 @@ inline std::string StaticVertices(const std::vector<D3DXVECTOR3>& positions)
     return bytes;
 }
 
+// XYZB4 | LASTBETA_UBYTE4 | NORMAL | TEX1: position, three weights, four
+// bone slots, normal, one texture set.
+inline std::string BlendedVertices(const std::vector<D3DXVECTOR3>& positions)
+{
+    std::string bytes;
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        const D3DXVECTOR3& p = positions[i];
+        const float head[6] = {p.x, p.y, p.z, 0.5f, 0.25f, 0.25f};
+        const uint8_t bones[4] = {uint8_t(i), 1, 2, 0xFF};
+        const float tail[5] = {0.0f, 0.0f, -1.0f, p.x, p.y};
+        bytes.append(reinterpret_cast<const char*>(head), sizeof(head));
+        bytes.append(reinterpret_cast<const char*>(bones), sizeof(bones));
+        bytes.append(reinterpret_cast<const char*>(tail), sizeof(tail));
+    }
+    return bytes;
+}
+
 // Position, normal and one texture set per vertex: format 0x112.
 struct TexturedVertex
 {
@@ -245,8 +263,6 @@ inline ScenePack::Mesh StaticMessage(const IndexedMesh& mesh, const std::string&
                    IndexBytes(mesh.indices), material);
 }
 
-// Publishes the planes of a camera at the eye looking at the target, near 1,
-// far 1000.
 // A bar along x from 0 to 4 of two quads, blended: the vertices at x < 2
 // follow bone slot 0, the others slot 1. Format XYZB4 | LASTBETA_UBYTE4 |
 // NORMAL | TEX1.
@@ -277,27 +293,17 @@ inline ScenePack::Mesh BlendedBar(const std::vector<std::string>& bones)
     return message;
 }
 
-inline void ApplyCamera(Camera& camera, const D3DXVECTOR3& eye, const D3DXVECTOR3& target)
-{
-    camera.SetNear(1.0f);
-    camera.SetFar(1000.0f);
-    camera.SetTargetPoint(target.x, target.y, target.z);
-    camera.SetPosition(eye.x, eye.y, eye.z);
-    camera.Apply(nullptr);
-}
-
-// Places a camera at (0, −100, 0) aimed at the origin, aspect and field of
-// view 1, near 1, far 1000, and applies it.
-inline void ApplyCameraOnMinusY(Camera& camera, IDirect3DDevice9* pDevice = nullptr)
+// Places a camera at the eye aimed at the target, near 1, far 1000, updates
+// its world matrix and applies it (publishing its planes).
+inline void ApplyCamera(Camera& camera, const D3DXVECTOR3& eye, const D3DXVECTOR3& target,
+                        IDirect3DDevice9* pDevice = nullptr)
 {
     Object root("Root");
     root.AddChild(&camera);
-    camera.SetAspect(1.0f);
-    camera.SetFov(1.0f);
     camera.SetNear(1);
     camera.SetFar(1000);
-    camera.SetLocalPosition(0, -100, 0);
-    camera.SetTargetPoint(0, 0, 0);
+    camera.SetLocalPosition(eye.x, eye.y, eye.z);
+    camera.SetTargetPoint(target.x, target.y, target.z);
     root.UpdateHierarchy();
     root.RemoveChild(&camera);
     camera.Apply(pDevice);
@@ -315,6 +321,14 @@ inline void DrawInTextureFactor(IDirect3DDevice9* pDevice)
     cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
     pDevice->SetTexture(0, nullptr);
+}
+
+// A camera at (0, −100, 0) aimed at the origin, aspect and field of view 1.
+inline void ApplyCameraOnMinusY(Camera& camera, IDirect3DDevice9* pDevice = nullptr)
+{
+    camera.SetAspect(1.0f);
+    camera.SetFov(1.0f);
+    ApplyCamera(camera, D3DXVECTOR3(0, -100, 0), D3DXVECTOR3(0, 0, 0), pDevice);
 }
 
 class FakeOwner : public IMeshOwner

@@ -69,24 +69,6 @@ size_t MeshLines(const LogCapture& log)
     return log.Count("Object Door") + log.Count("FAILED to optimize");
 }
 
-// XYZB4 | LASTBETA_UBYTE4 | NORMAL | TEX1: position, three weights, four
-// bone slots, normal, one texture set.
-std::string BlendedVertices(const std::vector<D3DXVECTOR3>& positions)
-{
-    std::string bytes;
-    for (size_t i = 0; i < positions.size(); ++i)
-    {
-        const D3DXVECTOR3& p = positions[i];
-        const float head[6] = {p.x, p.y, p.z, 0.5f, 0.25f, 0.25f};
-        const uint8_t bones[4] = {uint8_t(i), 1, 2, 0xFF};
-        const float tail[5] = {0.0f, 0.0f, -1.0f, p.x, p.y};
-        bytes.append(reinterpret_cast<const char*>(head), sizeof(head));
-        bytes.append(reinterpret_cast<const char*>(bones), sizeof(bones));
-        bytes.append(reinterpret_cast<const char*>(tail), sizeof(tail));
-    }
-    return bytes;
-}
-
 class MeshTest : public testing::Test
 {
 protected:
@@ -444,7 +426,7 @@ TEST_F(MeshCullingTest, BoxAgainstPlanes)
 TEST_F(MeshCullingTest, FrustumTestIsCachedOnPlanesAndWorld)
 {
     Camera camera("Eye");
-    ApplyCamera(camera, D3DXVECTOR3(0.5f, 0.5f, -10.0f), D3DXVECTOR3(0.5f, 0.5f, 0.5f));
+    ApplyCamera(camera, D3DXVECTOR3(0.5f, -10.0f, 0.5f), D3DXVECTOR3(0.5f, 0.5f, 0.5f));
     EXPECT_TRUE(m_pMesh->IsInFrustum(true));
 
     // Moving the owner alone changes no key: the last result stands.

@@ -16,6 +16,7 @@ public:
     uint32_t GetVertexCount() const override { return 0; }
     uint32_t GetFaceCount() const override { return 0; }
     D3DXVECTOR3 GetPosition() const override { return {0, 0, 0}; }
+    bool HitTest(int, int, float*) override { return false; }
     bool IsVisible() const override { return true; }
 
 private:

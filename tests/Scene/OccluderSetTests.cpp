@@ -27,12 +27,6 @@ float Distance(const D3DXPLANE& plane, const D3DXVECTOR3& p)
     return plane.a * p.x + plane.b * p.y + plane.c * p.z + plane.d;
 }
 
-D3DXMATRIX At(float x, float y, float z)
-{
-    D3DXMATRIX m;
-    return *D3DXMatrixTranslation(&m, x, y, z);
-}
-
 class OccluderSetTest : public SceneDeviceTest
 {
 protected:

@@ -17,12 +17,6 @@ namespace
 {
 using namespace SceneTest;
 
-D3DXMATRIX At(float x, float y, float z)
-{
-    D3DXMATRIX m;
-    return *D3DXMatrixTranslation(&m, x, y, z);
-}
-
 // A box the camera sees, a material and a camera, to which each row adds
 // its fault.
 ScenePack::Scene GoodPack()
@@ -30,14 +24,7 @@ ScenePack::Scene GoodPack()
     ScenePack::Scene pack;
     AddMaterial(pack, "Paint");
     AddMesh(AddObject(pack, "Good", At(0, 0, 0)), ColouredBox({-50, -50, -50}, {50, 50, 50}, 0xFFFFFFFF, "Paint"));
-    ScenePack::Camera& camera = *pack.add_camera();
-    D3DXMATRIX view, world, projection;
-    const D3DXVECTOR3 eye(0, -500, 0), at(0, 0, 0), up(0, 0, 1);
-    D3DXMatrixLookAtRH(&view, &eye, &at, &up);
-    D3DXMatrixInverse(&world, nullptr, &view);
-    SetNode(*camera.mutable_object(), "Camera01", world);
-    D3DXMatrixPerspectiveFovLH(&projection, 0.8f, 1.0f, 10.0f, 5000.0f);
-    SceneNodeTestSupport::SetValues(*camera.mutable_projectionmatrix(), projection);
+    AddCameraOnMinusY(pack);
     return pack;
 }
 

@@ -151,6 +151,26 @@ inline D3DXMATRIX Identity()
     return *D3DXMatrixIdentity(&m);
 }
 
+inline D3DXMATRIX At(float x, float y, float z)
+{
+    D3DXMATRIX m;
+    return *D3DXMatrixTranslation(&m, x, y, z);
+}
+
+// "Camera01" at (0, -500, 0) looking at the origin, Z up, field of view 0.8,
+// square, near 10 and far 5000.
+inline void AddCameraOnMinusY(ScenePack::Scene& pack)
+{
+    ScenePack::Camera& camera = *pack.add_camera();
+    D3DXMATRIX view, world, projection;
+    const D3DXVECTOR3 eye(0, -500, 0), at(0, 0, 0), up(0, 0, 1);
+    D3DXMatrixLookAtRH(&view, &eye, &at, &up);
+    D3DXMatrixInverse(&world, nullptr, &view);
+    SetNode(*camera.mutable_object(), "Camera01", world);
+    D3DXMatrixPerspectiveFovLH(&projection, 0.8f, 1.0f, 10.0f, 5000.0f);
+    SceneNodeTestSupport::SetValues(*camera.mutable_projectionmatrix(), projection);
+}
+
 class SceneDeviceTest : public SuiteDevice<256, 256>
 {
 protected:

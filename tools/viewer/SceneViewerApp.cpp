@@ -2,12 +2,14 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Scene/Camera.h"
+#include "Engine/Scene/ControlledCamera.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/MetaStorage.h"
 
 namespace
 {
 constexpr const char* kCameraSwitch = "/camera=";
+constexpr const char* kFreeCameraSwitch = "/freecamera";
 
 bool StartsWithNoCase(const std::string& text, const char* pszPrefix)
 {
@@ -42,6 +44,8 @@ SceneViewerOptions ParseSceneViewerCommandLine(const std::string& commandLine)
     {
         if (StartsWithNoCase(w, kCameraSwitch))
             options.camera = w.substr(strlen(kCameraSwitch));
+        else if (_stricmp(w.c_str(), kFreeCameraSwitch) == 0)
+            options.bFreeCamera = true;
         else if (w.empty() || w[0] != '/')
             options.packs.push_back(w);
     }
@@ -61,6 +65,7 @@ CSceneViewerApp::CSceneViewerApp(const std::string& commandLine)
 CSceneViewerApp::~CSceneViewerApp()
 {
     m_pScene.reset();
+    CControlledCamera::SetInstance(nullptr);
     GetMainStorage().RemoveStorage(&m_Files);
 }
 
@@ -77,6 +82,11 @@ LRESULT CSceneViewerApp::HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
     if (uMsg == WM_KEYDOWN && wParam == VK_ESCAPE)
     {
         PostMessageA(hWnd, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    if (uMsg == WM_KEYDOWN && wParam == 'C' && m_pScene)
+    {
+        ToggleFreeCamera();
         return 0;
     }
     return CD3DApplication::HandleMessage(hWnd, uMsg, wParam, lParam);
@@ -105,7 +115,31 @@ HRESULT CSceneViewerApp::InitDeviceObjects()
                  static_cast<unsigned>(m_pScene->GetObjects().size()), m_pScene->GetMaterialCount(),
                  static_cast<unsigned>(m_pScene->GetLights().size()), m_pScene->GetRenderQueue().GetCount());
     ChooseCamera();
+    if (m_Options.bFreeCamera)
+        ToggleFreeCamera();
     return S_OK;
+}
+
+void CSceneViewerApp::ToggleFreeCamera()
+{
+    m_bFreeCamera = !m_bFreeCamera;
+    if (!m_bFreeCamera)
+    {
+        m_pScene->SetCurrentCamera(m_pPathCamera);
+        g_Log.Printf("Scene viewer: the path camera\n");
+        return;
+    }
+    m_pPathCamera = m_pScene->GetCurrentCamera();
+    CControlledCamera* pCamera = m_pScene->UseControlledCamera();
+    pCamera->SetWindow(m_hWnd);
+    pCamera->SetAspect(float(m_d3dpp.BackBufferWidth) / float(m_d3dpp.BackBufferHeight));
+    // The mouse reads its moves only once acquired for the window.
+    if (IDirectInputDevice8A* pMouse = CMouseInput::Instance().GetDevice())
+    {
+        pMouse->SetCooperativeLevel(m_hWnd, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND);
+        pMouse->Acquire();
+    }
+    g_Log.Printf("Scene viewer: the free camera (mouse and cursor keys; C goes back)\n");
 }
 
 void CSceneViewerApp::ChooseCamera()

@@ -11,13 +11,14 @@
 #include "Engine/Scene/Scene.h"
 #include "Engine/Utils/DiskStorage.h"
 
-// What the viewer's command line asks for: pack files, in load order, and
-// "/camera=NAME"; the framework's own switches ("/TESTINGMODE=...") are
-// left to it.
+// What the viewer's command line asks for: pack files, in load order,
+// "/camera=NAME" and "/freecamera" (start with the free camera); the
+// framework's own switches ("/TESTINGMODE=...") are left to it.
 struct SceneViewerOptions
 {
     std::vector<std::string> packs;
     std::string camera;
+    bool bFreeCamera = false;
 };
 
 // Words split at blanks outside double quotes, the quotes dropped.
@@ -48,9 +49,14 @@ private:
     int OnLoadingProgress(int32_t nStep, int32_t nTotal) override;
     // The named camera, else the scene's first; set off along its path.
     void ChooseCamera();
+    // The key C switches between the path camera and the free camera that
+    // mouse and keys fly.
+    void ToggleFreeCamera();
 
     SceneViewerOptions m_Options;
     // Packs are named by path, relative to the current folder or whole.
     Storage::CDiskStorage m_Files;
     std::unique_ptr<Scene> m_pScene;
+    Camera* m_pPathCamera = nullptr; // the scene's
+    bool m_bFreeCamera = false;
 };

@@ -29,7 +29,8 @@ public:
     // A copy under a new name, with no children and no active modifiers.
     Camera(const Camera& source, const std::string& name);
     Camera& operator=(const Camera& other);
-    // Clears the applied and the scene camera when they are this one.
+    // Clears the applied and the scene camera when they are this one, and
+    // the object-information registry forgets it.
     ~Camera() override;
 
     int GetType() const override { return 2; }
@@ -105,6 +106,16 @@ public:
     // The scene camera's up vector ((0, 0, 1) without one), y and z
     // exchanged when its axis swap is set.
     static D3DXVECTOR3 GetCurrentCameraUp();
+
+protected:
+    // The field-of-view easing of UpdateView alone.
+    void StepFovEasing();
+    // Mirrors the view through the reflection plane when reflection is on,
+    // then takes it with the up and right vectors from its second and first
+    // columns.
+    void TakeView(const D3DXMATRIX& view);
+    // Sets the up vector after TakeView.
+    void SetUpVector(const D3DXVECTOR3& up) { m_Up = up; }
 
 private:
     void InitCamera();

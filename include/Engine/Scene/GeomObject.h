@@ -35,11 +35,12 @@ int PlaneSide(const D3DXPLANE& plane, const D3DXVECTOR3& p);
 bool IntersectSegmentPlane(D3DXVECTOR3& out, const D3DXPLANE& plane, const D3DXVECTOR3& p0, const D3DXVECTOR3& p1);
 
 // The static-object octree that holds an object; it drops the object when
-// the object becomes dynamic.
+// the object becomes dynamic, and forgets it when it is destroyed.
 class IGeomObjectOctree
 {
 public:
     virtual void DropObject(GeomObject* pObject) = 0;
+    virtual void ForgetObject(GeomObject* pObject) = 0;
 
 protected:
     ~IGeomObjectOctree() = default;
@@ -105,7 +106,8 @@ public:
     GeomObject(const GeomObject& source, const std::string& name, bool bCloneBuffers);
     GeomObject(const GeomObject&) = delete;
     GeomObject& operator=(const GeomObject&) = delete;
-    // Clears the currently drawn object when it is this one.
+    // Clears the currently drawn object when it is this one and leaves the
+    // octree.
     ~GeomObject() override;
 
     // A copy named name + suffix; see CloneNamed. With bCopyMaterials each
@@ -142,6 +144,10 @@ public:
     uint32_t GetVertexCount() const override;
     uint32_t GetFaceCount() const override;
     D3DXVECTOR3 GetPosition() const override;
+    // The first mesh (in order, skipping those its own frustum test found
+    // outside) that the ray through the pixel meets, under the state
+    // cache's view and projection and the device's viewport.
+    bool HitTest(int x, int y, float* pDistance) override;
 
     // --- Render queue --------------------------------------------------------
     int GetPartCount() override { return GetMeshCount(); }
@@ -240,6 +246,7 @@ public:
     void SetOctree(IGeomObjectOctree* pOctree) { m_pOctree = pOctree; }
     IGeomObjectOctree* GetOctree() const { return m_pOctree; }
     void SetOctreeCulled(bool bCulled) { m_bOctreeCulled = bCulled; }
+    bool IsOctreeCulled() const { return m_bOctreeCulled; }
     bool SetDebugDraw(bool bDraw) override;
     void SetDebugFlags(uint32_t nFlags) { m_nDebugFlags = nFlags; }
     uint32_t GetDebugFlags() const { return m_nDebugFlags; }

@@ -22,6 +22,7 @@
 #include "Engine/Graphics/Effects/Material.h"
 #include "Scene/Geometry/MeshServices.h"
 #include "Scene/RenderQueue.h"
+#include "Scene/StaticObjectScene.h"
 
 namespace ScenePack
 {
@@ -32,10 +33,12 @@ class GeomObject;
 class Light;
 class LightList;
 class Object;
+class CControlledCamera;
+class COctreeManager;
 class OccluderSet;
 class TuningControl;
 
-class Scene : public EffectUpdateObserver, public IMeshScene
+class Scene : public EffectUpdateObserver, public IMeshScene, public IStaticObjectScene
 {
 public:
     // Told after every item a load creates.
@@ -96,7 +99,9 @@ public:
     Object* FindObject(const std::string& name, int nType) const;
     // Any node of that name: the bones of the meshes' skinning.
     Object* FindObject(const std::string& name) override { return FindObject(name, kAnyType); }
-    GeomObject* FindGeomObject(const std::string& name) const;
+    GeomObject* FindGeomObject(const std::string& name) const override;
+    // Every registered geometry object, in name order.
+    std::vector<GeomObject*> GetGeomObjects() const override;
     Light* FindLight(const std::string& name) const;
     Camera* FindCamera(const std::string& name) const;
     // Every registered node whose whole name matches, in name order; a bad
@@ -139,10 +144,16 @@ public:
     // the hook never runs.
     void AddLoadHook(const std::string& pattern, const LoadHook& hook);
 
-    GeomObject* GetRoot() const { return m_pRoot.get(); }
-    Camera* GetCurrentCamera() const { return m_pCurrentCamera; }
+    GeomObject* GetRoot() const override { return m_pRoot.get(); }
+    // While the scene uses the controlled camera, whatever camera is the
+    // program's controlled one (null once it is gone).
+    Camera* GetCurrentCamera() const;
     // Not owned: the camera must outlive its use (null: none).
-    void SetCurrentCamera(Camera* pCamera) { m_pCurrentCamera = pCamera; }
+    void SetCurrentCamera(Camera* pCamera);
+    // The program's controlled camera, made on the first call (placed from
+    // the first stored state, else from the current camera), becomes the
+    // current one.
+    CControlledCamera* UseControlledCamera();
     IDirect3DDevice9* GetDevice() const { return m_pDevice; }
     D3DCOLOR GetAmbientColor() const { return m_nAmbientColour; }
     const std::vector<Light*>& GetLights() const { return m_Lights; }
@@ -165,6 +176,21 @@ public:
     void SetLightList(LightList* pList);
     void EnableOccluders();
     void DisableOccluders();
+    // --- Static objects (COctreeManager) --------------------------------------------
+    // kind 1 an octree, 2 a quadtree; depth levels below the root.
+    void BuildOctree(int nKind, int nDepth);
+    // Geometry objects only; any other node changes nothing.
+    void RemoveStaticObject(Object* pNode);
+    void AddExcludedStaticObject(GeomObject* pObject);
+    void AddExcludedStaticObject(const std::string& name);
+    void SetOctreeEnabled(bool bEnabled);
+    // Also run by Update.
+    void CullStaticObjects();
+    int GetCulledStaticObjectCount() const;
+    void DrawOctreeStatistics();
+    void LogStaticObjects() const;
+    COctreeManager& GetOctree() const { return *m_pOctree; }
+
     // Compiled once; a bad pattern is logged and matches nothing.
     void AddMeshPattern(const std::string& pattern);
     bool MatchesMeshPattern(const std::string& name) const;
@@ -225,6 +251,8 @@ private:
     D3DCOLOR m_nAmbientColour = 0;
     std::map<std::string, LoadHookEntry> m_LoadHooks;
     std::unique_ptr<OccluderSet> m_pOccluders;
+    std::unique_ptr<COctreeManager> m_pOctree;
+    bool m_bUsesControlledCamera = false;
     RenderQueue m_RenderQueue;
     std::unordered_map<std::string, std::unique_ptr<ScenePack::Scene>> m_ParseCache;
     int32_t m_nStepTotal = 0;
