@@ -6,6 +6,8 @@
 
 #include "D3DApplication/Screenshot.h"
 #include "Engine/Scene/Camera.h"
+#include "Engine/Scene/ControlledCamera.h"
+#include "Engine/Scene/Scene.h"
 #include "Engine/Utils/Log.h"
 
 #include <exception>
@@ -18,6 +20,7 @@ constexpr float kReferenceHeight = 768.0f;
 constexpr float kInterfaceLineHeight = 15.0f;
 constexpr const char* kTuningValuesFile = "values.txt";
 constexpr const char* kDebugCamera = "Camera01";
+constexpr const char* kControlledCameraName = "ControlledCamera";
 } // namespace
 
 float D3DApp::HelpTextScale(uint32_t nBackBufferWidth)
@@ -108,6 +111,17 @@ bool CScreensaverApp::HandleKey(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM)
         if (hotKey.action(&hotKey.nArgument))
             return true;
     }
+    // The free camera steers with its own keys.
+    if (m_pMainScene)
+    {
+        // A pack's own camera of that name is no controlled camera.
+        Camera* pCurrent = m_pMainScene->GetCurrentCamera();
+        const auto* pFree = pCurrent && pCurrent->GetName() == kControlledCameraName
+                                ? dynamic_cast<const CControlledCamera*>(pCurrent)
+                                : nullptr;
+        if (pFree && pFree->IsControlKey(static_cast<int>(wParam)))
+            return true;
+    }
     if (!m_bInputReady)
         return true;
     if (wParam == VK_SNAPSHOT)
@@ -195,8 +209,13 @@ LRESULT CScreensaverApp::HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
 
 bool CScreensaverApp::HandleDebugCameraKeys(HWND, UINT uMsg, WPARAM wParam, LPARAM)
 {
-    if (uMsg != WM_KEYDOWN || wParam != VK_F1 || !m_pMainScene)
+    if (uMsg != WM_KEYDOWN || (wParam != VK_F1 && wParam != VK_F2) || !m_pMainScene)
         return false;
+    if (wParam == VK_F2)
+    {
+        m_pMainScene->UseControlledCamera();
+        return true;
+    }
     // The first camera from "Camera01" on, in the order of the names.
     const std::map<std::string, Object*>& objects = m_pMainScene->GetObjects();
     Camera* pCamera = nullptr;

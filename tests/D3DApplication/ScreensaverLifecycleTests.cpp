@@ -7,6 +7,7 @@
 #include "D3DApplication/MessageList.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Scene/Camera.h"
+#include "Engine/Scene/ControlledCamera.h"
 #include "Engine/Utils/Registry.h"
 #include "Engine/Utils/RegistryKeys.h"
 #include "RecordingProcessControl.h"
@@ -587,6 +588,33 @@ TEST_F(InputTest, DebugCameraKeyTakesTheFirstCameraFromCamera01)
     EXPECT_EQ(pSecond, pApp->MainScene()->GetCurrentCamera());
     EXPECT_FALSE(pApp->HandleDebugCameraKeys(m_hWnd, WM_KEYUP, VK_F1, 0));
     EXPECT_FALSE(pApp->HandleDebugCameraKeys(m_hWnd, WM_KEYDOWN, 'Q', 0));
+}
+
+// F2 flies the current view; the free camera then takes its own keys
+// before they can end the screensaver.
+TEST_F(InputTest, DebugCameraF2HandsTheViewToTheFreeCameraAndItsKeys)
+{
+    const std::string previousStates = CControlledCamera::GetStatesPath();
+    CControlledCamera::SetStatesPath(TestPaths::FreshFolder("FreeCamera") + "\\States.bin");
+    auto pApp = Start();
+    auto pScene = std::make_unique<Scene>(nullptr);
+    Camera* pPath = new Camera("Camera01");
+    pScene->AddObject(pPath);
+    pApp->SetMainScene(std::move(pScene));
+    pApp->MainScene()->SetCurrentCamera(pPath);
+    EXPECT_FALSE(Key(*pApp, VK_LEFT)) << "a path camera lets the arrow end the screensaver";
+    EXPECT_TRUE(TakeClose());
+
+    EXPECT_TRUE(pApp->HandleDebugCameraKeys(m_hWnd, WM_KEYDOWN, VK_F2, 0));
+    Camera* pFree = pApp->MainScene()->GetCurrentCamera();
+    ASSERT_NE(nullptr, pFree);
+    EXPECT_EQ(CControlledCamera::GetInstance(), pFree);
+    EXPECT_TRUE(Key(*pApp, VK_LEFT));
+    EXPECT_FALSE(TakeClose()) << "the free camera steers with the arrow";
+    EXPECT_FALSE(Key(*pApp, 'Q'));
+    EXPECT_TRUE(TakeClose());
+    CControlledCamera::SetInstance(nullptr);
+    CControlledCamera::SetStatesPath(previousStates);
 }
 
 // The Russian font's resource, else the file beside the program, else the
