@@ -13,6 +13,19 @@
 namespace
 {
 const char kOverlayShaderName[] = "Overlay.psh";
+
+// Level 0 of the texture, made when it has none.
+HRESULT GetLevelZero(CManagedTexture& texture, ComPtr<IDirect3DSurface9>& pSurface)
+{
+    IDirect3DTexture9* pTexture = texture.GetTexture();
+    return pTexture ? pTexture->GetSurfaceLevel(0, pSurface.ReleaseAndGetAddressOf()) : E_FAIL;
+}
+
+HRESULT SetTargets(IDirect3DDevice9* pDevice, IDirect3DSurface9* pColour, IDirect3DSurface9* pDepth)
+{
+    const HRESULT hr = pDevice->SetRenderTarget(0, pColour);
+    return FAILED(hr) ? hr : pDevice->SetDepthStencilSurface(pDepth);
+}
 } // namespace
 
 std::unique_ptr<DesktopRenderer> CD3DApplication::CreateDesktopRenderer(UINT nWidth, UINT nHeight, HRESULT& hr)
@@ -109,17 +122,14 @@ void CD3DApplication::CreateOverlayShader()
 
 void CD3DApplication::SetWallpaperTarget()
 {
-    IDirect3DTexture9* pTexture = m_pWallpaperTexture ? m_pWallpaperTexture->GetTexture() : nullptr;
     ComPtr<IDirect3DSurface9> pSurface;
-    HRESULT hr = pTexture ? pTexture->GetSurfaceLevel(0, pSurface.GetAddressOf()) : E_FAIL;
-    if (SUCCEEDED(hr))
-        hr = m_pd3dDevice->SetRenderTarget(0, pSurface.Get());
+    HRESULT hr = m_pWallpaperTexture ? GetLevelZero(*m_pWallpaperTexture, pSurface) : E_FAIL;
     if (SUCCEEDED(hr))
     {
         // The target change leaves the depth buffer; it is set again as it is.
         ComPtr<IDirect3DSurface9> pDepth;
-        if (SUCCEEDED(m_pd3dDevice->GetDepthStencilSurface(pDepth.GetAddressOf())))
-            hr = m_pd3dDevice->SetDepthStencilSurface(pDepth.Get());
+        m_pd3dDevice->GetDepthStencilSurface(pDepth.GetAddressOf());
+        hr = SetTargets(m_pd3dDevice.Get(), pSurface.Get(), pDepth.Get());
     }
     if (FAILED(hr))
     {
@@ -157,17 +167,14 @@ HRESULT CD3DApplication::CopyWallpaperFrame()
     ComPtr<IDirect3DSurface9> pDepth;
     if (bShaderPass)
     {
-        IDirect3DTexture9* pOverlayTexture = m_pOverlayTarget->GetTexture();
         ComPtr<IDirect3DSurface9> pOverlaySurface;
-        hr = pOverlayTexture ? pOverlayTexture->GetSurfaceLevel(0, pOverlaySurface.GetAddressOf()) : E_FAIL;
+        hr = GetLevelZero(*m_pOverlayTarget, pOverlaySurface);
         if (FAILED(hr))
             return WallpaperError("filed to get overlay render target surface.", hr);
         hr = m_pd3dDevice->GetDepthStencilSurface(pDepth.GetAddressOf());
         if (FAILED(hr))
             return WallpaperError("failed to get depth stencil surface.", hr);
-        hr = m_pd3dDevice->SetRenderTarget(0, pOverlaySurface.Get());
-        if (SUCCEEDED(hr))
-            hr = m_pd3dDevice->SetDepthStencilSurface(pDepth.Get());
+        hr = SetTargets(m_pd3dDevice.Get(), pOverlaySurface.Get(), pDepth.Get());
         if (FAILED(hr))
             return WallpaperError("failed to set render target or set depth stencil surface.", hr);
 
@@ -211,14 +218,11 @@ HRESULT CD3DApplication::CopyWallpaperFrame()
 
     if (bShaderPass)
     {
-        IDirect3DTexture9* pTexture = m_pWallpaperTexture->GetTexture();
         ComPtr<IDirect3DSurface9> pSurface;
-        hr = pTexture ? pTexture->GetSurfaceLevel(0, pSurface.GetAddressOf()) : E_FAIL;
+        hr = GetLevelZero(*m_pWallpaperTexture, pSurface);
         if (FAILED(hr))
             return WallpaperError("failed to get wallpaper render texture surface.", hr);
-        hr = m_pd3dDevice->SetRenderTarget(0, pSurface.Get());
-        if (SUCCEEDED(hr))
-            hr = m_pd3dDevice->SetDepthStencilSurface(pDepth.Get());
+        hr = SetTargets(m_pd3dDevice.Get(), pSurface.Get(), pDepth.Get());
         if (FAILED(hr))
             WallpaperError("failed to restore render target or depth stencil surface.", hr);
     }

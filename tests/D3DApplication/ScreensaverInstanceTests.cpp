@@ -240,9 +240,9 @@ TEST_F(ScreensaverInstanceTest, AWallpaperWithoutOverlayEndsTheStartAndLeavesThe
     const std::string log = ReadFile(m_Folder + "\\Simple Wallpaper.log");
     size_t nAt = 0;
     for (const char* pszLine :
-         {"Initializing overlay desktop renderer.\n", "Bad overlay caps.\n", "Overlay.Enabled (false).\n",
-          "Overlay.Stretch(false).\n", "Overlay.DestCKey(false).\n", "Failed to initialize RenderToDesktop object: ",
-          "Error box \"Error\": Failed to setup wallpaper\n"})
+         {"Initializing overlay desktop renderer.", "Bad overlay caps.", "Overlay.Enabled (false).",
+          "Overlay.Stretch(false).", "Overlay.DestCKey(false).", "Failed to initialize RenderToDesktop object: E_FAIL",
+          "Error box \"Error\": Failed to setup wallpaper"})
     {
         nAt = log.find(pszLine, nAt);
         ASSERT_NE(std::string::npos, nAt) << pszLine << "\n" << log;
