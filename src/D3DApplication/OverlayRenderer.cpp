@@ -62,7 +62,8 @@ void ConvertRgbFrame(const uint8_t* pSource, uint32_t nSourcePitch, uint8_t* pDe
                      uint32_t nWidth, uint32_t nHeight, YuvLayout layout)
 {
     ForEachPair(pSource, nSourcePitch, pDest, nDestPitch, nWidth, nHeight, layout,
-                [](const uint8_t* p0, const uint8_t* p1, uint8_t& u, uint8_t& y0, uint8_t& v, uint8_t& y1) {
+                [](const uint8_t* p0, const uint8_t* p1, uint8_t& u, uint8_t& y0, uint8_t& v, uint8_t& y1)
+                {
                     const int b0 = p0[0], g0 = p0[1], r0 = p0[2];
                     const int b1 = p1[0], g1 = p1[1], r1 = p1[2];
                     y0 = static_cast<uint8_t>(Luma(r0, g0, b0));
@@ -76,11 +77,12 @@ void ConvertRgbFrame(const uint8_t* pSource, uint32_t nSourcePitch, uint8_t* pDe
                 });
 }
 
-void PackYuvFrame(const uint8_t* pSource, uint32_t nSourcePitch, uint8_t* pDest, uint32_t nDestPitch,
-                  uint32_t nWidth, uint32_t nHeight, YuvLayout layout)
+void PackYuvFrame(const uint8_t* pSource, uint32_t nSourcePitch, uint8_t* pDest, uint32_t nDestPitch, uint32_t nWidth,
+                  uint32_t nHeight, YuvLayout layout)
 {
     ForEachPair(pSource, nSourcePitch, pDest, nDestPitch, nWidth, nHeight, layout,
-                [](const uint8_t* p0, const uint8_t* p1, uint8_t& u, uint8_t& y0, uint8_t& v, uint8_t& y1) {
+                [](const uint8_t* p0, const uint8_t* p1, uint8_t& u, uint8_t& y0, uint8_t& v, uint8_t& y1)
+                {
                     u = static_cast<uint8_t>((p0[0] + p1[0]) >> 1);
                     v = static_cast<uint8_t>((p0[1] + p1[1]) >> 1);
                     y0 = p0[2];
@@ -191,7 +193,8 @@ HRESULT OverlayRenderer::CreateOverlay()
     {
         DWORD dwFourCC;
         YuvLayout layout;
-    } s_Formats[] = {{MAKEFOURCC('U', 'Y', 'V', 'Y'), YuvLayout::Uyvy}, {MAKEFOURCC('Y', 'U', 'Y', '2'), YuvLayout::Yuy2}};
+    } s_Formats[] = {{MAKEFOURCC('U', 'Y', 'V', 'Y'), YuvLayout::Uyvy},
+                     {MAKEFOURCC('Y', 'U', 'Y', '2'), YuvLayout::Yuy2}};
     for (const auto& format : s_Formats)
     {
         DDSURFACEDESC2 desc = {};

@@ -24,8 +24,8 @@ enum class YuvLayout
 // V in green, U in blue) and averages the chroma of each pair.
 void ConvertRgbFrame(const uint8_t* pSource, uint32_t nSourcePitch, uint8_t* pDest, uint32_t nDestPitch,
                      uint32_t nWidth, uint32_t nHeight, YuvLayout layout);
-void PackYuvFrame(const uint8_t* pSource, uint32_t nSourcePitch, uint8_t* pDest, uint32_t nDestPitch,
-                  uint32_t nWidth, uint32_t nHeight, YuvLayout layout);
+void PackYuvFrame(const uint8_t* pSource, uint32_t nSourcePitch, uint8_t* pDest, uint32_t nDestPitch, uint32_t nWidth,
+                  uint32_t nHeight, YuvLayout layout);
 
 class OverlayRenderer : public DesktopRenderer
 {

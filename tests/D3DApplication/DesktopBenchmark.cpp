@@ -61,9 +61,8 @@ TEST(DesktopBenchmark, FrameCopyOnTheRealDevice)
         for (int i = 0; i < nFrames; ++i)
             app.CopyWallpaperFrame();
         const double fSeconds = BenchmarkSeconds() - fStart;
-        std::printf("Frame copy %ux%u with the shader pass, %d frames: %.2f ms/frame, %.1f MB/s\n",
-                    pp.BackBufferWidth, pp.BackBufferHeight, nFrames, fSeconds * 1000.0 / nFrames,
-                    fBytes * nFrames / fSeconds / 1e6);
+        std::printf("Frame copy %ux%u with the shader pass, %d frames: %.2f ms/frame, %.1f MB/s\n", pp.BackBufferWidth,
+                    pp.BackBufferHeight, nFrames, fSeconds * 1000.0 / nFrames, fBytes * nFrames / fSeconds / 1e6);
     }
 }
 } // namespace

@@ -248,7 +248,8 @@ TEST_F(DesktopOnRealDevice, TheShaderHandsOverBt601)
     const RecordingDesktopRenderer& renderer = *m_App.m_pRenderer;
     ASSERT_EQ(1, renderer.nFrames);
 
-    auto check = [&](UINT x, UINT y, D3DCOLOR rgb) {
+    auto check = [&](UINT x, UINT y, D3DCOLOR rgb)
+    {
         const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
         const Yuv expected = Bt601(r, g, b);
         const uint32_t got = renderer.Pixel(x, y);

@@ -144,8 +144,8 @@ TEST(YuvPacking, ConvertedColoursAreBt601WithinTwo)
         uint32_t rgb;
         uint8_t y, u, v; // the integer formulas' own results
     } rows[] = {
-        {0x000000, 16, 128, 128},  {0xFFFFFF, 233, 129, 129}, {0xFF0000, 79, 91, 239},
-        {0x00FF00, 145, 55, 35},   {0x0000FF, 41, 239, 111},  {0x808080, 126, 128, 128},
+        {0x000000, 16, 128, 128}, {0xFFFFFF, 233, 129, 129}, {0xFF0000, 79, 91, 239},
+        {0x00FF00, 145, 55, 35},  {0x0000FF, 41, 239, 111},  {0x808080, 126, 128, 128},
     };
     for (const auto& row : rows)
     {
