@@ -246,6 +246,7 @@ void CScreensaverApp::OnIdle()
 int CScreensaverApp::Run()
 {
     const int nResult = CD3DApplication::Run();
+    TearDownRenderToDesktop();
     if (m_bOpenSettingsAfterExit)
         OpenSettingsProgram();
     return nResult;

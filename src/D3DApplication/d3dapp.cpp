@@ -58,20 +58,6 @@ void CloseIfOpen(HANDLE& hHandle)
     hHandle = nullptr;
 }
 
-// Desktop composition through dwmapi loaded by name: systems before
-// Vista have no such library.
-bool IsCompositionEnabled()
-{
-    const HMODULE hDwm = LoadLibraryA("dwmapi.dll");
-    if (!hDwm)
-        return false;
-    using DwmIsCompositionEnabledFn = HRESULT(WINAPI*)(BOOL*);
-    const auto pfnEnabled = FindSystemFunction<DwmIsCompositionEnabledFn>(hDwm, "DwmIsCompositionEnabled");
-    BOOL bEnabled = FALSE;
-    const bool bResult = pfnEnabled && SUCCEEDED(pfnEnabled(&bEnabled)) && bEnabled;
-    FreeLibrary(hDwm);
-    return bResult;
-}
 } // namespace
 
 TestingModeSwitch ParseTestingModeSwitch(const std::string& commandLine)

@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "D3DApplication/FramePacing.h"
+#include "D3DApplication/RenderToDesktop.h"
+#include "Engine/Graphics/ManagedTexture.h"
+#include "Engine/Utils/RefCounter.h"
 
 class CTimer;
 class CMultimediaTimer;
@@ -211,6 +214,26 @@ public:
     virtual std::string GetAppVersion() { return "0.0.0"; }
     virtual std::string GetLanguage() { return "en"; }
     virtual std::string GetBuildHash() { return std::string(); }
+    // The desktop renderer of a render-to-desktop wallpaper, initialised
+    // for frames of that size; the overlay renderer unless replaced. A
+    // failure comes back in hr (the renderer may then be null).
+    virtual std::unique_ptr<DesktopRenderer> CreateDesktopRenderer(UINT nWidth, UINT nHeight, HRESULT& hr);
+
+    // The render-to-desktop wallpaper (d3dapp_Desktop.cpp), for a wallpaper
+    // that cannot be a window behind the icons: targets, read-back texture,
+    // desktop renderer and the overlay shader.
+    HRESULT SetUpRenderToDesktop();
+    // Hands the rendered frame to the desktop renderer in place of Present.
+    HRESULT CopyWallpaperFrame();
+    // Whether frames go to the desktop renderer instead of being presented.
+    bool IsRenderingToDesktop() const
+    {
+        return m_bWallpaperMode && m_bWallpaperRenderingActive && m_pRenderToDesktop;
+    }
+    // Gives the desktop back and lets go of the desktop renderer, at the end
+    // of a wallpaper run.
+    void TearDownRenderToDesktop();
+    RenderToDesktop* GetRenderToDesktop() const { return m_pRenderToDesktop.get(); }
 
     // Shows the box for a start-up error and closes the main window; returns
     // the code.
@@ -416,6 +439,17 @@ protected:
 
     float m_fLastUsageEventTime = 0.0f; // on the start-up clock
 
+    // The render-to-desktop wallpaper: the frame is drawn into the wallpaper
+    // texture, converted into the overlay target when the shader exists, and
+    // read back through the lockable texture.
+    RefPtr<CManagedTexture> m_pWallpaperTexture;
+    ComPtr<IDirect3DTexture9> m_pWallpaperLockable;
+    RefPtr<CManagedTexture> m_pOverlayTarget;
+    ComPtr<IDirect3DPixelShader9> m_pOverlayShader;
+    std::unique_ptr<RenderToDesktop> m_pRenderToDesktop;
+    bool m_bOverlayShown = false;
+    bool m_bFirstWallpaperFrame = true;
+
 private:
     // The process's end after a failed start; returns only when a
     // replacement lets it.
@@ -446,6 +480,14 @@ private:
     void ForgetDevice();
     // Keys, clicks and cursor moves reset the countdowns and end a blanking.
     void OnUserActivity();
+    // The wallpaper texture as the frame's target; a failure ends the
+    // render-to-desktop path.
+    void SetWallpaperTarget();
+    // Makes the overlay shader from "Overlay.psh", the file or the resource.
+    void CreateOverlayShader();
+    // Logs the text once a run and returns hr.
+    HRESULT WallpaperError(const char* pszText, HRESULT hr);
+
     // Sleeps with the finest timer resolution.
     void SleepFor(DWORD dwMilliseconds) const;
 

@@ -200,6 +200,15 @@ HRESULT CD3DApplication::InitializeDevice()
 
     if (m_bWallpaperMode && m_bDesktopChildMode)
         m_bWallpaperRenderingActive = true;
+    else if (m_bWallpaperMode)
+    {
+        const HRESULT hrDesktop = SetUpRenderToDesktop();
+        if (FAILED(hrDesktop))
+        {
+            m_pProcessControl->ShowError("Failed to setup wallpaper", "Error");
+            return EndProcessAfterFailure(hrDesktop);
+        }
+    }
 
     ShowDeviceCursor(m_pd3dDevice.Get(), m_hWnd, m_bShowCursorWhenFullscreen, m_bWindowed);
 

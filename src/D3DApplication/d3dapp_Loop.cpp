@@ -178,6 +178,8 @@ HRESULT CD3DApplication::RenderFrame()
             return hrAdvance;
         m_bSingleStep = false;
     }
+    if (IsRenderingToDesktop())
+        SetWallpaperTarget();
 
     const HRESULT hrScene = RenderScene();
     if (FAILED(hrScene))
@@ -203,6 +205,11 @@ HRESULT CD3DApplication::PresentFrame()
 {
     if (!m_pd3dDevice)
         return S_OK;
+    if (IsRenderingToDesktop())
+    {
+        CopyWallpaperFrame();
+        return S_OK;
+    }
     if (m_bMultihead)
         CopyToOtherMonitors();
     const CTimerPeriod period(m_nMinTimerPeriod);

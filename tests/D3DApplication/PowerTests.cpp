@@ -5,6 +5,7 @@
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Utils/Timer.h"
 
+#include "DesktopTestSupport.h"
 #include "FakePowerSystem.h"
 #include "ProbeApp.h"
 #include "Support/LogCapture.h"
@@ -22,6 +23,8 @@ class PowerProbe : public ProbeApp
 {
 public:
     explicit PowerProbe(FakePowerSystem& power) { SetPowerSystem(&power); }
+    // A wallpaper gives the desktop back.
+    ~PowerProbe() override { TearDownRenderToDesktop(); }
 
     using CD3DApplication::AdvanceIdleCountdown;
     using CD3DApplication::AdvanceMonitorCountdown;
@@ -48,6 +51,16 @@ public:
 
     std::vector<int> UserMessages;
     std::vector<bool> PowerChanges;
+
+protected:
+    // A wallpaper hands its frames to the desktop through this one.
+    std::unique_ptr<DesktopRenderer> CreateDesktopRenderer(UINT, UINT nHeight, HRESULT& hr) override
+    {
+        hr = S_OK;
+        auto pRenderer = std::make_unique<RecordingDesktopRenderer>();
+        pRenderer->nHeight = nHeight;
+        return pRenderer;
+    }
 };
 
 POWER_POLICY Policy(ULONG nVideoAc, ULONG nVideoDc, ULONG nIdleAc, ULONG nIdleDc)
@@ -378,13 +391,14 @@ struct MonitorPowerSetting
     LPARAM Param() const { return reinterpret_cast<LPARAM>(&header); }
 };
 
-// Runs the loop for a while and tells how many frames it presented.
+// Runs the loop for a while and tells how many frames it presented or, as
+// a wallpaper, handed to the desktop.
 size_t PresentsDuringRun(PowerProbe& app, RecordingDevice& device)
 {
     device.ClearCalls();
     SetTimer(app.MainWindow(), 1, 300, [](HWND hWnd, UINT, UINT_PTR, DWORD) { PostMessageA(hWnd, WM_CLOSE, 0, 0); });
     app.Run();
-    return device.CountOf("Present");
+    return device.CountOf("Present") + device.CountOf("GetRenderTargetData");
 }
 
 TEST_F(PowerTest, AWallpaperRestsWhileItsMonitorIsOff)

@@ -237,4 +237,30 @@ TEST_F(ScreensaverInstanceTest, TheSettingsProgramAfterTheRun)
             EXPECT_NE(std::string::npos, log.find("Simple 3D Screensaver.scr ... failed (2)")) << log;
     }
 }
+TEST_F(ScreensaverInstanceTest, AWallpaperWithoutOverlayEndsTheStartAndLeavesTheDesktop)
+{
+    const COLORREF colour = GetSysColor(COLOR_BACKGROUND);
+    char szWallpaper[MAX_PATH] = {};
+    SystemParametersInfoA(SPI_GETDESKWALLPAPER, MAX_PATH, szWallpaper, 0);
+
+    // Wine's DirectDraw offers no overlay, and its default Windows version
+    // has no composition: the wallpaper must take the overlay way.
+    Process wallpaper(Screensaver(), "/w /ERRORBOXTOLOG");
+    ASSERT_TRUE(wallpaper.Started());
+    EXPECT_EQ(0, wallpaper.WaitForExit(60000));
+    const std::string log = ReadFile(m_Folder + "\\Simple Wallpaper.log");
+    size_t nAt = 0;
+    for (const char* pszLine :
+         {"Initializing overlay desktop renderer.", "Bad overlay caps.", "Overlay.Enabled (false).",
+          "Overlay.Stretch(false).", "Overlay.DestCKey(false).", "Failed to initialize RenderToDesktop object: E_FAIL",
+          "Error box \"Error\": Failed to setup wallpaper"})
+    {
+        nAt = log.find(pszLine, nAt);
+        ASSERT_NE(std::string::npos, nAt) << pszLine << "\n" << log;
+    }
+    EXPECT_EQ(colour, GetSysColor(COLOR_BACKGROUND));
+    char szAfter[MAX_PATH] = {};
+    SystemParametersInfoA(SPI_GETDESKWALLPAPER, MAX_PATH, szAfter, 0);
+    EXPECT_STREQ(szWallpaper, szAfter);
+}
 } // namespace

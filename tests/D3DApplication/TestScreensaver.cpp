@@ -1,12 +1,15 @@
 // The test screensaver as a program, started the way the renderer starts.
 // "/IGNOREQUIT" leaves its quit event unanswered; "/OPENSETTINGS" starts the
 // settings program after the run; "/HOLDWALLPAPER" only takes the
-// wallpaper's instance mutex and sleeps, a wallpaper of the same program.
+// wallpaper's instance mutex and sleeps, a wallpaper of the same program;
+// "/ERRORBOXTOLOG" logs error boxes instead of showing them.
 // "/CRASHATFRAME" and "/FAILATFRAME" end it at its third frame; crash
 // reports go to 127.0.0.1 at the port in ASHGROVE_TEST_SMTP_PORT.
 
 #include "D3DApplication/CrashReport.h"
+#include "D3DApplication/D3DAppServices.h"
 #include "D3DApplication/InstanceLock.h"
+#include "Engine/Utils/Log.h"
 #include "TestScreensaverApp.h"
 
 #include <cstdlib>
@@ -14,6 +17,17 @@
 
 namespace
 {
+// No one clicks an error box under the tests' display.
+class LoggedErrorBoxes : public D3DApp::IProcessControl
+{
+public:
+    void ShowError(const char* pszText, const char* pszCaption) override
+    {
+        g_Log.Printf("Error box \"%s\": %s\n", pszCaption, pszText);
+    }
+    void EndProcess(UINT nExitCode) override { ExitProcess(nExitCode); }
+};
+
 void UseTestMailServer()
 {
     char szPort[16] = {};
@@ -41,6 +55,9 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCommandLine, int)
         return 0;
     }
     CTestScreensaverApp app(pszCommandLine);
+    LoggedErrorBoxes loggedBoxes;
+    if (std::strstr(pszCommandLine, "/ERRORBOXTOLOG"))
+        app.SetProcessControl(&loggedBoxes);
     int nExitCode = 0;
     if (SUCCEEDED(app.Create(hInstance)))
         nExitCode = app.Run();
