@@ -1,4 +1,4 @@
-#include "Graphics/ManagedTexture.h"
+#include "Engine/Graphics/ManagedTexture.h"
 
 #include "Engine/Graphics/DeviceStateCache.h"
 

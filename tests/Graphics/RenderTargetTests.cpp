@@ -5,7 +5,7 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/ComPtr.h"
-#include "Graphics/ManagedTexture.h"
+#include "Engine/Graphics/ManagedTexture.h"
 #include "Engine/Graphics/RenderToTexture.h"
 #include "Graphics/SuiteDevice.h"
 #include "Support/FakeDirect3D9.h"

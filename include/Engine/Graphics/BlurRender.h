@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Engine/Utils/RefCounter.h"
-#include "Graphics/ManagedTexture.h"
+#include "Engine/Graphics/ManagedTexture.h"
 
 class CRandomBlur
 {
