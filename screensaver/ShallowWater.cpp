@@ -62,6 +62,13 @@ ShallowWater::ShallowWater() : m_pSelf(std::make_shared<ShallowWater*>(this)) {}
 ShallowWater::~ShallowWater()
 {
     *m_pSelf = nullptr;
+    // The material outlives the mixed texture: it gets its own back.
+    if (m_pDiffuseMap && m_pMixedTexture && m_pDiffuseMap->GetTextureCount() == 1 &&
+        m_pDiffuseMap->GetTextures()[0] == m_pTextureMixerTarget)
+    {
+        m_pDiffuseMap->ClearTextures();
+        m_pDiffuseMap->AddTexture(m_pDiffuseTexture);
+    }
     // The meshes get their own materials back before the clones go.
     for (auto* pList : {&m_ReflectionCloneList, &m_UnderwaterList})
         for (WaterObjectMaterials& record : *pList)
@@ -234,6 +241,8 @@ HRESULT ShallowWater::CreateTextures()
     }
     if (m_bRefractionEnabled)
     {
+        // A failed attempt switched the depth texture off.
+        m_Pond.SetDepthEnabled(true);
         hr = m_Pond.CreateDepthTarget();
         if (FAILED(hr))
         {
@@ -344,6 +353,8 @@ void ShallowWater::InitSimpleWater(TuningControl& tuning, const std::string& nam
     tuning.Bind(p + "MoveSpeed2.X", p + "MoveSpeed2.Y",
                 Guarded([](ShallowWater& w, float x, float y) { w.m_pTextureMixer->SetMoveSpeed2(D3DXVECTOR2(x, y)); }));
 
+    m_pDiffuseTexture = pDiffuse;
+    m_pTextureMixerTarget = pTarget;
     m_pDiffuseMap->ClearTextures();
     m_pDiffuseMap->AddTexture(pTarget);
     ReadOrCreate(tuning, p + "Alpha", 1.0f);

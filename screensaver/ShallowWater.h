@@ -146,8 +146,10 @@ private:
     int m_nDepthWidth = 0;
     int m_nDepthHeight = 0;
     Map* m_pDiffuseMap = nullptr; // the water material's
+    IDirect3DTexture9* m_pDiffuseTexture = nullptr; // the map's own, not owned
     RefPtr<CManagedTexture> m_pMixedTexture;
     std::unique_ptr<TextureMixer> m_pTextureMixer;
+    IDirect3DTexture9* m_pTextureMixerTarget = nullptr; // the mixer's, in the diffuse map
     std::vector<WaterObjectMaterials> m_UnderwaterList;
     bool m_bRefractionEnabled = true;
     D3DXPLANE m_WaterPlane{0, 0, 0, 0};
