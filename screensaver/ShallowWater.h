@@ -21,6 +21,7 @@
 #include "Engine/Graphics/ManagedTexture.h"
 #include "Engine/Graphics/RenderToTexture.h"
 #include "Engine/Graphics/TextureMixer.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Engine/Utils/RefCounter.h"
 #include "WaterfallPond.h"
 
@@ -77,6 +78,31 @@ public:
     // on failure the targets made are released and the result returned.
     HRESULT CreateTextures();
 
+    // The object's queue parts draw into the reflection; meshes whose
+    // material uses a bump, environment, projection or specular map draw
+    // there with a basic clone.
+    void AddAbovewaterObject(GeomObject* pObject);
+    // Drawn into the refraction and the depth texture; the land sight keeps
+    // its own materials.
+    void AddUnderwaterObject(GeomObject* pObject, bool bLandSight);
+    // Called right before and right after the above-water objects are drawn
+    // into the reflection.
+    void AddBeforeReflectionCallback(std::function<void()> callback)
+    {
+        m_BeforeReflectionCallbacks.push_back(std::move(callback));
+    }
+    void AddAfterReflectionCallback(std::function<void()> callback)
+    {
+        m_AfterReflectionCallbacks.push_back(std::move(callback));
+    }
+
+    // The reflection and refraction textures for the frame's camera; before
+    // the scene is drawn.
+    void RenderTextures(Camera* pCamera);
+    // Blurs the reflection, hands the textures to the pond and draws it;
+    // after the scene. Returns 0.
+    int Render();
+
     // --- Tuning callbacks -------------------------------------------------------
     void SetClipPlaneShift(float fShift);
     // Off resets the pond's projection scale and shift.
@@ -112,8 +138,22 @@ public:
     int GetDepthHeight() const { return m_nDepthHeight; }
     // How many times CreateTextures ran in the last Init.
     int GetCreateAttempts() const { return m_nCreateAttempts; }
+    const std::vector<WaterObjectMaterials>& GetReflectionCloneList() const { return m_ReflectionCloneList; }
+    const std::vector<WaterObjectMaterials>& GetUnderwaterList() const { return m_UnderwaterList; }
+    int GetAbovewaterPartCount() const { return m_AbovewaterQueue.GetCount(); }
 
 private:
+    // The record of an object with a clone for each mesh that needs one.
+    static WaterObjectMaterials MakeRecord(GeomObject* pObject, bool bWithClones);
+    // Each mesh with a clone draws with it (remembering its own), or gets
+    // its own back.
+    static void SwapIn(WaterObjectMaterials& record);
+    static void SwapOut(WaterObjectMaterials& record);
+    // The pass's projection: P × T × S from the pond's scale and shift.
+    void ZoomProjection(Camera& camera, bool bFlipShift);
+    void RenderReflection(Camera& camera);
+    void RenderRefraction(Camera& camera);
+    void UpdateMixer();
     // Blur and background colour of the reflection; q is ".Low." or ".".
     void BindReflectionSmoothing(TuningControl& tuning, const std::string& name, const std::string& q);
     void SetupPondTextures();
@@ -132,6 +172,7 @@ private:
     GeomObject* m_pDiffuseObject = nullptr; // not owned
     CRenderToTexture m_ReflectionTarget;
     std::vector<WaterObjectMaterials> m_ReflectionCloneList;
+    RenderQueue m_AbovewaterQueue;
     std::vector<std::function<void()>> m_AfterReflectionCallbacks;
     std::vector<std::function<void()>> m_BeforeReflectionCallbacks;
     std::unique_ptr<CRandomBlur> m_pReflectionBlur;

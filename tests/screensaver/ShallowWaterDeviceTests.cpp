@@ -1,0 +1,213 @@
+// The water renderer's passes on the real device over a small scene: the
+// water "Water_01" at height 10, a red square above it, a green floor below
+// it, a camera looking down across the water. The reflection and refraction
+// textures are saved and compared with the committed pictures in
+// tests/data/screensaver.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Graphics/Effects/Map.h"
+#include "Engine/Graphics/Effects/Material.h"
+#include "Engine/Scene/GeomObject.h"
+#include "Engine/Utils/DiskStorage.h"
+#include "Engine/Utils/MetaStorage.h"
+#include "Engine/Utils/TuningControl.h"
+#include "Scene/MeshTestSupport.h"
+#include "ShallowWater.h"
+#include "Support/TestPaths.h"
+#include "WaterTestSupport.h"
+
+using namespace WaterTest;
+
+namespace
+{
+// Channels may differ by this much from the reference, and this many pixels
+// more (edges).
+constexpr int kTolerance = 8;
+constexpr size_t kStrayPixels = 40;
+
+ScenePack::GeomObject Square(const std::string& name, const std::string& material, float x, float y, float fHalf)
+{
+    MeshTest::IndexedMesh square;
+    for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+        square.positions.emplace_back(x + dx * fHalf, y + dy * fHalf, 0.0f);
+    square.indices = {0, 1, 2, 0, 2, 3};
+    ScenePack::GeomObject message;
+    message.mutable_object()->set_name(name);
+    ScenePack::MeshFrame* pFrame = message.add_meshframe();
+    pFrame->set_time(0);
+    *pFrame->add_mesh() = MeshTest::StaticMessage(square, material);
+    return message;
+}
+
+// The pixels of a render-target texture's level 0.
+std::vector<uint32_t> ReadTexture(IDirect3DDevice9* pDevice, IDirect3DTexture9* pTexture, const std::string& name)
+{
+    std::vector<uint32_t> pixels;
+    ComPtr<IDirect3DSurface9> pSurface, pCopy;
+    if (!pTexture || FAILED(pTexture->GetSurfaceLevel(0, pSurface.GetAddressOf())))
+        return pixels;
+    D3DSURFACE_DESC desc;
+    pSurface->GetDesc(&desc);
+    if (FAILED(pDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                    pCopy.GetAddressOf(), nullptr)) ||
+        FAILED(pDevice->GetRenderTargetData(pSurface.Get(), pCopy.Get())))
+        return pixels;
+    D3DXSaveSurfaceToFileA(TestPaths::Output(name).c_str(), D3DXIFF_PNG, pCopy.Get(), nullptr, nullptr);
+    D3DLOCKED_RECT rect;
+    if (FAILED(pCopy->LockRect(&rect, nullptr, D3DLOCK_READONLY)))
+        return pixels;
+    for (UINT y = 0; y < desc.Height; ++y)
+    {
+        const auto* pRow = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rect.pBits) + y * rect.Pitch);
+        pixels.insert(pixels.end(), pRow, pRow + desc.Width);
+    }
+    pCopy->UnlockRect();
+    return pixels;
+}
+
+class WaterScene : public PondDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        PondDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Effects.SetRootPath(TestPaths::Data("screensaver/WaterScene"));
+        GetMainStorage().AddStorage(&m_Effects, true);
+        m_pRed = SolidTexture(m_pDevice, 0xFFFF0000);
+        m_pGreen = SolidTexture(m_pDevice, 0xFF00FF00);
+        m_pWaterColour = SolidTexture(m_pDevice, 0xFF202040);
+        m_pBump = SolidTexture(m_pDevice, 0xFF8080FF);
+        // Made after the effects' storage, which the manager lists once.
+        m_pBoxMaterial = Prepare(m_pRed.Get(), true);
+        m_pFloorMaterial = Prepare(m_pGreen.Get(), false);
+        m_pWaterMaterial = Prepare(m_pWaterColour.Get(), true);
+        m_Scene.m_Materials = {
+            {"Box", m_pBoxMaterial.get()}, {"Floor", m_pFloorMaterial.get()}, {"Water", m_pWaterMaterial.get()}};
+
+        m_pWater = Add(Square("Water_01", "Water", 0, 0, 400), 10);
+        m_pBox = Add(Square("Abovewater_Box", "Box", 0, 60, 30), 40);
+        m_pFloor = Add(Square("Underwater_Floor", "Floor", 0, 0, 400), -20);
+        for (const char* pszName : {"Reflection", "Refraction", "Depth"})
+        {
+            *m_Tuning.GetOrCreateValuePointer(std::string("Water.") + pszName + "Texture.Low.Width", 0) = kSize;
+            *m_Tuning.GetOrCreateValuePointer(std::string("Water.") + pszName + "Texture.Low.Height", 0) = kSize;
+        }
+        *m_Tuning.GetOrCreateValuePointer("Water.ReflectionTexture.BackgroundColor.b", 0) = 1;
+        *m_Tuning.GetOrCreateValuePointer("Water.ClipPlaneShift", 0) = 5;
+        Aim(m_Camera, D3DXVECTOR3(0, -200, 120), D3DXVECTOR3(0, 40, 10));
+    }
+    void TearDown() override
+    {
+        m_Objects.clear();
+        m_pBoxMaterial.reset();
+        m_pFloorMaterial.reset();
+        m_pWaterMaterial.reset();
+        m_pDevice->SetVertexShader(nullptr);
+        m_pDevice->SetPixelShader(nullptr);
+        m_pDevice->SetVertexDeclaration(nullptr);
+        m_pDevice->SetStreamSource(0, nullptr, 0, 0);
+        m_pDevice->SetIndices(nullptr);
+        GetMainStorage().RemoveStorage(&m_Effects);
+        PondDeviceTest::TearDown();
+    }
+
+    static std::unique_ptr<Material> Prepare(IDirect3DTexture9* pTexture, bool bBump)
+    {
+        auto pMaterial = std::make_unique<Material>();
+        pMaterial->SetMapEnabled(kMapDiffuse, true);
+        pMaterial->GetMap(kMapDiffuse)->AddTexture(pTexture);
+        if (bBump)
+            pMaterial->SetMapEnabled(kMapBump, true);
+        pMaterial->SetEffectName("Basic.*");
+        return pMaterial;
+    }
+
+    GeomObject* Add(const ScenePack::GeomObject& message, float z)
+    {
+        m_Objects.push_back(std::make_unique<GeomObject>(message, &m_Scene));
+        D3DXMATRIX world;
+        m_Objects.back()->Update(*D3DXMatrixTranslation(&world, 0, 0, z));
+        return m_Objects.back().get();
+    }
+
+    void Build(ShallowWater& water)
+    {
+        water.SetMode(1);
+        water.SetWaterObject(m_pWater);
+        water.SetDiffuseObject(m_pWater);
+        water.SetBumpTexture(0, m_pBump.Get());
+        water.UpdateClipPlanes();
+        water.Init(&m_Tuning, "Water");
+        water.AddAbovewaterObject(m_pBox);
+        water.AddUnderwaterObject(m_pFloor, false);
+    }
+
+    void RenderTextures(ShallowWater& water)
+    {
+        m_pDevice->BeginScene();
+        m_Camera.Apply(m_pDevice);
+        water.RenderTextures(&m_Camera);
+        m_pDevice->EndScene();
+    }
+
+    void ExpectPicture(const std::vector<uint32_t>& pixels, const std::string& name)
+    {
+        const TestPicture reference = LoadPictureFile(m_pDevice, TestPaths::Data("screensaver/" + name));
+        ASSERT_EQ(reference.nWidth, kSize) << name << " is missing; the picture drawn is in the test output";
+        ASSERT_EQ(reference.Pixels.size(), pixels.size());
+        size_t nDifferent = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            nDifferent += !ColoursNear(pixels[i] & 0xFFFFFF, reference.Pixels[i] & 0xFFFFFF, kTolerance);
+        EXPECT_LE(nDifferent, kStrayPixels) << name;
+    }
+
+    size_t CountColour(const std::vector<uint32_t>& pixels, uint32_t colour)
+    {
+        size_t n = 0;
+        for (const uint32_t p : pixels)
+            n += ColoursNear(p & 0xFFFFFF, colour, kTolerance);
+        return n;
+    }
+
+    Storage::CDiskStorage m_Effects;
+    ComPtr<IDirect3DTexture9> m_pRed, m_pGreen, m_pWaterColour, m_pBump;
+    std::unique_ptr<Material> m_pBoxMaterial, m_pFloorMaterial, m_pWaterMaterial;
+    MeshTest::FakeScene m_Scene;
+    std::vector<std::unique_ptr<GeomObject>> m_Objects;
+    GeomObject *m_pWater = nullptr, *m_pBox = nullptr, *m_pFloor = nullptr;
+    Camera m_Camera{"WaterCamera"};
+    TuningControl m_Tuning;
+};
+
+TEST_F(WaterScene, TheReflectionMirrorsTheBoxAndTheRefractionShowsTheFloor)
+{
+    ShallowWater water;
+    Build(water);
+    ASSERT_EQ(water.GetMode(), 1);
+    ASSERT_EQ(water.GetReflectionCloneList().size(), 1u);
+    RenderTextures(water);
+    EXPECT_EQ(m_pBox->GetMesh(0)->GetMaterial(), m_pBoxMaterial.get()) << "its own material back";
+    EXPECT_FALSE(m_pWater->IsVisible());
+
+    const std::vector<uint32_t> reflection =
+        ReadTexture(m_pDevice, water.GetReflectionTarget().GetTexture(), "WaterReflection.png");
+    const std::vector<uint32_t> refraction =
+        ReadTexture(m_pDevice, water.GetRefractionTarget().GetTexture(), "WaterRefraction.png");
+    ASSERT_EQ(reflection.size(), size_t(kSize * kSize));
+    ASSERT_EQ(refraction.size(), size_t(kSize * kSize));
+    EXPECT_GT(CountColour(reflection, 0xFF0000), 50u) << "the box";
+    EXPECT_GT(CountColour(reflection, 0x0000FF), 50u) << "the background colour";
+    EXPECT_EQ(CountColour(reflection, 0x00FF00), 0u) << "the floor is not in the reflection";
+    EXPECT_GT(CountColour(refraction, 0x00FF00), 500u) << "the floor";
+    EXPECT_EQ(CountColour(refraction, 0xFF0000), 0u) << "the box is not in the refraction";
+    ExpectPicture(reflection, "WaterReflection.png");
+    ExpectPicture(refraction, "WaterRefraction.png");
+}
+} // namespace
