@@ -211,3 +211,101 @@ TEST_F(WaterScene, TheReflectionMirrorsTheBoxAndTheRefractionShowsTheFloor)
     ExpectPicture(refraction, "WaterRefraction.png");
 }
 } // namespace
+
+namespace
+{
+class WaterFrame : public WaterScene
+{
+protected:
+    // The textures, then the water over a cleared back buffer.
+    std::vector<uint32_t> DrawFrame(ShallowWater& water)
+    {
+        RenderTextures(water);
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        m_pDevice->BeginScene();
+        m_Camera.Apply(m_pDevice);
+        water.Render();
+        m_pDevice->EndScene();
+        return s_pDevice->ReadPixels();
+    }
+};
+
+TEST_F(WaterFrame, TheWaterShowsTheMirroredBoxAndTheFloor)
+{
+    // The surface's look from the shipped text, with a weak Fresnel term
+    // that mixes the two about evenly.
+    ASSERT_TRUE(m_Tuning.LoadFile(TestPaths::Data("screensaver/WaterTuning.txt"), TuningControl::LoadMarkUnused));
+    *m_Tuning.GetOrCreateValuePointer("Water.ClipPlaneShift", 0) = 5;
+    *m_Tuning.GetOrCreateValuePointer("Water.Reflection.FresnelPow", 0) = 0.5f;
+    ShallowWater water;
+    Build(water);
+    ASSERT_EQ(water.GetMode(), 1);
+    const std::vector<uint32_t> pixels = DrawFrame(water);
+    ASSERT_NE(water.GetPond().GetSurfaceTechnique(), nullptr) << water.GetPond().GetCompileMessage();
+    s_pDevice->SaveBackBuffer(TestPaths::Output("WaterFrame.png"));
+    // The mirrored box is faint under the shipped shading, but there.
+    size_t nRed = 0, nGreen = 0;
+    for (const uint32_t p : pixels)
+    {
+        nRed += ((p >> 16) & 0xFF) > 4;
+        nGreen += ((p >> 8) & 0xFF) > 0x20 && (p & 0xFF) < 0x10;
+    }
+    EXPECT_GT(nRed, 0u) << "the mirrored box";
+    EXPECT_GT(nGreen, 500u) << "the floor";
+    ExpectPicture(pixels, "WaterFrame.png");
+}
+
+TEST_F(WaterFrame, AResetBringsEveryTargetBackAndTheSameFrame)
+{
+    *m_Tuning.GetOrCreateValuePointer("Water.ReflectionTexture.Smooth.Low.TotalBlur", 0) = 3;
+    *m_Tuning.GetOrCreateValuePointer("Water.ReflectionTexture.Smooth.Low.Size", 0) = kSize;
+    ShallowWater water;
+    Build(water);
+    ASSERT_NE(water.GetReflectionBlur(), nullptr);
+    // The clock held: nothing moves between the frames.
+    GetGlobalTimer()->SetSpeed(0.0f);
+    const std::vector<uint32_t> before = DrawFrame(water);
+
+    D3DPRESENT_PARAMETERS parameters = WindowedParameters(kSize, kSize, s_pDevice->Window());
+    ASSERT_TRUE(CDeviceStateCache::Instance().ResetDevice(&parameters));
+    CDeviceStateCache::Instance().SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const std::vector<uint32_t> after = DrawFrame(water);
+    EXPECT_TRUE(water.GetReflectionTarget().IsValid());
+    EXPECT_TRUE(water.GetRefractionTarget().IsValid());
+    EXPECT_TRUE(water.GetPond().GetDepthTarget().IsValid());
+    EXPECT_NE(water.GetReflectionForPond(), nullptr) << "the blur's texture";
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(WaterFrame, ClipPlanesCutEachPassAtTheShiftFromTheWater)
+{
+    *m_Tuning.GetOrCreateValuePointer("Water.ClipPlaneShift", 0) = 50;
+    const struct
+    {
+        float z;
+        bool bAbove;
+        bool bDrawn;
+    } cases[] = {{-35, true, true}, {-45, true, false}, {55, false, true}, {65, false, false}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.z);
+        GeomObject* pProbe = Add(Square("Probe", "Floor", 0, 60, 40), row.z);
+        ShallowWater water;
+        water.SetMode(1);
+        water.SetWaterObject(m_pWater);
+        water.SetDiffuseObject(m_pWater);
+        water.UpdateClipPlanes();
+        water.Init(&m_Tuning, "Water");
+        if (row.bAbove)
+            water.AddAbovewaterObject(pProbe);
+        else
+            water.AddUnderwaterObject(pProbe, true);
+        RenderTextures(water);
+        CRenderToTexture& target = row.bAbove ? water.GetReflectionTarget() : water.GetRefractionTarget();
+        const std::vector<uint32_t> pixels = ReadTexture(m_pDevice, target.GetTexture(), "WaterClipProbe.png");
+        EXPECT_EQ(CountColour(pixels, 0x00FF00) > 20, row.bDrawn);
+        m_pWater->SetVisible(true, true);
+        m_Objects.pop_back();
+    }
+}
+} // namespace
