@@ -120,8 +120,8 @@ void ShallowWater::SetReflectionFogColor(float r, float g, float b)
     m_SceneFogColor[2] = b;
 }
 
-bool ShallowWater::ComputeZoom(float x0, float y0, float x1, float y1, float fWidth, float fHeight,
-                               D3DXVECTOR2& scale, D3DXVECTOR2& shift)
+bool ShallowWater::ComputeZoom(float x0, float y0, float x1, float y1, float fWidth, float fHeight, D3DXVECTOR2& scale,
+                               D3DXVECTOR2& shift)
 {
     // An object off screen leaves its rectangle at the float limits.
     if (!(fWidth > 0 && fHeight > 0 && x1 > x0 && y1 > y0) || !std::isfinite(x0) || !std::isfinite(x1) ||
@@ -163,7 +163,8 @@ int ShallowWater::Init(TuningControl* pTuning, const std::string& name)
         }
         if (FAILED(hr))
         {
-            g_Log.Printf("Water: render targets failed (0x%08lX), using simple water\n", static_cast<unsigned long>(hr));
+            g_Log.Printf("Water: render targets failed (0x%08lX), using simple water\n",
+                         static_cast<unsigned long>(hr));
             m_nMode = 0;
         }
 
@@ -227,8 +228,8 @@ HRESULT ShallowWater::CreateTextures()
     HRESULT hr = S_OK;
     if (m_bRefractionEnabled)
     {
-        hr = m_RefractionTarget.Create(m_pDevice, true, TargetSize(m_nRefractionWidth),
-                                       TargetSize(m_nRefractionHeight), D3DFMT_UNKNOWN);
+        hr = m_RefractionTarget.Create(m_pDevice, true, TargetSize(m_nRefractionWidth), TargetSize(m_nRefractionHeight),
+                                       D3DFMT_UNKNOWN);
         if (FAILED(hr))
             return hr;
     }
@@ -264,14 +265,15 @@ void ShallowWater::BindReflectionSmoothing(TuningControl& tuning, const std::str
     {
         const int nSize = static_cast<int>(ReadOrCreate(tuning, smooth + "Size", 512.0f));
         m_pReflectionBlur.reset();
-        m_pReflectionBlur = std::make_unique<CRandomBlur>(m_pDevice, m_ReflectionTarget.GetTexture(), nSize, nSize, true);
+        m_pReflectionBlur =
+            std::make_unique<CRandomBlur>(m_pDevice, m_ReflectionTarget.GetTexture(), nSize, nSize, true);
         ReadOrCreate(tuning, p + "Smooth.ModulateFactor", 1.0f);
-        tuning.Bind(p + "Smooth.ModulateFactor",
-                    Guarded([](ShallowWater& w, float f)
-                            {
-                                if (w.m_pReflectionBlur)
-                                    w.m_pReflectionBlur->m_fModulateFactor = f;
-                            }));
+        tuning.Bind(p + "Smooth.ModulateFactor", Guarded(
+                                                     [](ShallowWater& w, float f)
+                                                     {
+                                                         if (w.m_pReflectionBlur)
+                                                             w.m_pReflectionBlur->m_fModulateFactor = f;
+                                                     }));
         if (bAdvanced)
             tuning.Bind(smooth + "IterNum", smooth + "StepNum", smooth + "Disp",
                         Guarded(
@@ -288,13 +290,12 @@ void ShallowWater::BindReflectionSmoothing(TuningControl& tuning, const std::str
                                                           w.m_pReflectionBlur->SetTotalBlur(int(fTotal));
                                                   }));
         ReadOrCreate(tuning, smooth + "BlurDisplacementAspect", 1.0f);
-        tuning.Bind(smooth + "BlurDisplacementAspect",
-                    Guarded(
-                        [](ShallowWater& w, float f)
-                        {
-                            if (w.m_pReflectionBlur)
-                                w.m_pReflectionBlur->m_fDisplacementAspect = f;
-                        }));
+        tuning.Bind(smooth + "BlurDisplacementAspect", Guarded(
+                                                           [](ShallowWater& w, float f)
+                                                           {
+                                                               if (w.m_pReflectionBlur)
+                                                                   w.m_pReflectionBlur->m_fDisplacementAspect = f;
+                                                           }));
     }
     tuning.Bind(p + "BackgroundColor.r", p + "BackgroundColor.g", p + "BackgroundColor.b",
                 Guarded([](ShallowWater& w, float r, float g, float b)
@@ -346,12 +347,14 @@ void ShallowWater::InitSimpleWater(TuningControl& tuning, const std::string& nam
                 Guarded([](ShallowWater& w, float f) { w.m_pTextureMixer->SetMixMode(static_cast<unsigned>(f)); }));
     ReadOrCreate(tuning, p + "MoveSpeed1.X", 0.003f);
     ReadOrCreate(tuning, p + "MoveSpeed1.Y", -0.04f);
-    tuning.Bind(p + "MoveSpeed1.X", p + "MoveSpeed1.Y",
-                Guarded([](ShallowWater& w, float x, float y) { w.m_pTextureMixer->SetMoveSpeed1(D3DXVECTOR2(x, y)); }));
+    tuning.Bind(
+        p + "MoveSpeed1.X", p + "MoveSpeed1.Y",
+        Guarded([](ShallowWater& w, float x, float y) { w.m_pTextureMixer->SetMoveSpeed1(D3DXVECTOR2(x, y)); }));
     ReadOrCreate(tuning, p + "MoveSpeed2.X", -0.02f);
     ReadOrCreate(tuning, p + "MoveSpeed2.Y", -0.03f);
-    tuning.Bind(p + "MoveSpeed2.X", p + "MoveSpeed2.Y",
-                Guarded([](ShallowWater& w, float x, float y) { w.m_pTextureMixer->SetMoveSpeed2(D3DXVECTOR2(x, y)); }));
+    tuning.Bind(
+        p + "MoveSpeed2.X", p + "MoveSpeed2.Y",
+        Guarded([](ShallowWater& w, float x, float y) { w.m_pTextureMixer->SetMoveSpeed2(D3DXVECTOR2(x, y)); }));
 
     m_pDiffuseTexture = pDiffuse;
     m_pTextureMixerTarget = pTarget;

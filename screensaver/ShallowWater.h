@@ -164,9 +164,9 @@ private:
     auto Guarded(F f);
 
     int m_nMode = 2;
-    IDirect3DDevice9* m_pDevice = nullptr;               // the state cache's
+    IDirect3DDevice9* m_pDevice = nullptr;                  // the state cache's
     IDirect3DBaseTexture9* m_pEnvironmentTexture = nullptr; // not owned
-    IDirect3DTexture9* m_pBumpTextures[3] = {};          // not owned
+    IDirect3DTexture9* m_pBumpTextures[3] = {};             // not owned
     CWaterfallPond m_Pond;
     GeomObject* m_pWaterObject = nullptr;   // not owned
     GeomObject* m_pDiffuseObject = nullptr; // not owned
@@ -186,7 +186,7 @@ private:
     int m_nRefractionHeight = 0;
     int m_nDepthWidth = 0;
     int m_nDepthHeight = 0;
-    Map* m_pDiffuseMap = nullptr; // the water material's
+    Map* m_pDiffuseMap = nullptr;                   // the water material's
     IDirect3DTexture9* m_pDiffuseTexture = nullptr; // the map's own, not owned
     RefPtr<CManagedTexture> m_pMixedTexture;
     std::unique_ptr<TextureMixer> m_pTextureMixer;

@@ -23,8 +23,8 @@ HRESULT WaterSurfaceMesh::Build(GeomObject& object)
         Release();
         return E_FAIL;
     }
-    pVertexBuffer = CVertexBufferManager::Instance().CreateBuffer(nVertexCount * nStride, nFvf, D3DUSAGE_WRITEONLY,
-                                                                  D3DPOOL_MANAGED, false, "WaterSurfaceObject_Vertices");
+    pVertexBuffer = CVertexBufferManager::Instance().CreateBuffer(
+        nVertexCount * nStride, nFvf, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED, false, "WaterSurfaceObject_Vertices");
     pIndexBuffer = CIndexBufferManager::Instance().CreateBuffer(nFaceCount * 6, D3DFMT_INDEX16, D3DUSAGE_WRITEONLY,
                                                                 D3DPOOL_MANAGED, false, "WaterSurfaceObject_Indices");
     if (!pVertexBuffer || !pIndexBuffer)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -307,5 +308,69 @@ TEST_F(WaterFrame, ClipPlanesCutEachPassAtTheShiftFromTheWater)
         m_pWater->SetVisible(true, true);
         m_Objects.pop_back();
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(WaterScene, OnlyObjectsWithClonesAreKeptAndEveryMeshGetsItsOwnMaterialBack)
+{
+    ShallowWater water;
+    Build(water);
+    // The floor's material has no map a basic effect lacks.
+    GeomObject* pPlain = Add(Square("Abovewater_Plain", "Floor", -60, 60, 20), 30);
+    water.AddAbovewaterObject(pPlain);
+    // The land sight draws with its bump material all the same.
+    GeomObject* pLand = Add(Square("Underwater_Land_sight01_01", "Box", 60, 0, 20), -10);
+    water.AddUnderwaterObject(pLand, true);
+    EXPECT_EQ(water.GetReflectionCloneList().size(), 1u);
+    EXPECT_EQ(water.GetAbovewaterPartCount(), 2);
+    ASSERT_EQ(water.GetUnderwaterList().size(), 2u);
+    EXPECT_TRUE(water.GetUnderwaterList()[1].clones.empty());
+
+    const WaterObjectMaterials& box = water.GetReflectionCloneList()[0];
+    ASSERT_EQ(box.clones.size(), 1u);
+    const Material& clone = *box.clones[0];
+    EXPECT_EQ(clone.GetEffectName(), "Basic.*");
+    EXPECT_EQ(clone.GetName(), m_pBoxMaterial->GetName() + "_clone");
+    EXPECT_TRUE(clone.IsMapEnabled(kMapDiffuse));
+    EXPECT_FALSE(clone.IsMapEnabled(kMapBump));
+
+    for (int nFrame = 0; nFrame < 2; ++nFrame)
+    {
+        RenderTextures(water);
+        EXPECT_EQ(m_pBox->GetMesh(0)->GetMaterial(), m_pBoxMaterial.get());
+        EXPECT_EQ(pPlain->GetMesh(0)->GetMaterial(), m_pFloorMaterial.get());
+        EXPECT_EQ(pLand->GetMesh(0)->GetMaterial(), m_pBoxMaterial.get());
+        EXPECT_EQ(m_pFloor->GetMesh(0)->GetMaterial(), m_pFloorMaterial.get());
+    }
+    const std::vector<uint32_t> reflection =
+        ReadTexture(m_pDevice, water.GetReflectionTarget().GetTexture(), "WaterReflectionPlain.png");
+    EXPECT_GT(CountColour(reflection, 0x00FF00), 20u) << "the object without clones";
+}
+
+TEST_F(WaterScene, AnOffScreenWaterLeavesTheZoomAsItWas)
+{
+    *m_Tuning.GetOrCreateValuePointer("Water.UseTextureSpaceOptimization", 0) = 1;
+    ShallowWater water;
+    Build(water);
+    ASSERT_TRUE(water.GetUseTextureSpaceOptimization());
+    RenderTextures(water);
+    const D3DXVECTOR4 scale = water.GetPond().GetValues().projectionScale;
+    const D3DXVECTOR4 shift = water.GetPond().GetValues().projectionShift;
+    EXPECT_NEAR(scale.x, 1 / 1.08f, 1e-5f) << "the water fills the view, plus the margins";
+
+    // Looking up at the sky: the water is behind the camera.
+    Aim(m_Camera, D3DXVECTOR3(0, 0, 200), D3DXVECTOR3(0, 10, 1000));
+    m_pWater->SetVisible(true, true);
+    float x0, y0, x1, y1;
+    m_Camera.Apply(m_pDevice);
+    m_pWater->GetScreenRect(m_Camera, x0, y0, x1, y1);
+    EXPECT_FALSE(x1 > x0 && y1 > y0) << "an empty rectangle";
+    RenderTextures(water);
+    EXPECT_EQ(water.GetPond().GetValues().projectionScale, scale);
+    EXPECT_EQ(water.GetPond().GetValues().projectionShift, shift);
+    for (const float f : {scale.x, scale.y, shift.x, shift.y})
+        EXPECT_TRUE(std::isfinite(f));
 }
 } // namespace

@@ -32,8 +32,8 @@ class TargetDevice : public RecordingDevice
 {
 public:
     STDMETHOD(CreateTexture)
-    (UINT nWidth, UINT nHeight, UINT nLevels, DWORD nUsage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** ppTexture,
-     HANDLE* pShared) override
+    (UINT nWidth, UINT nHeight, UINT nLevels, DWORD nUsage, D3DFORMAT format, D3DPOOL pool,
+     IDirect3DTexture9** ppTexture, HANDLE* pShared) override
     {
         if (nWidth == 512 && (failing.count(++nCreated) || bFailAll))
             return E_OUTOFMEMORY;
@@ -90,9 +90,9 @@ protected:
         CDeviceStateCache::Instance().SetDevice(&m_Device);
         EffectManager::Shutdown();
 
-        ASSERT_EQ(m_Device.CreateTexture(8, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, m_pDiffuse.GetAddressOf(),
-                                         nullptr),
-                  D3D_OK);
+        ASSERT_EQ(
+            m_Device.CreateTexture(8, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, m_pDiffuse.GetAddressOf(), nullptr),
+            D3D_OK);
         m_Material.SetMapEnabled(kMapDiffuse, true);
         m_Material.SetMapEnabled(kMapBump, true);
         m_Material.GetMap(kMapDiffuse)->AddTexture(m_pDiffuse.Get());
@@ -380,6 +380,31 @@ TEST_F(WaterSetUp, TheDiffuseMapGetsItsOwnTextureBackWithTheWater)
     EXPECT_EQ(pMap->GetTextures()[0], m_pDiffuse.Get());
 }
 
+TEST_F(WaterSetUp, AfterAResetTheMixerAndTheMapGetTheNewTexture)
+{
+    ShallowWater water;
+    water.SetMode(0);
+    water.SetWaterObject(m_pWater);
+    water.SetDiffuseObject(m_pWater);
+    water.Init(&m_Tuning, "Water");
+    ASSERT_NE(water.GetTextureMixer(), nullptr);
+    Map* pMap = m_Material.GetMap(kMapDiffuse);
+    water.RenderTextures(nullptr);
+    EXPECT_GE(m_Device.CountOf("DrawIndexedPrimitiveUP"), 1u) << "the mix drawn";
+
+    CDeviceStateCache::Instance().ReleaseDeviceObjects();
+    const int nBefore = m_Device.nCreated;
+    const size_t nMade = m_Device.made.size();
+    m_Device.ClearCalls();
+    water.RenderTextures(nullptr);
+    EXPECT_EQ(m_Device.made.size(), nMade + 1) << "the managed texture made again";
+    EXPECT_EQ(m_Device.nCreated, nBefore) << "no target";
+    ASSERT_EQ(pMap->GetTextureCount(), 1);
+    EXPECT_EQ(pMap->GetTextures()[0], m_Device.made.back().Get());
+    EXPECT_EQ(pMap->GetTextures()[0], water.GetMixedTexture()->GetTexture());
+    EXPECT_GE(m_Device.CountOf("DrawIndexedPrimitiveUP"), 1u) << "the mixer drew into it";
+}
+
 TEST_F(WaterSetUp, SimpleWaterWithoutADiffuseObjectIsLoggedAndLeftUnset)
 {
     LogCapture log;
@@ -430,7 +455,10 @@ TEST_F(WaterSetUp, ReflectionBlurFollowsTheModesSmoothingNames)
         bool bBlur;
         int nIterations;
     } cases[] = {
-        {"advanced, mode 2", 2, {{"Smooth.UseAdvancedSettings", 1}, {"Smooth.IterNum", 3}, {"Smooth.StepNum", 8}}, true,
+        {"advanced, mode 2",
+         2,
+         {{"Smooth.UseAdvancedSettings", 1}, {"Smooth.IterNum", 3}, {"Smooth.StepNum", 8}},
+         true,
          3},
         // The shipped text has no Low iteration count: no blur in mode 1.
         {"advanced, mode 1", 1, {{"Smooth.UseAdvancedSettings", 1}, {"Smooth.IterNum", 3}}, false, 0},
