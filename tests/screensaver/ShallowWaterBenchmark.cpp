@@ -17,7 +17,6 @@
 #include "Engine/Utils/DiskStorage.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Utils/TuningControl.h"
-#include "Scene/MeshTestSupport.h"
 #include "ShallowWater.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/TestPaths.h"
@@ -26,28 +25,6 @@
 namespace
 {
 constexpr UINT kScreen = 512;
-
-void WaitForDevice(IDirect3DQuery9* pQuery)
-{
-    pQuery->Issue(D3DISSUE_END);
-    while (pQuery->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE)
-    {
-    }
-}
-
-ScenePack::GeomObject Square(const std::string& name, float x, float y, float fHalf)
-{
-    MeshTest::IndexedMesh square;
-    for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
-        square.positions.emplace_back(x + dx * fHalf, y + dy * fHalf, 0.0f);
-    square.indices = {0, 1, 2, 0, 2, 3};
-    ScenePack::GeomObject message;
-    message.mutable_object()->set_name(name);
-    ScenePack::MeshFrame* pFrame = message.add_meshframe();
-    pFrame->set_time(0);
-    *pFrame->add_mesh() = MeshTest::StaticMessage(square, "Plain");
-    return message;
-}
 
 TEST(WaterBenchmark, RendererByTargetSizeZoomAndObjects)
 {
@@ -74,7 +51,8 @@ TEST(WaterBenchmark, RendererByTargetSizeZoomAndObjects)
         std::vector<std::unique_ptr<GeomObject>> objects;
         const auto add = [&](const std::string& name, float x, float y, float fHalf, float z)
         {
-            objects.push_back(std::make_unique<GeomObject>(Square(name, x, y, fHalf), &scene));
+            objects.push_back(
+                std::make_unique<GeomObject>(WaterTest::FlatSquare(name, "Plain", x, y, 0, fHalf), &scene));
             D3DXMATRIX world;
             objects.back()->Update(*D3DXMatrixTranslation(&world, 0, 0, z));
             return objects.back().get();
@@ -125,7 +103,7 @@ TEST(WaterBenchmark, RendererByTargetSizeZoomAndObjects)
                         pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
                         water.Render();
                         pDevice->EndScene();
-                        WaitForDevice(pQuery.Get());
+                        WaterTest::WaitForDevice(pQuery.Get());
                     };
                     frame(); // effects and targets made outside the timing
                     const int nFrames = nSize >= 1024 ? 5 : 10;

@@ -17,7 +17,6 @@
 #include "Engine/Utils/DiskStorage.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Utils/TuningControl.h"
-#include "Scene/MeshTestSupport.h"
 #include "ShallowWater.h"
 #include "Support/TestPaths.h"
 #include "WaterTestSupport.h"
@@ -30,20 +29,6 @@ namespace
 // more (edges).
 constexpr int kTolerance = 8;
 constexpr size_t kStrayPixels = 40;
-
-ScenePack::GeomObject Square(const std::string& name, const std::string& material, float x, float y, float fHalf)
-{
-    MeshTest::IndexedMesh square;
-    for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
-        square.positions.emplace_back(x + dx * fHalf, y + dy * fHalf, 0.0f);
-    square.indices = {0, 1, 2, 0, 2, 3};
-    ScenePack::GeomObject message;
-    message.mutable_object()->set_name(name);
-    ScenePack::MeshFrame* pFrame = message.add_meshframe();
-    pFrame->set_time(0);
-    *pFrame->add_mesh() = MeshTest::StaticMessage(square, material);
-    return message;
-}
 
 // The pixels of a render-target texture's level 0.
 std::vector<uint32_t> ReadTexture(IDirect3DDevice9* pDevice, IDirect3DTexture9* pTexture, const std::string& name)
@@ -92,9 +77,9 @@ protected:
         m_Scene.m_Materials = {
             {"Box", m_pBoxMaterial.get()}, {"Floor", m_pFloorMaterial.get()}, {"Water", m_pWaterMaterial.get()}};
 
-        m_pWater = Add(Square("Water_01", "Water", 0, 0, 400), 10);
-        m_pBox = Add(Square("Abovewater_Box", "Box", 0, 60, 30), 40);
-        m_pFloor = Add(Square("Underwater_Floor", "Floor", 0, 0, 400), -20);
+        m_pWater = Add(FlatSquare("Water_01", "Water", 0, 0, 0, 400), 10);
+        m_pBox = Add(FlatSquare("Abovewater_Box", "Box", 0, 60, 0, 30), 40);
+        m_pFloor = Add(FlatSquare("Underwater_Floor", "Floor", 0, 0, 0, 400), -20);
         for (const char* pszName : {"Reflection", "Refraction", "Depth"})
         {
             *m_Tuning.GetOrCreateValuePointer(std::string("Water.") + pszName + "Texture.Low.Width", 0) = kSize;
@@ -290,7 +275,7 @@ TEST_F(WaterFrame, ClipPlanesCutEachPassAtTheShiftFromTheWater)
     for (const auto& row : cases)
     {
         SCOPED_TRACE(row.z);
-        GeomObject* pProbe = Add(Square("Probe", "Floor", 0, 60, 40), row.z);
+        GeomObject* pProbe = Add(FlatSquare("Probe", "Floor", 0, 60, 0, 40), row.z);
         ShallowWater water;
         water.SetMode(1);
         water.SetWaterObject(m_pWater);
@@ -318,10 +303,10 @@ TEST_F(WaterScene, OnlyObjectsWithClonesAreKeptAndEveryMeshGetsItsOwnMaterialBac
     ShallowWater water;
     Build(water);
     // The floor's material has no map a basic effect lacks.
-    GeomObject* pPlain = Add(Square("Abovewater_Plain", "Floor", -60, 60, 20), 30);
+    GeomObject* pPlain = Add(FlatSquare("Abovewater_Plain", "Floor", -60, 60, 0, 20), 30);
     water.AddAbovewaterObject(pPlain);
     // The land sight draws with its bump material all the same.
-    GeomObject* pLand = Add(Square("Underwater_Land_sight01_01", "Box", 60, 0, 20), -10);
+    GeomObject* pLand = Add(FlatSquare("Underwater_Land_sight01_01", "Box", 60, 0, 0, 20), -10);
     water.AddUnderwaterObject(pLand, true);
     EXPECT_EQ(water.GetReflectionCloneList().size(), 1u);
     EXPECT_EQ(water.GetAbovewaterPartCount(), 2);

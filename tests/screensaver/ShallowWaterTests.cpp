@@ -19,6 +19,7 @@
 #include "Engine/Utils/TuningControl.h"
 #include "Scene/MeshTestSupport.h"
 #include "ShallowWater.h"
+#include "WaterTestSupport.h"
 #include "Support/FakeDirect3D9.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
@@ -62,21 +63,6 @@ public:
     std::vector<ComPtr<IDirect3DTexture9>> made;
 };
 
-// A square of two faces at height z around the origin.
-ScenePack::GeomObject Square(const std::string& name, float z, float fHalfSide)
-{
-    MeshTest::IndexedMesh square;
-    for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
-        square.positions.emplace_back(dx * fHalfSide, dy * fHalfSide, z);
-    square.indices = {0, 1, 2, 0, 2, 3};
-    ScenePack::GeomObject message;
-    message.mutable_object()->set_name(name);
-    ScenePack::MeshFrame* pFrame = message.add_meshframe();
-    pFrame->set_time(0);
-    *pFrame->add_mesh() = MeshTest::StaticMessage(square, "Water_Mat");
-    return message;
-}
-
 class WaterSetUp : public testing::Test
 {
 protected:
@@ -113,7 +99,8 @@ protected:
 
     GeomObject* Make(const std::string& name, float z)
     {
-        m_Objects.push_back(std::make_unique<GeomObject>(Square(name, 0, 100), &m_Scene));
+        m_Objects.push_back(
+            std::make_unique<GeomObject>(WaterTest::FlatSquare(name, "Water_Mat", 0, 0, 0, 100), &m_Scene));
         D3DXMATRIX world;
         m_Objects.back()->Update(*D3DXMatrixTranslation(&world, 0, 0, z));
         return m_Objects.back().get();
@@ -141,7 +128,7 @@ protected:
 TEST(WaterMaths, ClipPlanesKeepWhatLiesWithinTheShiftOfTheWater)
 {
     MeshTest::FakeScene scene;
-    GeomObject water(Square("Water_01", 0, 100), &scene);
+    GeomObject water(WaterTest::FlatSquare("Water_01", "Water_Mat", 0, 0, 0, 100), &scene);
     D3DXMATRIX world;
     water.Update(*D3DXMatrixTranslation(&world, 3, 4, 10));
     ShallowWater renderer;
@@ -344,9 +331,7 @@ TEST_F(WaterSetUp, SimpleWaterMixesTheDiffuseTextureIntoTheMapsNewTexture)
         m_Device.ClearResults();
     }
     ShallowWater second;
-    second.SetMode(0);
-    second.SetWaterObject(m_pWater);
-    second.SetDiffuseObject(m_pWater);
+    Prepare(second, 0);
     *m_Tuning.GetOrCreateValuePointer("Water.TextureMixer.Alpha", 0) = 0.5f;
     second.Init(&m_Tuning, "Water");
     ASSERT_NE(second.GetTextureMixer(), nullptr);
@@ -370,9 +355,7 @@ TEST_F(WaterSetUp, TheDiffuseMapGetsItsOwnTextureBackWithTheWater)
     Map* pMap = m_Material.GetMap(kMapDiffuse);
     {
         ShallowWater water;
-        water.SetMode(0);
-        water.SetWaterObject(m_pWater);
-        water.SetDiffuseObject(m_pWater);
+        Prepare(water, 0);
         water.Init(&m_Tuning, "Water");
         ASSERT_NE(pMap->GetTextures()[0], m_pDiffuse.Get());
     }
@@ -383,9 +366,7 @@ TEST_F(WaterSetUp, TheDiffuseMapGetsItsOwnTextureBackWithTheWater)
 TEST_F(WaterSetUp, AfterAResetTheMixerAndTheMapGetTheNewTexture)
 {
     ShallowWater water;
-    water.SetMode(0);
-    water.SetWaterObject(m_pWater);
-    water.SetDiffuseObject(m_pWater);
+    Prepare(water, 0);
     water.Init(&m_Tuning, "Water");
     ASSERT_NE(water.GetTextureMixer(), nullptr);
     Map* pMap = m_Material.GetMap(kMapDiffuse);
