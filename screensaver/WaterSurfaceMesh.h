@@ -11,6 +11,8 @@
 
 #include "Engine/Graphics/BufferManager.h"
 
+class GeomObject;
+
 struct WaterSurfaceMesh
 {
     std::shared_ptr<CManagedVertexBuffer> pVertexBuffer;
@@ -21,6 +23,12 @@ struct WaterSurfaceMesh
     UINT nFaceCount = 0;
     // The water object's world position.
     D3DXVECTOR3 position{0, 0, 0};
+    IDirect3DDevice9* pDevice = nullptr; // not owned
+
+    // Copies the object's first mesh with its positions moved to world space
+    // into new buffers, replacing earlier ones. E_FAIL without a device (the
+    // state cache's is taken when none is known) or a mesh.
+    HRESULT Build(GeomObject& object);
 
     // Every face in one call, under the vertex processing and states set;
     // nothing without buffers or faces. False when nothing was drawn.

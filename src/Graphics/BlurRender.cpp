@@ -1,4 +1,4 @@
-#include "Graphics/BlurRender.h"
+#include "Engine/Graphics/BlurRender.h"
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"

@@ -1,4 +1,4 @@
-#include "Graphics/TextureMixer.h"
+#include "Engine/Graphics/TextureMixer.h"
 
 #include "Engine/Graphics/DXErrorString.h"
 #include "Engine/Graphics/DeviceStateCache.h"

@@ -9,7 +9,7 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/ComPtr.h"
-#include "Graphics/BlurRender.h"
+#include "Engine/Graphics/BlurRender.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/TestDevice.h"
 

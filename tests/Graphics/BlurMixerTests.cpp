@@ -11,11 +11,11 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/ComPtr.h"
-#include "Graphics/BlurRender.h"
+#include "Engine/Graphics/BlurRender.h"
 #include "Engine/Graphics/ManagedTexture.h"
 #include "Engine/Graphics/RenderToTexture.h"
 #include "Graphics/SuiteDevice.h"
-#include "Graphics/TextureMixer.h"
+#include "Engine/Graphics/TextureMixer.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
 

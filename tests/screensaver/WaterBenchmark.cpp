@@ -16,14 +16,6 @@ namespace
 {
 constexpr UINT kScreen = 512;
 
-void WaitForDevice(IDirect3DQuery9* pQuery)
-{
-    pQuery->Issue(D3DISSUE_END);
-    while (pQuery->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE)
-    {
-    }
-}
-
 // The lake bed: a grid of side × side vertices 20 units apart at z = -50.
 ScenePack::GeomObject LakeBed(int nSide)
 {
@@ -84,7 +76,7 @@ TEST(WaterBenchmark, DepthPassAndSurfaceByDepthSize)
             pDevice->BeginScene();
             pond.Render();
             pDevice->EndScene();
-            WaitForDevice(pQuery.Get());
+            WaterTest::WaitForDevice(pQuery.Get());
         };
         frame(); // effects and targets made outside the timing
         ASSERT_NE(pond.GetSurfaceTechnique(), nullptr) << pond.GetCompileMessage();

@@ -24,16 +24,7 @@ namespace
 // material named "Stone".
 ScenePack::GeomObject Square(const std::string& name, float x, float y, float z, float fHalfSide)
 {
-    MeshTest::IndexedMesh square;
-    for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
-        square.positions.emplace_back(x + dx * fHalfSide, y + dy * fHalfSide, z);
-    square.indices = {0, 1, 2, 0, 2, 3};
-    ScenePack::GeomObject message;
-    message.mutable_object()->set_name(name);
-    ScenePack::MeshFrame* pFrame = message.add_meshframe();
-    pFrame->set_time(0);
-    *pFrame->add_mesh() = MeshTest::StaticMessage(square);
-    return message;
+    return FlatSquare(name, "Stone", x, y, z, fHalfSide);
 }
 
 // The depth the effect writes where the view ray from the eye meets a

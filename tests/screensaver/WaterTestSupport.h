@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine/Graphics/DeviceStateCache.h"
@@ -19,6 +21,7 @@
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Utils/Timer.h"
 #include "Graphics/SuiteDevice.h"
+#include "Scene/MeshTestSupport.h"
 #include "Support/TestDevice.h"
 #include "WaterfallPond.h"
 
@@ -83,6 +86,32 @@ inline void BuildWaterSquare(WaterSurfaceMesh& mesh, float fHalfSide, float fLev
     mesh.nVertexCount = 4;
     mesh.nFaceCount = 2;
     mesh.position = D3DXVECTOR3(0, 0, fLevel);
+}
+
+// A pack object of one horizontal square of two faces around (x, y) at
+// height z under the material.
+inline ScenePack::GeomObject FlatSquare(const std::string& name, const std::string& material, float x, float y, float z,
+                                        float fHalfSide)
+{
+    MeshTest::IndexedMesh square;
+    for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+        square.positions.emplace_back(x + dx * fHalfSide, y + dy * fHalfSide, z);
+    square.indices = {0, 1, 2, 0, 2, 3};
+    ScenePack::GeomObject message;
+    message.mutable_object()->set_name(name);
+    ScenePack::MeshFrame* pFrame = message.add_meshframe();
+    pFrame->set_time(0);
+    *pFrame->add_mesh() = MeshTest::StaticMessage(square, material);
+    return message;
+}
+
+// Waits until the device has drawn everything sent so far.
+inline void WaitForDevice(IDirect3DQuery9* pQuery)
+{
+    pQuery->Issue(D3DISSUE_END);
+    while (pQuery->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE)
+    {
+    }
 }
 
 // A square camera at the eye looking at the target, z up.

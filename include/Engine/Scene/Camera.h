@@ -92,6 +92,9 @@ public:
     const D3DXPLANE* GetFrustumPlanes() const { return m_FrustumPlanes; }
     const D3DXMATRIX& GetViewMatrix() const { return m_ViewMatrix; }
     const D3DXMATRIX& GetProjectionMatrix() const { return m_ProjectionMatrix; }
+    // Replaced until the next rebuild (a change of field of view, aspect,
+    // near or far); the next Apply sends it.
+    void SetProjectionMatrix(const D3DXMATRIX& projection) { m_ProjectionMatrix = projection; }
 
     // The camera applied last, and its planes (left, right, top, bottom,
     // near, far).
