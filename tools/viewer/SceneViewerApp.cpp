@@ -4,6 +4,7 @@
 #include "Engine/Scene/Camera.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/MetaStorage.h"
+#include "Graphics/Effects/EffectManager.h"
 
 namespace
 {
@@ -94,6 +95,8 @@ HRESULT CSceneViewerApp::InitDeviceObjects()
         return S_OK;
     if (m_Options.packs.empty())
         g_Log.Printf("Scene viewer: no pack named on the command line\n");
+    // Materials draw with the product's effect set, linked in as resources.
+    EffectManager::Instance(GetMainStorage()).SetMaterialSetName("AH");
     m_pScene = std::make_unique<Scene>(m_pd3dDevice.Get());
     for (const std::string& pack : m_Options.packs)
     {

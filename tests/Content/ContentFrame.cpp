@@ -1,0 +1,95 @@
+#include "ContentFrame.h"
+
+#include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/Effects/Material.h"
+#include "Engine/Scene/Camera.h"
+#include "Scene/GeomObject.h"
+#include "Scene/Geometry/Mesh.h"
+
+namespace ContentFrame
+{
+namespace
+{
+void DrawPart(IDirect3DDevice9* pDevice, GeomObject& object, Mesh& mesh)
+{
+    Material* pMaterial = mesh.GetMaterial();
+    const auto& pVertices = mesh.GetVertexBuffer();
+    const auto& pIndices = mesh.GetIndexBuffer();
+    if (!pMaterial || !pVertices || !pIndices || mesh.GetTriangleCount() == 0)
+        return;
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    mesh.PrepareTangents();
+    pVertices->Update();
+    pIndices->Update();
+    const int nPasses = pMaterial->GetPassCount();
+    for (int nPass = 0; nPass < nPasses; ++nPass)
+    {
+        cache.PushStates();
+        cache.SetTransform(D3DTS_WORLD, &object.GetWorldMatrix());
+        cache.SetRenderState(D3DRS_AMBIENT, object.GetAmbientOverride());
+        cache.SetRenderState(D3DRS_CULLMODE, pMaterial->IsTwoSided() ? D3DCULL_NONE : D3DCULL_CCW);
+        cache.SetRenderState(D3DRS_ALPHAREF, DWORD(pMaterial->GetAlphaRef()));
+        pDevice->SetMaterial(&pMaterial->GetD3DMaterial());
+        pDevice->SetFVF(mesh.GetFVF());
+        pDevice->SetVertexShader(nullptr);
+        if (SUCCEEDED(pMaterial->BeginPass(pDevice, nPass)))
+        {
+            pDevice->SetStreamSource(0, pVertices->GetBuffer(), pVertices->GetOffset(), mesh.GetStride());
+            if (const auto& pTangents = mesh.GetTangentBuffer())
+            {
+                pTangents->Update();
+                pDevice->SetStreamSource(1, pTangents->GetBuffer(), pTangents->GetOffset(), 32);
+            }
+            pDevice->SetIndices(pIndices->GetBuffer());
+            pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, mesh.GetVertexCount(),
+                                          pIndices->GetOffset() / sizeof(uint16_t), mesh.GetTriangleCount());
+        }
+        cache.PopStates();
+    }
+    pDevice->SetStreamSource(1, nullptr, 0, 0);
+    pDevice->SetVertexShader(nullptr);
+    pDevice->SetPixelShader(nullptr);
+}
+
+void DrawObjects(IDirect3DDevice9* pDevice, Scene& scene)
+{
+    for (const auto& entry : scene.GetObjects())
+    {
+        if (entry.second->GetType() != Scene::kGeomObjectType)
+            continue;
+        GeomObject& object = *static_cast<GeomObject*>(entry.second);
+        if (!object.IsVisible())
+            continue;
+        for (int i = 0; i < object.GetMeshCount(); ++i)
+            DrawPart(pDevice, object, *object.GetMesh(i));
+    }
+}
+} // namespace
+
+void Draw(IDirect3DDevice9* pDevice, Scene& main, Scene* pSky)
+{
+    Camera* pCamera = main.GetCurrentCamera();
+    if (!pCamera)
+        return;
+    main.UpdateNodes();
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    if (pSky)
+    {
+        pSky->SetCurrentCamera(nullptr);
+        pSky->UpdateNodes();
+        pCamera->Apply(pDevice);
+        // Every sky vertex just inside the far plane, whatever its distance.
+        cache.PushStates();
+        D3DXMATRIX projection = pCamera->GetProjectionMatrix();
+        projection._33 = 0;
+        projection._43 = 0.999999f;
+        cache.SetTransform(D3DTS_PROJECTION, &projection);
+        cache.SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        cache.SetRenderState(D3DRS_FOGENABLE, FALSE);
+        DrawObjects(pDevice, *pSky);
+        cache.PopStates();
+        pCamera->Apply(pDevice);
+    }
+    DrawObjects(pDevice, main);
+}
+} // namespace ContentFrame

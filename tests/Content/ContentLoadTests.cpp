@@ -1,0 +1,103 @@
+// The scene's packs loaded through Scene::Load on the real device with the
+// shipped effect set: nothing the log would call a failure, every material
+// on an effect with its textures, and a first frame from a path camera.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "ContentFrame.h"
+#include "Engine/Graphics/Effects/Map.h"
+#include "Engine/Graphics/Effects/Material.h"
+#include "Engine/Scene/Camera.h"
+#include "Engine/Scene/Scene.h"
+#include "Engine/Utils/DiskStorage.h"
+#include "Engine/Utils/MetaStorage.h"
+#include "Graphics/Effects/EffectManager.h"
+#include "Graphics/SuiteDevice.h"
+#include "Support/LogCapture.h"
+#include "Support/TestPaths.h"
+
+namespace
+{
+std::string ContentFolder()
+{
+    const char* pszFolder = std::getenv("ASHGROVE_CONTENT");
+    return pszFolder ? pszFolder : ".";
+}
+
+// What a load must never log.
+void ExpectCleanLoad(const LogCapture& log)
+{
+    for (const char* pszBad : {"FAILED", "ERROR", "Error", "Messages on load"})
+        EXPECT_FALSE(log.Contains(pszBad)) << pszBad << " in:\n" << log.Text();
+}
+
+class ContentLoad : public SuiteDevice<512, 288>
+{
+protected:
+    void SetUp() override
+    {
+        SuiteDevice::SetUp();
+        for (DWORD nSlot = 0; nSlot < 8; ++nSlot)
+            m_pDevice->LightEnable(nSlot, FALSE);
+        EffectManager::Shutdown();
+        EffectManager::Instance(GetMainStorage()).SetMaterialSetName("AH");
+        // The packs by name through the main storage, as the renderer reads them.
+        m_Folder.SetRootPath(ContentFolder());
+        GetMainStorage().AddStorage(&m_Folder, true);
+    }
+    void TearDown() override
+    {
+        GetMainStorage().RemoveStorage(&m_Folder);
+        EffectManager::Shutdown();
+        SuiteDevice::TearDown();
+    }
+
+    Storage::CDiskStorage m_Folder;
+};
+
+TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
+{
+    for (const char* pszPack : {"AshgroveHall.SSS", "Skybox.sss", "Raven.SSS"})
+    {
+        SCOPED_TRACE(pszPack);
+        Scene scene(m_pDevice);
+        const LogCapture log;
+        EXPECT_GT(scene.ParseSceneFile(pszPack), 0);
+        scene.Load(pszPack, nullptr);
+        ExpectCleanLoad(log);
+        ASSERT_GT(scene.GetMaterialCount(), 0);
+        for (int i = 0; i < scene.GetMaterialCount(); ++i)
+        {
+            Material& material = *scene.GetMaterial(i);
+            SCOPED_TRACE(material.GetName());
+            material.RebuildEffect();
+            EXPECT_NE(material.GetTechnique(), nullptr);
+            Map* pDiffuse = material.GetMap(0);
+            ASSERT_NE(pDiffuse, nullptr);
+            EXPECT_NE(pDiffuse->GetTexture(), nullptr);
+        }
+    }
+}
+
+TEST_F(ContentLoad, FirstFramesFromPathCameras)
+{
+    Scene sky(m_pDevice);
+    sky.Load("Skybox.sss", nullptr);
+    Scene scene(m_pDevice);
+    scene.Load("AshgroveHall.SSS", nullptr);
+    for (const char* pszCamera : {"Camera_01_01", "Camera_03_01", "Camera_05_02", "Camera_06_01"})
+    {
+        SCOPED_TRACE(pszCamera);
+        Camera* pCamera = scene.FindCamera(pszCamera);
+        ASSERT_NE(pCamera, nullptr);
+        scene.SetCurrentCamera(pCamera);
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102040, 1.0f, 0);
+        ASSERT_EQ(m_pDevice->BeginScene(), D3D_OK);
+        ContentFrame::Draw(m_pDevice, scene, &sky);
+        m_pDevice->EndScene();
+        s_pDevice->SaveBackBuffer(TestPaths::Output(std::string(pszCamera) + ".png"));
+    }
+}
+} // namespace
