@@ -4,6 +4,9 @@
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Scene/Camera.h"
 #include "Scene/GeomObject.h"
+#include "Engine/Graphics/Effects/Map.h"
+#include "Engine/Utils/TuningControl.h"
+#include "Graphics/Effects/Technique.h"
 #include "Scene/Geometry/Mesh.h"
 
 namespace ContentFrame
@@ -66,8 +69,23 @@ void DrawObjects(IDirect3DDevice9* pDevice, Scene& scene)
 }
 } // namespace
 
+void PrepareSky(Scene& sky, TuningControl& tuning)
+{
+    for (int i = 0; i < sky.GetMaterialCount(); ++i)
+    {
+        Material& material = *sky.GetMaterial(i);
+        material.SetEffectName("Skybox");
+        if (Map* pDiffuse = material.GetMap(0))
+            pDiffuse->SetAddressModes(D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP);
+        material.RebuildEffect();
+        if (Technique* pTechnique = material.GetTechnique())
+            pTechnique->ApplyTuning(tuning, "Materials.Skybox.");
+    }
+}
+
 void Draw(IDirect3DDevice9* pDevice, Scene& main, Scene* pSky)
 {
+    CDeviceStateCache::Instance().SetRenderState(D3DRS_FOGCOLOR, kFogColour);
     Camera* pCamera = main.GetCurrentCamera();
     if (!pCamera)
         return;

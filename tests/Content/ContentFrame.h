@@ -7,8 +7,16 @@
 
 #include "Engine/Scene/Scene.h"
 
+class TuningControl;
+
 namespace ContentFrame
 {
+// The fog colour the frames are drawn with (the sky's horizon haze).
+constexpr D3DCOLOR kFogColour = 0xFF1C2028;
+
+// What the scene set-up does to the sky's materials: the "Skybox" effect,
+// the faces clamped, tuned from "Materials.Skybox." of the tree.
+void PrepareSky(Scene& sky, TuningControl& tuning);
 // The sky scene (may be null) and then the main scene through the main
 // scene's current camera, between BeginScene and EndScene.
 void Draw(IDirect3DDevice9* pDevice, Scene& main, Scene* pSky);

@@ -13,6 +13,7 @@
 #include "Engine/Scene/Scene.h"
 #include "Engine/Utils/DiskStorage.h"
 #include "Engine/Utils/MetaStorage.h"
+#include "Engine/Utils/TuningControl.h"
 #include "Graphics/Effects/EffectManager.h"
 #include "Graphics/SuiteDevice.h"
 #include "Support/LogCapture.h"
@@ -85,6 +86,13 @@ TEST_F(ContentLoad, FirstFramesFromPathCameras)
 {
     Scene sky(m_pDevice);
     sky.Load("Skybox.sss", nullptr);
+    // The shipped gradient: the horizon in the fog, clear sky above.
+    TuningControl tuning;
+    *tuning.GetOrCreateValuePointer("Materials.Skybox.GradientLow", 0) = 0;
+    *tuning.GetOrCreateValuePointer("Materials.Skybox.GradientHigh", 0) = 270000;
+    ContentFrame::PrepareSky(sky, tuning);
+    for (int i = 0; i < sky.GetMaterialCount(); ++i)
+        EXPECT_EQ(sky.GetMaterial(i)->GetBinding().GetName(), "AH.Skybox");
     Scene scene(m_pDevice);
     scene.Load("AshgroveHall.SSS", nullptr);
     for (const char* pszCamera : {"Camera_01_01", "Camera_03_01", "Camera_05_02", "Camera_06_01"})
