@@ -27,6 +27,8 @@ std::string ContentFolder()
     return pszFolder ? pszFolder : ".";
 }
 
+constexpr D3DCOLOR kClear = 0xFF102040;
+
 // What a load must never log.
 void ExpectCleanLoad(const LogCapture& log)
 {
@@ -82,7 +84,9 @@ TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
     }
 }
 
-TEST_F(ContentLoad, FirstFramesFromPathCameras)
+// The sky queue and the scene from four path cameras at their first keys:
+// a manor by the water at night, its windows lit.
+TEST_F(ContentLoad, FirstFramesFromPathCamerasMatchTheirReferences)
 {
     Scene sky(m_pDevice);
     sky.Load("Skybox.sss", nullptr);
@@ -101,11 +105,35 @@ TEST_F(ContentLoad, FirstFramesFromPathCameras)
         Camera* pCamera = scene.FindCamera(pszCamera);
         ASSERT_NE(pCamera, nullptr);
         scene.SetCurrentCamera(pCamera);
-        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102040, 1.0f, 0);
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
         ASSERT_EQ(m_pDevice->BeginScene(), D3D_OK);
         ContentFrame::Draw(m_pDevice, scene, &sky);
         m_pDevice->EndScene();
-        s_pDevice->SaveBackBuffer(TestPaths::Output(std::string(pszCamera) + ".png"));
+        const std::vector<uint32_t> pixels = s_pDevice->ReadPixels();
+        ASSERT_FALSE(pixels.empty());
+        const std::string picture = std::string(pszCamera) + ".png";
+        s_pDevice->SaveBackBuffer(TestPaths::Output(picture));
+
+        // The night sky at the top, never the clear colour.
+        const uint32_t top = s_pDevice->PixelAt(pixels, s_pDevice->Width() / 2, 2);
+        EXPECT_FALSE(ColoursNear(top, kClear, 12)) << std::hex << top;
+        EXPECT_GE(top & 0xFF, (top >> 16) & 0xFF) << std::hex << top;
+        // Lamp-lit windows: bright, warm pixels.
+        size_t nWarm = 0;
+        for (const uint32_t pixel : pixels)
+        {
+            const int r = (pixel >> 16) & 0xFF, b = pixel & 0xFF;
+            nWarm += r > 150 && r > b + 60;
+        }
+        EXPECT_GE(nWarm, 10u);
+
+        const TestPicture reference = LoadPictureFile(m_pDevice, TestPaths::Data("Content/" + picture));
+        ASSERT_EQ(reference.Pixels.size(), pixels.size());
+        size_t nDiffering = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            nDiffering += !ColoursNear(pixels[i], reference.Pixels[i], 12);
+        // Edges may fall a pixel apart on another rasteriser.
+        EXPECT_LT(nDiffering, pixels.size() / 100);
     }
 }
 } // namespace

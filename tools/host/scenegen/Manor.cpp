@@ -6,6 +6,7 @@
 
 #include "Layout.h"
 #include "Sky.h"
+#include "WindowTexture.h"
 
 namespace SceneGen
 {
@@ -13,8 +14,6 @@ namespace
 {
 constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kSeed = 47;
-
-const TColor kWindowGlow{1.0f, 0.72f, 0.36f, 1};
 
 TMaterial Textured(const std::string& name, const std::string& image, TColor diffuse = {})
 {
@@ -41,8 +40,9 @@ void AddMaterials(CPackBuilder& pack)
     door.emissive = {0.12f, 0.07f, 0.03f, 1};
     pack.AddMaterial(door);
     // Lamp-lit rooms behind the panes: the glass glows on its own.
-    TMaterial lit = Textured("Windows Lit", "Glass.dds", {0.3f, 0.25f, 0.2f, 1});
-    lit.emissive = kWindowGlow;
+    pack.AddImageBytes(kWindowTexture, MakeLitWindowDds());
+    TMaterial lit = Textured("Windows Lit", kWindowTexture, {0.3f, 0.25f, 0.2f, 1});
+    lit.emissive = {1, 1, 1, 1};
     pack.AddMaterial(lit);
     TMaterial dark = Textured("Windows Dark", "Glass.dds", {0.5f, 0.5f, 0.55f, 1});
     dark.emissive = {0.03f, 0.03f, 0.04f, 1};

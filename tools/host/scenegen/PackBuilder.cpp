@@ -32,6 +32,13 @@ void CPackBuilder::AddImage(const std::string& fileName)
     image.set_data(std::move(bytes));
 }
 
+void CPackBuilder::AddImageBytes(const std::string& name, std::string bytes)
+{
+    ScenePack::TextureImage& image = *m_Scene.add_textureimage();
+    image.set_name(name);
+    image.set_data(std::move(bytes));
+}
+
 void CPackBuilder::AddMaterial(const TMaterial& desc)
 {
     ScenePack::Material& material = *m_Scene.add_material();

@@ -49,6 +49,8 @@ public:
 
     // Embeds the texture folder's file under its own name, once.
     void AddImage(const std::string& fileName);
+    // Embeds an image made here under the name; maps then find it.
+    void AddImageBytes(const std::string& name, std::string bytes);
     void AddMaterial(const TMaterial& material);
     // A geometry object with one mesh per part (each of at most 65,535
     // vertices) at the matrix; the format is one PackGen writes.
