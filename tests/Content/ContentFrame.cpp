@@ -54,11 +54,17 @@ void DrawPart(IDirect3DDevice9* pDevice, GeomObject& object, Mesh& mesh)
     pDevice->SetPixelShader(nullptr);
 }
 
+// Objects the set-up takes out of the main queue for the water's passes.
+bool IsWaterPassObject(const std::string& name)
+{
+    return name.rfind("Underwater_", 0) == 0 || name.rfind("Abovewater_", 0) == 0 || name == "Water_shadow_01";
+}
+
 void DrawObjects(IDirect3DDevice9* pDevice, Scene& scene)
 {
     for (const auto& entry : scene.GetObjects())
     {
-        if (entry.second->GetType() != Scene::kGeomObjectType)
+        if (entry.second->GetType() != Scene::kGeomObjectType || IsWaterPassObject(entry.first))
             continue;
         GeomObject& object = *static_cast<GeomObject*>(entry.second);
         if (!object.IsVisible())

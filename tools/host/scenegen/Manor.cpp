@@ -54,6 +54,17 @@ void AddMaterials(CPackBuilder& pack)
     leaves.nAlphaRef = 128;
     pack.AddMaterial(leaves);
     pack.AddMaterial(Textured("Rock Stone", "Stone.dds", {0.65f, 0.65f, 0.62f, 1}));
+    // The porch lantern: blended glass and an added glow, once the lists
+    // name them.
+    TMaterial lantern = Textured("Glass Lantern", "Glass.dds", {0.6f, 0.55f, 0.45f, 1});
+    lantern.emissive = {1, 0.85f, 0.55f, 1};
+    pack.AddMaterial(lantern);
+    pack.AddImageBytes(kGlowTexture, MakeGlowDds());
+    TMaterial glow = Textured("Glow Lantern", kGlowTexture, {0, 0, 0, 1});
+    glow.emissive = {1, 1, 1, 1};
+    glow.bTwoSided = true;
+    glow.nAlphaRef = 8;
+    pack.AddMaterial(glow);
 }
 
 // The grid's coordinate for s in [-1, 1]: dense in the middle.
@@ -81,8 +92,9 @@ void AddGround(CPackBuilder& pack)
             v.u = x / 600, v.v = -y / 600;
             grid.vertices.push_back(v);
         }
-    Geometry land, bed;
-    std::vector<int32_t> landIndex(grid.vertices.size(), -1), bedIndex(grid.vertices.size(), -1);
+    Geometry land, bed, shore;
+    std::vector<int32_t> landIndex(grid.vertices.size(), -1), bedIndex(grid.vertices.size(), -1),
+        shoreIndex(grid.vertices.size(), -1);
     const auto take = [&](Geometry& g, std::vector<int32_t>& index, uint32_t n)
     {
         if (index[n] < 0)
@@ -98,16 +110,36 @@ void AddGround(CPackBuilder& pack)
             const uint32_t a = j * (kCells + 1) + i, b = a + kCells + 1;
             for (const auto& tri : {std::array<uint32_t, 3>{a, b, a + 1}, std::array<uint32_t, 3>{b, b + 1, a + 1}})
             {
-                float zMax = -1e9f;
+                float zMin = 1e9f, zMax = -1e9f;
                 for (const uint32_t n : tri)
+                    zMin = std::min(zMin, grid.vertices[n].position.z),
                     zMax = std::max(zMax, grid.vertices[n].position.z);
                 const bool bUnder = zMax < kWaterLevel - 5;
                 for (const uint32_t n : tri)
                     take(bUnder ? bed : land, bUnder ? bedIndex : landIndex, n);
+                // The banks crossing the water line, seen from below it.
+                if (!bUnder && zMin < kWaterLevel)
+                    for (const uint32_t n : tri)
+                        take(shore, shoreIndex, n);
             }
         }
     pack.AddObject("Ground_01", {{"Ground Grass", std::move(land)}});
     pack.AddObject("Underwater_LakeBed_01", {{"Underwater Mud", std::move(bed)}});
+    pack.AddObject("Underwater_Land_sight01_01", {{"Ground Grass", std::move(shore)}});
+
+    // Stones on the lake bed, seen only through the water.
+    CRandom random(kSeed + 3);
+    Geometry stones;
+    for (int n = 0; n < 30; ++n)
+    {
+        const float a = random.Uniform(0, 2 * kPi), d = random.Uniform(0.3f, 0.9f);
+        const float x = kLakeX + kLakeRadiusX * d * std::cos(a), y = kLakeY + kLakeRadiusY * d * std::sin(a);
+        const float size = random.Uniform(40, 120);
+        AddRock(stones, {x, y, GroundHeight(x, y)}, {size * 1.2f, size, size * 0.5f}, 6,
+                [](const Vec3& n) { return 0.1f * std::sin(4 * n.x) * std::cos(3 * n.y); });
+    }
+    MapPlanar(stones, 150);
+    pack.AddObject("Underwater_Stones_01", {{"Rock Stone", std::move(stones)}});
 }
 
 void AddWater(CPackBuilder& pack)
@@ -183,6 +215,14 @@ void AddManor(CPackBuilder& pack)
     Geometry door;
     AddPane(door, mx, yFront, g0 + 30, 180, 320, true);
     pack.AddObject("Manor_Door_01", {{"Door Oak", std::move(door)}});
+
+    // A lantern hanging in the porch, and its glow in front of it.
+    const Vec3 lamp{mx, yFront - 200, g0 + 400};
+    Geometry lantern, glow;
+    AddBox(lantern, lamp - Vec3{20, 20, 30}, lamp + Vec3{20, 20, 30}, true);
+    AddQuad(glow, lamp + Vec3{-90, -25, -90}, {180, 0, 0}, {0, 0, 180});
+    pack.AddObject("Lantern_Glass_01", {{"Glass Lantern", std::move(lantern)}});
+    pack.AddObject("Lantern_Glow_01", {{"Glow Lantern", std::move(glow)}});
 
     // Windows in rows; a fixed pattern of rooms lit and dark.
     Geometry lit, dark;
@@ -265,8 +305,16 @@ bool OnTerrace(float x, float y)
     return std::fabs(x - kManorX) < 3800 && std::fabs(y - kManorY) < 3000;
 }
 
-void AddTrees(CPackBuilder& pack, const std::vector<TCameraPath>& cameras)
+// Where a tree stands and how big it is, for its reflection's stand-in.
+struct TTree
 {
+    Vec3 base;
+    float fRadius, fHeight;
+};
+
+std::vector<TTree> AddTrees(CPackBuilder& pack, const std::vector<TCameraPath>& cameras)
+{
+    std::vector<TTree> trees;
     CRandom random(kSeed + 1);
     // Mesh trees near the manor: a trunk and three tiers of foliage.
     int nTrees = 0;
@@ -290,6 +338,7 @@ void AddTrees(CPackBuilder& pack, const std::vector<TCameraPath>& cameras)
         Matrix m = PackGen::RotationZ(random.Uniform(0, 2 * kPi));
         m[12] = x, m[13] = y, m[14] = GroundHeight(x, y);
         pack.AddObject(name, {{"Bark Trunk", std::move(bark)}, {"Leaves Tree", std::move(leaves)}}, m);
+        trees.push_back({{x, y, m[14]}, 520 * s, 2200 * s});
     }
     // Billboards further off: a spruce's outline in the object's x-z
     // plane, turned to the camera about z.
@@ -312,7 +361,40 @@ void AddTrees(CPackBuilder& pack, const std::vector<TCameraPath>& cameras)
         std::snprintf(name, sizeof(name), "bb_Tree_%03d", ++nBillboards);
         pack.AddObject(name, {{"Leaves Tree", std::move(outline)}},
                        PackGen::Translation({x, y, GroundHeight(x, y) - 20}));
+        trees.push_back({{x, y, GroundHeight(x, y) - 20}, 450 * s, 2000 * s});
     }
+    return trees;
+}
+
+// Plain shapes of the manor, the fence and the trees, drawn only into the
+// water's reflection.
+void AddAbovewater(CPackBuilder& pack, const std::vector<TTree>& trees)
+{
+    const float mx = kManorX, my = kManorY, g0 = kManorGround;
+    Geometry stone, slate;
+    AddBox(stone, {mx - 1500, my - 700, g0}, {mx + 1500, my + 700, g0 + 1000});
+    AddBox(stone, {mx - 2700, my - 900, g0}, {mx - 1500, my + 900, g0 + 800});
+    AddBox(stone, {mx + 1500, my - 900, g0}, {mx + 2700, my + 900, g0 + 800});
+    for (const float tx : {mx - 1500, mx + 1500})
+    {
+        AddCylinder(stone, {tx, my - 700, g0}, 340, 1800, 8);
+        AddCone(slate, {tx, my - 700, g0 + 1800}, 420, 780, 8);
+    }
+    AddGableRoof(slate, {mx - 1500, my - 700, g0 + 1000}, {mx + 1500, my + 700, g0 + 1600}, true, 0);
+    MapPlanar(stone, 300);
+    MapPlanar(slate, 250);
+    pack.AddObject("Abovewater_Manor_01", {{"Stone Wall", std::move(stone)}, {"Slate Roof", std::move(slate)}});
+
+    Geometry fence;
+    AddBox(fence, {-4500, -3, GroundHeight(0, 0) - 20}, {4500, 3, GroundHeight(0, 0) + 170});
+    MapPlanar(fence, 100);
+    pack.AddObject("Abovewater_Fence_01", {{"Iron Fence", std::move(fence)}});
+
+    Geometry forest;
+    for (const TTree& tree : trees)
+        AddCone(forest, tree.base, tree.fRadius * 0.8f, tree.fHeight * 0.9f, 4);
+    MapPlanar(forest, 300);
+    pack.AddObject("Abovewater_Forest_01", {{"Leaves Tree", std::move(forest)}});
 }
 
 void AddRocks(CPackBuilder& pack, const std::vector<TCameraPath>& cameras)
@@ -380,7 +462,7 @@ void MakeManorPack(CPackBuilder& pack, const std::vector<TCameraPath>& cameras)
     AddWater(pack);
     AddManor(pack);
     AddFence(pack);
-    AddTrees(pack, cameras);
+    AddAbovewater(pack, AddTrees(pack, cameras));
     AddRocks(pack, cameras);
     AddRaven(pack);
     pack.AddNode("Dummy_meter01", PackGen::Translation({kManorX, kManorY - 1200, kManorGround}));

@@ -198,7 +198,9 @@ TEST(SceneContent, ManorHasTheObjectsTheRendererLooksUp)
     for (const char* pszName : {"Water_01", "Water_shadow_01", "Ground_01", "Manor_Walls_01", "Manor_Roofs_01",
                                 "Manor_Towers_01", "Manor_Porch_01", "Manor_Door_01", "Manor_Windows_01", "Fence_01",
                                 "Gate_01", "Rocks_01", "Dummy_meter01", "Dummy_meter02", "Raven",
-                                "Raven_armature#Body"})
+                                "Raven_armature#Body", "Underwater_LakeBed_01", "Underwater_Stones_01",
+                                "Underwater_Land_sight01_01", "Abovewater_Manor_01", "Abovewater_Fence_01",
+                                "Abovewater_Forest_01", "Lantern_Glass_01", "Lantern_Glow_01"})
         EXPECT_NE(FindObject(scene, pszName), nullptr) << pszName;
     std::set<std::string> names;
     int nBillboards = 0, nUnderwater = 0;
@@ -267,6 +269,53 @@ TEST(SceneContent, RavenIsSkinnedToItsBones)
             ASSERT_NE(pBone, nullptr) << bone.name();
             EXPECT_GT(pBone->object().matrixframe_size(), 1) << bone.name();
         }
+
+        // Skinned at two keys, every vertex follows its bones elsewhere.
+        const auto boneWorld = [&](const std::string& name, int k)
+        {
+            const ScenePack::ObjectProperties& node = FindObject(scene, name)->object();
+            PackGen::Matrix m;
+            for (int i = 0; i < 16; ++i)
+                m[i] = node.matrixframe(k).matrix().values(i);
+            if (node.has_parentname())
+            {
+                const ScenePack::ObjectProperties& parent = FindObject(scene, node.parentname())->object();
+                PackGen::Matrix p;
+                for (int i = 0; i < 16; ++i)
+                    p[i] = parent.matrixframe(k).matrix().values(i);
+                m = PackGen::Multiply(m, p);
+            }
+            return m;
+        };
+        const auto skinned = [&](int k)
+        {
+            std::vector<Vec3> out;
+            for (int v = 0; v < mesh.numvertices(); ++v)
+            {
+                const char* p = mesh.vertices().data() + v * 48;
+                Vec3 position;
+                float weights[4];
+                uint8_t slots[4];
+                std::memcpy(&position, p, 12);
+                std::memcpy(weights, p + 12, 12);
+                std::memcpy(slots, p + 24, 4);
+                weights[3] = 1 - weights[0] - weights[1] - weights[2];
+                Vec3 sum{};
+                for (int i = 0; i < 4; ++i)
+                    if (slots[i] < mesh.bone_size() && weights[i] > 0)
+                    {
+                        const PackGen::Matrix m = boneWorld(mesh.bone(slots[i]).name(), k);
+                        ScenePack::Matrix record;
+                        PackGen::SetMatrix(record, m);
+                        sum = sum + Transform(position, record) * weights[i];
+                    }
+                out.push_back(sum);
+            }
+            return out;
+        };
+        const std::vector<Vec3> early = skinned(0), later = skinned(45);
+        for (size_t v = 0; v < early.size(); ++v)
+            EXPECT_GT(Length(later[v] - early[v]), 10) << v;
     }
 }
 

@@ -17,6 +17,19 @@ float Line(float fDistance, float fHalfWidth, float fTexel)
 {
     return TexGen::Clamp01((fHalfWidth + fTexel - std::fabs(fDistance)) / fTexel);
 }
+std::string Encode(const TexGen::Image& image, TexGen::DdsFormat format)
+{
+    TexGen::TDdsTexture dds;
+    dds.nWidth = image.Width(), dds.nHeight = image.Height();
+    dds.format = format;
+    dds.Faces.emplace_back();
+    const TexGen::Dxt::Format dxt =
+        format == TexGen::DdsFormat::Dxt5 ? TexGen::Dxt::Format::Dxt5 : TexGen::Dxt::Format::Dxt1;
+    for (const TexGen::Image& level : TexGen::MipChain(image, TexGen::MipKind::Colour))
+        dds.Faces[0].push_back(TexGen::Dxt::Compress(TexGen::Quantise(level), dxt));
+    const std::vector<uint8_t> bytes = TexGen::EncodeDds(dds);
+    return std::string(bytes.begin(), bytes.end());
+}
 } // namespace
 
 std::string MakeLitWindowDds()
@@ -44,13 +57,20 @@ std::string MakeLitWindowDds()
             colour.a = 1;
             return colour;
         });
-    TexGen::TDdsTexture dds;
-    dds.nWidth = kWidth, dds.nHeight = kHeight;
-    dds.format = TexGen::DdsFormat::Dxt1;
-    dds.Faces.emplace_back();
-    for (const TexGen::Image& level : TexGen::MipChain(image, TexGen::MipKind::Colour))
-        dds.Faces[0].push_back(TexGen::Dxt::Compress(TexGen::Quantise(level), TexGen::Dxt::Format::Dxt1));
-    const std::vector<uint8_t> bytes = TexGen::EncodeDds(dds);
-    return std::string(bytes.begin(), bytes.end());
+    return Encode(image, TexGen::DdsFormat::Dxt1);
+}
+
+std::string MakeGlowDds()
+{
+    TexGen::Image image(64, 64);
+    image.Fill(
+        [](float u, float v)
+        {
+            const float du = u - 0.5f, dv = v - 0.5f;
+            const float r = std::sqrt(du * du + dv * dv) * 2;
+            const float fAlpha = TexGen::Clamp01(1 - r) * TexGen::Clamp01(1 - r);
+            return TexGen::TColour{1.0f, 0.8f, 0.5f, fAlpha};
+        });
+    return Encode(image, TexGen::DdsFormat::Dxt5);
 }
 } // namespace SceneGen
