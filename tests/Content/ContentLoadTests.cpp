@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "ContentFrame.h"
 #include "Engine/Graphics/Effects/Map.h"
@@ -13,6 +14,7 @@
 #include "Engine/Scene/Scene.h"
 #include "Engine/Utils/DiskStorage.h"
 #include "Engine/Utils/MetaStorage.h"
+#include "Engine/Utils/ResourceStorage.h"
 #include "Engine/Utils/TuningControl.h"
 #include "Graphics/Effects/EffectManager.h"
 #include "Graphics/SuiteDevice.h"
@@ -59,6 +61,26 @@ protected:
 
     Storage::CDiskStorage m_Folder;
 };
+
+// The program's resources hold the packs and textures under the names the
+// scene application opens, the same bytes as the build's files.
+TEST(ContentResources, PacksAndTexturesOpenByNameFromTheResources)
+{
+    Storage::CResourceStorage resources;
+    for (const char* pszName : {"AshgroveHall.SSS", "Skybox.sss", "Raven.SSS", "Environment.dds", "fog_map.png"})
+    {
+        SCOPED_TRACE(pszName);
+        Storage::IStorageFile* pFile = resources.OpenFile(pszName);
+        ASSERT_NE(pFile, nullptr);
+        const std::string folder = std::string(pszName).find(".SSS") != std::string::npos ||
+                                           std::string(pszName).find(".sss") != std::string::npos
+                                       ? ContentFolder()
+                                       : std::getenv("ASHGROVE_TEXTURES");
+        std::ifstream in(folder + "\\" + pszName, std::ios::binary | std::ios::ate);
+        EXPECT_EQ(int64_t(pFile->GetSize()), int64_t(in.tellg()));
+        resources.CloseFile(pFile);
+    }
+}
 
 TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
 {
