@@ -6,6 +6,7 @@
 #include "Scene/GeomObject.h"
 #include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Utils/TuningControl.h"
+#include <nlohmann/json.hpp>
 #include "Graphics/Effects/Technique.h"
 #include "Scene/Geometry/Mesh.h"
 
@@ -86,6 +87,32 @@ void PrepareSky(Scene& sky, TuningControl& tuning)
         material.RebuildEffect();
         if (Technique* pTechnique = material.GetTechnique())
             pTechnique->ApplyTuning(tuning, "Materials.Skybox.");
+    }
+}
+
+void PrepareMultiMaterials(Scene& scene)
+{
+    constexpr int kDiffuse2 = 1, kAlpha = 5;
+    for (int i = 0; i < scene.GetMaterialCount(); ++i)
+    {
+        Material& material = *scene.GetMaterial(i);
+        if (!material.IsMapEnabled(kDiffuse2))
+            continue;
+        const nlohmann::json& metadata = material.GetMetadata();
+        const bool bVertexColour = metadata.is_object() && metadata.value("mixShaderMode", "") == "VERTEXCOLOR_FACTOR";
+        if (material.GetEffectName().find("MultiMaterial") == std::string::npos)
+        {
+            if (material.IsMapEnabled(kAlpha))
+                material.SetEffectName("MultiMaterial.*");
+            else if (bVertexColour)
+                material.SetEffectName("MultiMaterial_VertexColor.*");
+            else if (material.GetEffectName().find("VertexColor") == std::string::npos)
+                material.SetEffectName("MultiMaterial_NormalZMask.*");
+        }
+        material.RebuildEffect();
+        const float ramp[4] = {0, 1, 1, 1};
+        if (Technique* pTechnique = material.GetTechnique())
+            pTechnique->SetVector("ColorRamp", ramp);
     }
 }
 

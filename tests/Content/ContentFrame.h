@@ -17,6 +17,9 @@ constexpr D3DCOLOR kFogColour = 0xFF1C2028;
 // What the scene set-up does to the sky's materials: the "Skybox" effect,
 // the faces clamped, tuned from "Materials.Skybox." of the tree.
 void PrepareSky(Scene& sky, TuningControl& tuning);
+// What it does to the materials with a Diffuse2 map: the multi-material
+// effect its rules choose, the colour ramp at its defaults (0 to 1).
+void PrepareMultiMaterials(Scene& scene);
 // The sky scene (may be null) and then the main scene through the main
 // scene's current camera, between BeginScene and EndScene.
 void Draw(IDirect3DDevice9* pDevice, Scene& main, Scene* pSky);

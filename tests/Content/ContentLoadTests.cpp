@@ -93,6 +93,7 @@ TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
         scene.Load(pszPack, nullptr);
         ExpectCleanLoad(log);
         ASSERT_GT(scene.GetMaterialCount(), 0);
+        ContentFrame::PrepareMultiMaterials(scene);
         for (int i = 0; i < scene.GetMaterialCount(); ++i)
         {
             Material& material = *scene.GetMaterial(i);
@@ -102,6 +103,21 @@ TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
             Map* pDiffuse = material.GetMap(0);
             ASSERT_NE(pDiffuse, nullptr);
             EXPECT_NE(pDiffuse->GetTexture(), nullptr);
+        }
+        if (std::string(pszPack) == "AshgroveHall.SSS")
+        {
+            // One material per multi-material rule.
+            const std::pair<const char*, const char*> rules[] = {
+                {"Ground Grass", "AH.MultiMaterial_NormalZMask"},
+                {"Underwater Mud", "AH.MultiMaterial"},
+                {"Path Gravel", "AH.MultiMaterial_VertexColor"},
+                {"Water Lake", "AH.Basic_DB"},
+            };
+            for (const auto& [pszMaterial, pszEffect] : rules)
+            {
+                ASSERT_NE(scene.FindMaterial(pszMaterial), nullptr) << pszMaterial;
+                EXPECT_EQ(scene.FindMaterial(pszMaterial)->GetBinding().GetName(), pszEffect) << pszMaterial;
+            }
         }
     }
 }
@@ -121,6 +137,7 @@ TEST_F(ContentLoad, FirstFramesFromPathCamerasMatchTheirReferences)
         EXPECT_EQ(sky.GetMaterial(i)->GetBinding().GetName(), "AH.Skybox");
     Scene scene(m_pDevice);
     scene.Load("AshgroveHall.SSS", nullptr);
+    ContentFrame::PrepareMultiMaterials(scene);
     for (const char* pszCamera : {"Camera_01_01", "Camera_03_01", "Camera_05_02", "Camera_06_01"})
     {
         SCOPED_TRACE(pszCamera);

@@ -14,6 +14,8 @@ namespace
 {
 constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kSeed = 47;
+// Position, normal, diffuse colour and one coordinate set.
+constexpr uint32_t kFvfColourTex1 = 0x152;
 
 TMaterial Textured(const std::string& name, const std::string& image, TColor diffuse = {})
 {
@@ -26,8 +28,21 @@ TMaterial Textured(const std::string& name, const std::string& image, TColor dif
 
 void AddMaterials(CPackBuilder& pack)
 {
-    pack.AddMaterial(Textured("Ground Grass", "Grass.dds", {0.8f, 0.85f, 0.8f, 1}));
-    pack.AddMaterial(Textured("Underwater Mud", "Stone.dds", {0.45f, 0.42f, 0.35f, 1}));
+    // The multi-materials, one per rule of the set-up: grass turning to
+    // stone on steep ground (plain Diffuse2), the lake bed's mud and weed
+    // by an alpha mask, and the gravel path fraying into the grass by its
+    // vertex colour.
+    TMaterial ground = Textured("Ground Grass", "Grass.dds", {0.8f, 0.85f, 0.8f, 1});
+    ground.maps.push_back({"Diffuse2", "Stone.dds", 0});
+    pack.AddMaterial(ground);
+    TMaterial bed = Textured("Underwater Mud", "Stone.dds", {0.45f, 0.42f, 0.35f, 1});
+    bed.maps.push_back({"Diffuse2", "Grass.dds", 0});
+    bed.maps.push_back({"Alpha", "Leaves.dds", 0});
+    pack.AddMaterial(bed);
+    TMaterial path = Textured("Path Gravel", "Stone.dds", {0.7f, 0.68f, 0.62f, 1});
+    path.maps.push_back({"Diffuse2", "Grass.dds", 0});
+    path.metadata = "{\"mixShaderMode\": \"VERTEXCOLOR_FACTOR\"}";
+    pack.AddMaterial(path);
     TMaterial water = Textured("Water Lake", "Water_diffuse.dds");
     water.maps.push_back({"Bump", "Water_bump.dds", 0});
     pack.AddMaterial(water);
@@ -280,6 +295,32 @@ void AddFence(CPackBuilder& pack)
     MapPlanar(gate, 100);
     MapPlanar(pillars, 200);
     pack.AddObject("Fence_01", {{"Iron Fence", std::move(iron)}});
+
+    // The path from the gate to the porch, its edges fading into the grass
+    // through the vertex colour's alpha.
+    Geometry path;
+    constexpr uint32_t kAcross = 4, kAlong = 16;
+    const float y0 = kY - 200, y1 = kManorY - 1080, fHalf = 160;
+    for (uint32_t j = 0; j <= kAlong; ++j)
+        for (uint32_t i = 0; i <= kAcross; ++i)
+        {
+            const float x = -fHalf + 2 * fHalf * float(i) / kAcross, y = y0 + (y1 - y0) * float(j) / kAlong;
+            PackGen::Vertex v;
+            v.position = {x, y, GroundHeight(x, y) + 4};
+            v.normal = {0, 0, 1};
+            v.u = x / 150, v.v = -y / 150;
+            const uint32_t nAlpha = (i == 0 || i == kAcross) ? 0 : 255;
+            v.colour = (nAlpha << 24) | 0xFFFFFF;
+            path.vertices.push_back(v);
+        }
+    for (uint32_t j = 0; j < kAlong; ++j)
+        for (uint32_t i = 0; i < kAcross; ++i)
+        {
+            const auto at = [&](uint32_t a, uint32_t b) { return static_cast<uint16_t>(b * (kAcross + 1) + a); };
+            path.indices.insert(path.indices.end(), {at(i, j), at(i, j + 1), at(i + 1, j)});
+            path.indices.insert(path.indices.end(), {at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)});
+        }
+    pack.AddObject("Ground_Path_01", {{"Path Gravel", std::move(path)}}, PackGen::Identity(), kFvfColourTex1);
     pack.AddObject("Gate_01", {{"Iron Fence", std::move(gate)}, {"Stone Wall", std::move(pillars)}});
 }
 
@@ -425,11 +466,18 @@ void AddSun(CPackBuilder& pack)
     const auto moon = TexGen::MoonDirection();
     const Vec3 z{moon[0], moon[1], moon[2]};
     const Vec3 x = Normalized(Cross({0, 0, 1}, z)), y = Cross(z, x);
-    const Matrix m = {x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0, 0, 0, 20000, 1};
+    // Far off along the moon, in reach: the meta effects light every light
+    // as a point light.
+    constexpr float kFar = 2000000;
+    const Matrix m = {x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0, z.x * kFar, z.y * kFar, z.z * kFar, 1};
     ScenePack::Light& light = *pack.Pack().add_light();
     light.mutable_object()->set_name("Sun");
     PackGen::SetStaticKey(*light.mutable_object(), m);
     light.set_type(ScenePack::Light::DIRECTIONAL);
+    light.set_range(4 * kFar);
+    light.set_attenconst(1);
+    light.set_attenlinear(0);
+    light.set_attenquad(0);
     PackGen::SetColor(*light.mutable_diffuse(), 0.55f, 0.6f, 0.75f, 1);
     PackGen::SetColor(*light.mutable_specular(), 0.3f, 0.3f, 0.35f, 1);
     PackGen::SetColor(*light.mutable_ambient(), 0, 0, 0, 1);
