@@ -17,6 +17,7 @@
 #include "Engine/Utils/ResourceStorage.h"
 #include "Engine/Utils/TuningControl.h"
 #include "Graphics/Effects/EffectManager.h"
+#include "Graphics/Effects/Technique.h"
 #include "Graphics/SuiteDevice.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
@@ -118,6 +119,25 @@ TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
                 ASSERT_NE(scene.FindMaterial(pszMaterial), nullptr) << pszMaterial;
                 EXPECT_EQ(scene.FindMaterial(pszMaterial)->GetBinding().GetName(), pszEffect) << pszMaterial;
             }
+            // The water's own effects, by the names the set-up gives them.
+            const std::pair<const char*, const char*> water[] = {
+                {"Water Shadow", "WaterSpecular"},
+                {"Water Lake", "WaterFog"},
+            };
+            const LogCapture effectLog;
+            for (const auto& [pszMaterial, pszName] : water)
+            {
+                Material& material = *scene.FindMaterial(pszMaterial);
+                material.SetEffectName(pszName);
+                material.RebuildEffect();
+                EXPECT_EQ(material.GetBinding().GetName(), std::string("AH.") + pszName);
+                ASSERT_NE(material.GetTechnique(), nullptr) << pszName;
+            }
+            for (const char* pszVariable :
+                 {"FogParams2", "FogParams3", "Wave1Params", "Wave2Params", "SceneSizeFog", "FogMap"})
+                EXPECT_NE(scene.FindMaterial("Water Lake")->GetTechnique()->GetVariable(pszVariable), nullptr)
+                    << pszVariable;
+            ExpectCleanLoad(effectLog);
         }
     }
 }

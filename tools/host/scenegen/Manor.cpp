@@ -46,7 +46,9 @@ void AddMaterials(CPackBuilder& pack)
     TMaterial water = Textured("Water Lake", "Water_diffuse.dds");
     water.maps.push_back({"Bump", "Water_bump.dds", 0});
     pack.AddMaterial(water);
-    pack.AddMaterial(Textured("Water Shadow", "Water_diffuse.dds"));
+    TMaterial shadow = Textured("Water Shadow", "Water_diffuse.dds");
+    shadow.nAlphaRef = 1; // the glint is cut where it has no strength
+    pack.AddMaterial(shadow);
     pack.AddMaterial(Textured("Stone Wall", "Stone.dds"));
     pack.AddMaterial(Textured("Brick Wall", "Brick.dds"));
     pack.AddMaterial(Textured("Slate Roof", "Slate.dds"));
