@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,17 +14,7 @@
 #include "Graphics/Effects/EffectManager.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/TestDevice.h"
-
-namespace
-{
-double FileMB(const std::string& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
-        return 0.0;
-    return double((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow) / (1024.0 * 1024.0);
-}
-} // namespace
+#include "Support/TestPaths.h"
 
 TEST(ContentBenchmark, EachPackLoadTimeAgainstItsSize)
 {
@@ -41,7 +30,7 @@ TEST(ContentBenchmark, EachPackLoadTimeAgainstItsSize)
     std::printf("content benchmark: pack, size, load time (best of 3), rate\n");
     for (const char* pszPack : {"Raven.SSS", "Skybox.sss", "AshgroveHall.SSS"})
     {
-        const double fMB = FileMB(folder + "\\" + pszPack);
+        const double fMB = TestPaths::FileMB(folder + "\\" + pszPack);
         double fBest = 1e9;
         for (int nRun = 0; nRun < 3; ++nRun)
         {

@@ -211,7 +211,14 @@ TEST_F(MaterialSet, MetaEffectsCompileAndValidateForEverySwitchSet)
     EXPECT_EQ(headers["AH.Basic_DBEA"],
               (std::vector<std::string>{"Bump", "Diffuse", "Environment", "EnvironmentAlpha"}));
     EXPECT_EQ(headers["AH.MatDiffMix_DL"], (std::vector<std::string>{"Diffuse", "Light"}));
-    EXPECT_EQ(headers.size(), 9u);
+    // The scene's own effects, chosen by name.
+    EXPECT_EQ(headers["AH.Skybox"], (std::vector<std::string>{"Diffuse"}));
+    EXPECT_EQ(headers["AH.MultiMaterial"], (std::vector<std::string>{"Alpha", "Diffuse", "Diffuse2"}));
+    EXPECT_EQ(headers["AH.MultiMaterial_VertexColor"], (std::vector<std::string>{"Diffuse", "Diffuse2"}));
+    EXPECT_EQ(headers["AH.MultiMaterial_NormalZMask"], (std::vector<std::string>{"Diffuse", "Diffuse2"}));
+    EXPECT_EQ(headers["AH.WaterSpecular"], (std::vector<std::string>{"Diffuse"}));
+    EXPECT_EQ(headers["AH.WaterFog"], (std::vector<std::string>{"Bump", "Diffuse"}));
+    EXPECT_EQ(headers.size(), 15u);
 }
 
 TEST_F(MaterialSet, DiffuseIsTheTexelTimesAmbientAndLight)
