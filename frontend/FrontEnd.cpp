@@ -7,6 +7,7 @@
 
 #include "Engine/Utils/CheckHResult.h"
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/OSUtils.h"
 #include "Launcher.h"
 #include "PreviewWnd.h"
 #include "SettingsDlg.h"
@@ -83,8 +84,7 @@ void ChangeScreensaverPassword()
         g_Log.Printf("ChangeScreensaverPassword: \"%s\" cannot be loaded\n", path.c_str());
         return;
     }
-    const auto pChangePassword =
-        reinterpret_cast<PwdChangePasswordFunc>(reinterpret_cast<void*>(GetProcAddress(hMpr, "PwdChangePasswordA")));
+    const auto pChangePassword = FindSystemFunction<PwdChangePasswordFunc>(hMpr, "PwdChangePasswordA");
     if (pChangePassword)
         pChangePassword("SCRSAVE", nullptr, 0, 0);
     FreeLibrary(hMpr);

@@ -3,6 +3,7 @@
 // latter, and a program should not fail to start for either.
 
 #include "D3DApplication/D3DAppServices.h"
+#include "Engine/Utils/OSUtils.h"
 
 #include <powrprof.h>
 
@@ -14,12 +15,6 @@ using GetCurrentPowerPoliciesFn = BOOLEAN(WINAPI*)(PGLOBAL_POWER_POLICY, PPOWER_
 using SetSuspendStateFn = BOOLEAN(WINAPI*)(BOOLEAN, BOOLEAN, BOOLEAN);
 using RegisterPowerSettingNotificationFn = HPOWERNOTIFY(WINAPI*)(HANDLE, LPCGUID, DWORD);
 using UnregisterPowerSettingNotificationFn = BOOL(WINAPI*)(HPOWERNOTIFY);
-
-template <typename Function>
-Function Find(HMODULE hModule, const char* pszName)
-{
-    return hModule ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(hModule, pszName))) : nullptr;
-}
 
 // powrprof.dll of the system folder, loaded on first use and kept.
 HMODULE PowerLibrary()
@@ -49,7 +44,7 @@ public:
     }
     bool GetCurrentPowerPolicies(GLOBAL_POWER_POLICY& global, POWER_POLICY& policy, DWORD& dwError) override
     {
-        const auto pfnGet = Find<GetCurrentPowerPoliciesFn>(PowerLibrary(), "GetCurrentPowerPolicies");
+        const auto pfnGet = FindSystemFunction<GetCurrentPowerPoliciesFn>(PowerLibrary(), "GetCurrentPowerPolicies");
         if (!pfnGet)
         {
             dwError = ERROR_PROC_NOT_FOUND;
@@ -74,7 +69,7 @@ public:
     bool SetSuspendState(DWORD& dwError) override
     {
         ++m_Counts.nSuspend;
-        const auto pfnSuspend = Find<SetSuspendStateFn>(PowerLibrary(), "SetSuspendState");
+        const auto pfnSuspend = FindSystemFunction<SetSuspendStateFn>(PowerLibrary(), "SetSuspendState");
         if (!pfnSuspend)
         {
             dwError = ERROR_PROC_NOT_FOUND;
@@ -100,14 +95,14 @@ public:
     }
     HPOWERNOTIFY RegisterMonitorPowerNotification(HWND hWnd) override
     {
-        const auto pfnRegister = Find<RegisterPowerSettingNotificationFn>(GetModuleHandleA("user32.dll"),
-                                                                          "RegisterPowerSettingNotification");
+        const auto pfnRegister = FindSystemFunction<RegisterPowerSettingNotificationFn>(
+            GetModuleHandleA("user32.dll"), "RegisterPowerSettingNotification");
         return pfnRegister ? pfnRegister(hWnd, &GUID_MONITOR_POWER_ON, DEVICE_NOTIFY_WINDOW_HANDLE) : nullptr;
     }
     void UnregisterPowerNotification(HPOWERNOTIFY hNotify) override
     {
-        const auto pfnUnregister = Find<UnregisterPowerSettingNotificationFn>(GetModuleHandleA("user32.dll"),
-                                                                              "UnregisterPowerSettingNotification");
+        const auto pfnUnregister = FindSystemFunction<UnregisterPowerSettingNotificationFn>(
+            GetModuleHandleA("user32.dll"), "UnregisterPowerSettingNotification");
         if (pfnUnregister && hNotify)
             pfnUnregister(hNotify);
     }

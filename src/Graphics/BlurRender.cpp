@@ -2,7 +2,7 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"
-#include "Graphics/RenderToTexture.h"
+#include "Engine/Graphics/RenderToTexture.h"
 
 #include <cmath>
 #include <cstdlib>

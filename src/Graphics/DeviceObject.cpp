@@ -1,4 +1,4 @@
-#include "Graphics/DeviceObject.h"
+#include "Engine/Graphics/DeviceObject.h"
 
 #include "Engine/Graphics/DeviceStateCache.h"
 

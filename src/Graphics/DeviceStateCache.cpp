@@ -6,7 +6,7 @@
 
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Graphics/DXErrorString.h"
-#include "Graphics/DeviceObject.h"
+#include "Engine/Graphics/DeviceObject.h"
 #include "Engine/Utils/Log.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "Graphics/DeviceStateDump.h"
+#include "Engine/Graphics/DeviceStateDump.h"
 
 #include <d3dx9.h>
 

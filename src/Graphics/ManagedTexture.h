@@ -9,7 +9,7 @@
 #include <d3d9.h>
 
 #include "Engine/Utils/RefCounter.h"
-#include "Graphics/DeviceObject.h"
+#include "Engine/Graphics/DeviceObject.h"
 
 class CManagedTexture : public CDeviceObject, public RefCounter
 {

@@ -1,4 +1,4 @@
-#include "Graphics/RenderToTexture.h"
+#include "Engine/Graphics/RenderToTexture.h"
 
 #include "Engine/Graphics/DXErrorString.h"
 #include "Engine/Graphics/DeviceStateCache.h"
@@ -221,9 +221,13 @@ HRESULT CRenderToTexture::CreateDepthBuffer(UINT nWidth, UINT nHeight, D3DFORMAT
     m_DepthFormat = format;
     for (IDirect3DSurface9* pCached : DepthCache())
     {
+        // A surface kept from an earlier device cannot serve this one.
+        IDirect3DDevice9* pOwner = nullptr;
+        if (SUCCEEDED(pCached->GetDevice(&pOwner)) && pOwner)
+            pOwner->Release();
         D3DSURFACE_DESC desc = {};
-        if (SUCCEEDED(pCached->GetDesc(&desc)) && desc.Width == nWidth && desc.Height == nHeight &&
-            desc.Format == format)
+        if (pOwner == m_pDevice && SUCCEEDED(pCached->GetDesc(&desc)) && desc.Width == nWidth &&
+            desc.Height == nHeight && desc.Format == format)
         {
             g_Log.Printf("found in cache\n");
             pCached->AddRef();
@@ -299,7 +303,11 @@ HRESULT CRenderToTexture::Begin(bool bClear)
     {
         hr = m_pDevice->SetDepthStencilSurface(m_bUseDepthBuffer ? m_pDepthSurface : nullptr);
         if (FAILED(hr))
+        {
+            // Setting a target resets the viewport to the whole target.
             m_pDevice->SetRenderTarget(0, m_pSavedRenderTarget);
+            m_pDevice->SetViewport(&m_SavedViewport);
+        }
     }
     ReleaseAndClear(pLevel);
     if (FAILED(hr))

@@ -1,4 +1,4 @@
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -234,6 +234,26 @@ void GeomObject::SetDumpRenderInfo(bool bDump)
 {
     for (const RefPtr<Mesh>& pMesh : m_Meshes)
         pMesh->SetDumpRenderInfo(bDump);
+}
+
+void GeomObject::SetSkinned(bool bOn)
+{
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+        pMesh->SetSkinning(bOn);
+}
+
+bool GeomObject::IsSkinned() const
+{
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+        if (!pMesh->IsSkinningEnabled())
+            return false;
+    return true;
+}
+
+void GeomObject::SortTrianglesByDistance(const D3DXVECTOR3& point, bool bFarFirst)
+{
+    for (const RefPtr<Mesh>& pMesh : m_Meshes)
+        pMesh->SortTriangles(point, GetWorldMatrix(), bFarFirst);
 }
 
 void GeomObject::RemoveMesh(Mesh* pMesh)

@@ -1,7 +1,7 @@
 // The geometry object as a render-queue entry: its parts, their keys, and
 // drawing one part with the object's states, lights and debug overlay.
 
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -30,29 +30,6 @@ DWORD FloatBits(float f)
 bool HasDeviceSlot(const Light& light)
 {
     return light.GetSlot() >= 0 && light.GetSlot() < int(CDeviceStateCache::kLightCount);
-}
-
-// Draws the mesh's triangles from its shared buffers under the states as
-// they stand: the stand-in until meshes draw their material's passes.
-void RenderMesh(IDirect3DDevice9* pDevice, Mesh& mesh)
-{
-    const auto& pVertices = mesh.GetVertexBuffer();
-    const auto& pIndices = mesh.GetIndexBuffer();
-    if (!pDevice || !pVertices || !pIndices || mesh.GetTriangleCount() == 0)
-        return;
-    pVertices->Update();
-    pIndices->Update();
-    IDirect3DVertexBuffer9* pVertexBuffer = pVertices->GetBuffer();
-    IDirect3DIndexBuffer9* pIndexBuffer = pIndices->GetBuffer();
-    if (!pVertexBuffer || !pIndexBuffer)
-        return;
-    pDevice->SetFVF(mesh.GetFVF());
-    pDevice->SetStreamSource(0, pVertexBuffer, pVertices->GetOffset(), mesh.GetStride());
-    pDevice->SetIndices(pIndexBuffer);
-    pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, mesh.GetVertexCount(),
-                                  pIndices->GetOffset() / sizeof(uint16_t), mesh.GetTriangleCount());
-    Mesh::AddDrawCall();
-    Mesh::AddTrianglesDrawn(mesh.GetTriangleCount());
 }
 } // namespace
 
@@ -173,7 +150,7 @@ void GeomObject::DrawPart(IDirect3DDevice9* pDevice, unsigned nMeshIndex)
     ApplyRenderStateOverrides(cache);
     std::vector<Light*> switchedOff;
     CullLights(switchedOff);
-    RenderMesh(pDevice, mesh);
+    mesh.Render(pDevice);
     if (m_nDebugFlags)
         DrawDebug(nMeshIndex);
     for (Light* pLight : switchedOff)
@@ -259,6 +236,8 @@ void GeomObject::CullLights(std::vector<Light*>& switchedOff)
 void GeomObject::DrawDebug(unsigned nPartIndex)
 {
     CDebugInfo& overlay = CDebugInfo::GetInstance();
+    if ((m_nDebugFlags & kDebugWireframe) && nPartIndex < m_Meshes.size())
+        m_Meshes[nPartIndex]->DrawWireframe();
     const D3DXVECTOR3 position(m_WorldMatrix._41, m_WorldMatrix._42, m_WorldMatrix._43);
     if (m_nDebugFlags & kDebugAxes)
     {

@@ -5,7 +5,7 @@
 
 #include "Engine/Scene/Camera.h"
 #include "Engine/Utils/Log.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Engine/Scene/Camera.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/NamePattern.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/Light.h"
 #include "Scene/LightList.h"
 #include "Scene/OccluderSet.h"

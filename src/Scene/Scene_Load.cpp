@@ -9,7 +9,7 @@
 #include "Engine/Utils/DiskStorage.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/MetaStorage.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/Light.h"
 #include "Scene/ScenePackMaterial.h"
 #include "Scene/ScenePackParse.h"

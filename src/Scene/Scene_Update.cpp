@@ -6,7 +6,7 @@
 
 #include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Scene/Camera.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/Light.h"
 #include "Scene/LightList.h"
 #include "Scene/NoiseModifierCamera.h"

@@ -1,6 +1,7 @@
 #include "Sound/BassLibrary.h"
 
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/OSUtils.h"
 
 namespace Bass
 {
@@ -9,7 +10,7 @@ namespace
 template <class TFunction>
 bool Find(HMODULE hModule, const char* pszName, TFunction& pFunction)
 {
-    pFunction = reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(hModule, pszName)));
+    pFunction = FindSystemFunction<TFunction>(hModule, pszName);
     return pFunction != nullptr;
 }
 } // namespace

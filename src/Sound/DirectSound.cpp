@@ -256,3 +256,8 @@ IDirectSound3DListener8* GetDirectSoundListener()
 {
     return Device().pListener.Get();
 }
+
+void UseDirectSound(IDirectSound8* pDS)
+{
+    Device().pDS = pDS;
+}

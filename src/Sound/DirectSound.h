@@ -40,6 +40,9 @@ void ReleaseDirectSound();
 // Null until InitDirectSound made them.
 IDirectSound8* GetDirectSound();
 IDirectSound3DListener8* GetDirectSoundListener();
+// Holds pDS as the process's device from now on, in place of the one before
+// (tests give fakes); primary buffer and listener stay.
+void UseDirectSound(IDirectSound8* pDS);
 
 #define g_pDS (::GetDirectSound())
 #define g_pDSListener (::GetDirectSoundListener())

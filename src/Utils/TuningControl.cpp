@@ -556,6 +556,11 @@ void TuningControl::Bind(const std::string& name1, const std::string& name2, con
     AddBinding(CBinding<5>{{name1, name2, name3, name4, name5}, callback});
 }
 
+size_t TuningControl::GetBindingCount(const std::string& name) const
+{
+    return std::apply([&name](const auto&... tables) { return (tables.count(name) + ...); }, m_Bindings);
+}
+
 void TuningControl::NotifyChanged(float fValue, const std::string& name)
 {
     if (m_pChangeHandler)

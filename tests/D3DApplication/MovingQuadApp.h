@@ -4,7 +4,7 @@
 // scene exists. The quad's vertices live in a default-pool buffer and its
 // colour in a device state, so both must come back after a device reset.
 
-#include "Graphics/DeviceObject.h"
+#include "Engine/Graphics/DeviceObject.h"
 #include "D3DApplication/d3dapp.h"
 
 #include <cstdint>

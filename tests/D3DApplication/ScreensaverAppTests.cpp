@@ -13,6 +13,7 @@
 #include "frontend/KeySnapshot.h"
 
 #include <fstream>
+#include <iterator>
 #include <random>
 
 CLocalization& GetLocalization()
@@ -408,6 +409,36 @@ TEST_F(ScreensaverSettingsTest, StartUpOpensTheLogUnlessDisabledAndWritesTheHead
             EXPECT_EQ(std::string(pszDisable) != "1", bExists);
         }
     }
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ScreensaverSettingsTest, TheWallpaperKeepsALogOfItsOwn)
+{
+    const std::string folder = TestPaths::FreshFolder("WallpaperLogs");
+    m_Maker.SetText("DisableLogging", "");
+    m_Maker.SetText("LogsRootDir", folder);
+    {
+        ScreensaverProbe wallpaper("/w");
+        ASSERT_EQ(S_OK, wallpaper.StartUp());
+        g_Log.Close();
+    }
+    const std::string wallpaperLog = ReadText(folder + "\\Simple Wallpaper.log");
+    EXPECT_NE(std::string::npos, wallpaperLog.find("Architecture: x64")) << wallpaperLog;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((folder + "\\Simple.log").c_str()));
+
+    // A screensaver starting while the wallpaper runs leaves its log alone.
+    {
+        ScreensaverProbe screensaver;
+        ASSERT_EQ(S_OK, screensaver.StartUp());
+        g_Log.Close();
+    }
+    EXPECT_EQ(wallpaperLog, ReadText(folder + "\\Simple Wallpaper.log"));
+    EXPECT_NE(std::string::npos, ReadText(folder + "\\Simple.log").find("Architecture: x64"));
 }
 
 TEST_F(ScreensaverSettingsTest, ShowNoResAnywhereShowsItsBoxAndTakesNoMutex)

@@ -13,7 +13,7 @@
 #include "Engine/Utils/ComPtr.h"
 #include "Graphics/BlurRender.h"
 #include "Graphics/ManagedTexture.h"
-#include "Graphics/RenderToTexture.h"
+#include "Engine/Graphics/RenderToTexture.h"
 #include "Graphics/SuiteDevice.h"
 #include "Graphics/TextureMixer.h"
 #include "Support/LogCapture.h"

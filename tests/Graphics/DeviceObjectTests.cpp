@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/DeviceObject.h"
+#include "Engine/Graphics/DeviceObject.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"

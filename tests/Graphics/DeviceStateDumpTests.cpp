@@ -16,7 +16,7 @@
 
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Graphics/DeviceStateCache.h"
-#include "Graphics/DeviceStateDump.h"
+#include "Engine/Graphics/DeviceStateDump.h"
 #include "Support/TestPaths.h"
 #include "SuiteDevice.h"
 

@@ -12,7 +12,7 @@
 
 #include "EffectTestSupport.h"
 #include "Engine/Utils/ResourceStorage.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
 #include "Engine/Utils/DiskStorage.h"
@@ -182,5 +182,37 @@ TEST(EffectManager, LoadEffectFileReadsWithoutListing)
     const EffectPtr pMissing = manager.LoadEffectFile("Missing.xml");
     ASSERT_NE(pMissing, nullptr);
     EXPECT_EQ(pMissing->GetTechniqueCount(), 0);
+}
+
+TEST(EffectManager, LoadEffectFileHandsBackTheLoadersMessagesWhenAsked)
+{
+    MemoryStorage storage;
+    storage.files["Odd.xml"] = "<Effect><Name>Odd</Name><Technique><Pass>"
+                               "<RenderState State='NoSuchState' Value='1'/></Pass></Technique></Effect>";
+    EffectManager manager(storage);
+    LogCapture log;
+    std::string messages;
+    const EffectPtr pEffect = manager.LoadEffectFile("Odd.xml", &messages);
+    ASSERT_NE(pEffect, nullptr);
+    EXPECT_NE(messages.find("NoSuchState"), std::string::npos) << messages;
+    EXPECT_EQ(messages.back(), '\n');
+    EXPECT_FALSE(log.Contains("NoSuchState")) << "handed back, not logged";
+    manager.LoadEffectFile("Odd.xml");
+    EXPECT_TRUE(log.Contains("NoSuchState"));
+}
+
+TEST(EffectManager, TheWaterDepthEffectOfTheSetComesFirst)
+{
+    MemoryStorage storage;
+    for (const char* pszName : {"WaterDepth", "AH.WaterDepth"})
+        storage.files[std::string(pszName) + ".xml"] =
+            std::string("<Effect><Name>") + pszName + "</Name><Condition><Texture>Depth</Texture></Condition></Effect>";
+    EffectManager manager(storage);
+    ASSERT_NE(manager.FindWaterDepthEffect(), nullptr);
+    EXPECT_EQ(manager.FindWaterDepthEffect()->GetName(), "WaterDepth");
+    manager.SetMaterialSetName("AH");
+    EXPECT_EQ(manager.FindWaterDepthEffect()->GetName(), "AH.WaterDepth");
+    manager.SetMaterialSetName("Other");
+    EXPECT_EQ(manager.FindWaterDepthEffect()->GetName(), "WaterDepth");
 }
 } // namespace

@@ -14,7 +14,7 @@
 
 #include "EffectTestSupport.h"
 #include "Engine/Utils/Format.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/RecordingDevice.h"

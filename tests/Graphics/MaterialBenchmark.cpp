@@ -13,7 +13,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/MetaStorage.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "Engine/Graphics/Effects/Material.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/LogCapture.h"

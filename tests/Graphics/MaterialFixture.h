@@ -7,7 +7,7 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/MetaStorage.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestPaths.h"
 #include "Engine/Utils/DiskStorage.h"

@@ -19,7 +19,7 @@
 #include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Graphics/Effects/ShaderLightList.h"
 #include "Engine/Utils/MetaStorage.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "Engine/Graphics/Effects/Material.h"
 #include "Graphics/Effects/NormalizationCubeMap.h"
 #include "Support/LogCapture.h"

@@ -8,7 +8,7 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/MetaStorage.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "MaterialQuads.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/RecordingDevice.h"

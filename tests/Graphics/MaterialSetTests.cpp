@@ -11,7 +11,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/MetaStorage.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "MaterialQuads.h"
 #include "SuiteDevice.h"
 #include "Support/LogCapture.h"
@@ -218,7 +218,11 @@ TEST_F(MaterialSet, MetaEffectsCompileAndValidateForEverySwitchSet)
     EXPECT_EQ(headers["AH.MultiMaterial_NormalZMask"], (std::vector<std::string>{"Diffuse", "Diffuse2"}));
     EXPECT_EQ(headers["AH.WaterSpecular"], (std::vector<std::string>{"Diffuse"}));
     EXPECT_EQ(headers["AH.WaterFog"], (std::vector<std::string>{"Bump", "Diffuse"}));
-    EXPECT_EQ(headers.size(), 15u);
+    // The water's effects keep materials away by conditions none has.
+    EXPECT_EQ(headers["WaterSurface"], (std::vector<std::string>{"WaterSurface"}));
+    EXPECT_EQ(headers["WaterDepth"], (std::vector<std::string>{"Depth"}));
+    EXPECT_EQ(headers["AH.WaterDepth"], (std::vector<std::string>{"Depth"}));
+    EXPECT_EQ(headers.size(), 18u);
 }
 
 TEST_F(MaterialSet, DiffuseIsTheTexelTimesAmbientAndLight)

@@ -16,7 +16,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Utils/TuningControl.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "Engine/Graphics/Effects/Material.h"
 #include "Graphics/Effects/TextureLoading.h"
 #include "Scene/ScenePackMaterial.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "EffectTestSupport.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "Support/LogCapture.h"
 #include "Engine/Utils/DiskStorage.h"
 

@@ -6,10 +6,15 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Graphics/ManagedTexture.h"
-#include "Graphics/RenderToTexture.h"
+#include "Engine/Graphics/RenderToTexture.h"
 #include "Graphics/SuiteDevice.h"
+#include "Support/FakeDirect3D9.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -134,6 +139,26 @@ TEST_F(RenderTargetDevice, TwoTargetsOfOneSizeShareADepthSurfaceUntilAReset)
     EXPECT_EQ(CRenderToTexture::GetDepthCacheSize(), 1u);
 }
 
+TEST_F(RenderTargetDevice, ADepthSurfaceOfAnEarlierDeviceIsNotShared)
+{
+    {
+        // Gone with no target alive to empty the cache.
+        TestDevice earlier(64, 64);
+        ASSERT_NE(earlier.Device(), nullptr) << earlier.Error();
+        CDeviceStateCache::Instance().SetDevice(earlier.Device());
+        CRenderToTexture target;
+        ASSERT_EQ(target.Create(earlier.Device(), true, 128, 128, D3DFMT_X8R8G8B8), S_OK);
+    }
+    CDeviceStateCache::Instance().SetDevice(m_pDevice);
+    LogCapture log;
+    CRenderToTexture target;
+    ASSERT_EQ(target.Create(m_pDevice, true, 128, 128, D3DFMT_X8R8G8B8), S_OK);
+    EXPECT_EQ(log.Count("found in cache\n"), 0u);
+    ASSERT_EQ(target.Begin(true), S_OK);
+    EXPECT_EQ(target.End(), S_OK);
+    CDeviceStateCache::Instance().ReleaseDeviceObjects();
+}
+
 TEST(RenderToTexture, BeginAfterAFailedCreateFailsEveryTime)
 {
     // D3DX finds no Direct3D object behind the recording device: no texture.
@@ -153,5 +178,189 @@ TEST(RenderToTexture, BeginAfterAFailedCreateFailsEveryTime)
         EXPECT_EQ(broken.Create(nullptr, false, 0, 0, D3DFMT_UNKNOWN), E_INVALIDARG);
     }
     CDeviceStateCache::Instance().SetDevice(nullptr);
+}
+
+// The recording device with a Direct3D object behind it, so that D3DX makes
+// its textures; it keeps a reference to the last texture and depth surface
+// it made, so that a test can see what the target gave back.
+class KeepingDevice : public RecordingDevice
+{
+public:
+    STDMETHOD(CreateTexture)
+    (UINT nWidth, UINT nHeight, UINT nLevels, DWORD nUsage, D3DFORMAT format, D3DPOOL pool,
+     IDirect3DTexture9** ppTexture, HANDLE* pShared) override
+    {
+        const HRESULT hr =
+            RecordingDevice::CreateTexture(nWidth, nHeight, nLevels, nUsage, format, pool, ppTexture, pShared);
+        if (SUCCEEDED(hr) && *ppTexture)
+            pLastTexture = *ppTexture;
+        return hr;
+    }
+    STDMETHOD(CreateDepthStencilSurface)
+    (UINT nWidth, UINT nHeight, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample, DWORD nQuality, WINBOOL bDiscard,
+     IDirect3DSurface9** ppSurface, HANDLE* pShared) override
+    {
+        const HRESULT hr = RecordingDevice::CreateDepthStencilSurface(nWidth, nHeight, format, multiSample, nQuality,
+                                                                      bDiscard, ppSurface, pShared);
+        if (SUCCEEDED(hr) && *ppSurface)
+            pLastDepth = *ppSurface;
+        return hr;
+    }
+
+    ComPtr<IDirect3DTexture9> pLastTexture;
+    ComPtr<IDirect3DSurface9> pLastDepth;
+};
+
+class RecordedTarget : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FakeDirect3D9::Adapter adapter = FakeDirect3D9::UsableAdapter();
+        adapter.TextureFormats = {D3DFMT_X8R8G8B8};
+        m_D3D.Adapters = {adapter};
+        m_Device.SetDirect3D(&m_D3D);
+        CDeviceStateCache::Instance().SetDevice(&m_Device);
+    }
+    void TearDown() override
+    {
+        // The program-wide depth cache must not outlive the device.
+        CRenderToTexture().ReleaseDeviceResources();
+        m_Device.pLastTexture.Reset();
+        m_Device.pLastDepth.Reset();
+        CDeviceStateCache::Instance().SetDevice(nullptr);
+    }
+
+    // The sizes of the textures asked of the device, in order.
+    std::vector<std::pair<UINT, UINT>> TextureSizes() const
+    {
+        std::vector<std::pair<UINT, UINT>> sizes;
+        for (const RecordedCall& call : m_Device.Calls())
+            if (std::string(call.pszMethod) == "CreateTexture")
+                sizes.emplace_back(UINT(call.args[0]), UINT(call.args[1]));
+        return sizes;
+    }
+
+    FakeDirect3D9 m_D3D;
+    KeepingDevice m_Device;
+};
+
+using Sizes = std::vector<std::pair<UINT, UINT>>;
+
+TEST_F(RecordedTarget, SizesFollowThePowerOfTwoCapAndAreMadeAgainWhenD3DXMovedThem)
+{
+    const struct
+    {
+        const char* pszName;
+        DWORD nTextureCaps;
+        UINT nMaxWidth;
+        UINT nWidth, nHeight;
+        Sizes asked;
+        UINT nFinalWidth, nFinalHeight;
+    } cases[] = {
+        {"power of two", D3DPTEXTURECAPS_POW2, 8192, 800, 600, {{1024, 512}}, 1024, 512},
+        {"any size", 0, 8192, 800, 600, {{800, 600}}, 800, 600},
+        {"512 with the cap", D3DPTEXTURECAPS_POW2, 8192, 512, 512, {{512, 512}}, 512, 512},
+        {"512 without", 0, 8192, 512, 512, {{512, 512}}, 512, 512},
+        // D3DX cuts the width to the cap: asked again at the power of two.
+        {"width cut", 0, 512, 800, 600, {{512, 600}, {512, 512}}, 512, 512},
+        // D3DX squares it: asked again, and D3DX's answer stands.
+        {"square only",
+         D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_SQUAREONLY,
+         8192,
+         800,
+         600,
+         {{1024, 1024}, {1024, 1024}},
+         1024,
+         1024},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.pszName);
+        m_Device.Caps().TextureCaps = D3DPTEXTURECAPS_MIPMAP | row.nTextureCaps;
+        m_Device.Caps().MaxTextureWidth = row.nMaxWidth;
+        m_Device.ClearCalls();
+        LogCapture log;
+        CRenderToTexture target;
+        ASSERT_EQ(target.Create(&m_Device, false, row.nWidth, row.nHeight, D3DFMT_X8R8G8B8), S_OK);
+        EXPECT_EQ(TextureSizes(), row.asked);
+        EXPECT_EQ(target.GetWidth(), row.nFinalWidth);
+        EXPECT_EQ(target.GetHeight(), row.nFinalHeight);
+        EXPECT_EQ(log.Count(" RenderToTexture:  adjusting params to "), row.asked.size() - 1);
+        D3DSURFACE_DESC desc = {};
+        target.GetTexture()->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Width, row.nFinalWidth);
+        EXPECT_EQ(desc.Height, row.nFinalHeight);
+    }
+}
+
+TEST_F(RecordedTarget, DepthFallsBackToD16AndBothFormatsFailingReleasesTheTexture)
+{
+    {
+        m_Device.SetResultsOnce("CreateDepthStencilSurface", {D3DERR_NOTAVAILABLE});
+        CRenderToTexture target;
+        ASSERT_EQ(target.Create(&m_Device, true, 256, 256, D3DFMT_X8R8G8B8), S_OK);
+        EXPECT_EQ(m_Device.CallTexts("CreateDepthStencilSurface"),
+                  (std::vector<std::string>{"CreateDepthStencilSurface(256, 256, 77, 0, 0, 1)",
+                                            "CreateDepthStencilSurface(256, 256, 80, 0, 0, 1)"}));
+        ASSERT_EQ(target.Begin(false), S_OK);
+        ComPtr<IDirect3DSurface9> pDepth;
+        m_Device.GetDepthStencilSurface(pDepth.GetAddressOf());
+        EXPECT_EQ(pDepth.Get(), m_Device.pLastDepth.Get());
+        pDepth.Reset();
+        ASSERT_EQ(target.End(), S_OK);
+    }
+    m_Device.ClearCalls();
+    m_Device.SetResultsOnce("CreateDepthStencilSurface", {D3DERR_NOTAVAILABLE, E_OUTOFMEMORY});
+    CRenderToTexture target;
+    LogCapture log;
+    EXPECT_EQ(target.Create(&m_Device, true, 128, 128, D3DFMT_X8R8G8B8), E_OUTOFMEMORY);
+    EXPECT_EQ(m_Device.CountOf("CreateDepthStencilSurface"), 2u);
+    EXPECT_TRUE(log.Contains("Error in src/Graphics/RenderToTexture, line"));
+    // Only the device's reference is left: the target let go of its texture.
+    ASSERT_TRUE(m_Device.pLastTexture);
+    EXPECT_EQ(RefCount(m_Device.pLastTexture.Get()), 1u);
+    EXPECT_FALSE(target.IsValid());
+    EXPECT_EQ(target.Begin(true), E_FAIL);
+}
+
+TEST_F(RecordedTarget, EachFailingStepOfBeginLeavesTheDeviceAsItWas)
+{
+    ComPtr<IDirect3DSurface9> pTarget, pDepth;
+    m_Device.GetRenderTarget(0, pTarget.GetAddressOf());
+    m_Device.GetDepthStencilSurface(pDepth.GetAddressOf());
+    const D3DVIEWPORT9 viewport = {3, 4, 100, 50, 0.0f, 1.0f};
+    for (const char* pszStep : {"GetViewport", "GetRenderTarget", "GetDepthStencilSurface", "SetRenderTarget",
+                                "SetDepthStencilSurface", "SetViewport"})
+    {
+        SCOPED_TRACE(pszStep);
+        m_Device.SetViewport(&viewport);
+        CRenderToTexture target;
+        ASSERT_EQ(target.Create(&m_Device, true, 64, 64, D3DFMT_X8R8G8B8), S_OK);
+        const ULONG nTargetRefs = RefCount(pTarget.Get()), nDepthRefs = RefCount(pDepth.Get());
+        const ULONG nTextureRefs = RefCount(m_Device.pLastTexture.Get());
+        const ULONG nOwnDepthRefs = RefCount(m_Device.pLastDepth.Get());
+
+        m_Device.SetResultsOnce(pszStep, {E_FAIL});
+        EXPECT_EQ(target.Begin(true), E_FAIL);
+        EXPECT_EQ(m_Device.CountOf("Clear"), 0u);
+
+        ComPtr<IDirect3DSurface9> pNowTarget, pNowDepth;
+        m_Device.GetRenderTarget(0, pNowTarget.GetAddressOf());
+        m_Device.GetDepthStencilSurface(pNowDepth.GetAddressOf());
+        EXPECT_EQ(pNowTarget.Get(), pTarget.Get());
+        EXPECT_EQ(pNowDepth.Get(), pDepth.Get());
+        pNowTarget.Reset();
+        pNowDepth.Reset();
+        EXPECT_EQ(RefCount(pTarget.Get()), nTargetRefs);
+        EXPECT_EQ(RefCount(pDepth.Get()), nDepthRefs);
+        EXPECT_EQ(RefCount(m_Device.pLastTexture.Get()), nTextureRefs);
+        EXPECT_EQ(RefCount(m_Device.pLastDepth.Get()), nOwnDepthRefs);
+        D3DVIEWPORT9 now = {};
+        m_Device.GetViewport(&now);
+        EXPECT_EQ(now.X, 3u);
+        EXPECT_EQ(now.Width, 100u);
+        m_Device.ClearCalls();
+    }
 }
 } // namespace

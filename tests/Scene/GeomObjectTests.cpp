@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 #include <memory>
+#include <set>
 
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DebugInfo.h"
@@ -16,7 +18,7 @@
 #include "Engine/Scene/Camera.h"
 #include "Graphics/SuiteDevice.h"
 #include "MeshTestSupport.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/Light.h"
 #include "Scene/LightList.h"
 #include "Support/RecordingDevice.h"
@@ -212,11 +214,94 @@ TEST_F(GeomObjectTest, PartsSortByBufferGroupDistanceAndIndex)
     EXPECT_EQ(nearA.GetMesh(0)->GetMeshIndex(), 0u);
 }
 
+TEST_F(GeomObjectTest, WithoutAnAppliedCameraEveryDistanceIsZero)
+{
+    {
+        // A deleted camera is no longer the applied one.
+        Camera gone("Gone");
+        ApplyCameraOnMinusY(gone);
+    }
+    ASSERT_EQ(Camera::GetCurrentCamera(), nullptr);
+    GeomObject pair(PackObject("Pair", 1, 2), &m_Scene), glass(PackObject("Glass", 1, 1), &m_Scene);
+    Place(pair, 0, -90, 0);
+    Place(glass, 50, 0, 0);
+    glass.GetMesh(0)->SetTransparent(true);
+    RenderQueue queue;
+    queue.Add(pair);
+    queue.Add(glass);
+    queue.UpdateSortKeys();
+    EXPECT_EQ(pair.GetPart(0)->GetDepthKey(), 0.0f);
+    EXPECT_FLOAT_EQ(pair.GetPart(1)->GetDepthKey(), 0.0001f) << "only the index tie-break";
+    EXPECT_EQ(glass.GetPart(0)->GetDepthKey(), 0.0f);
+}
+
+TEST_F(GeomObjectTest, SkinningSwitchesEveryMeshAndOnlyBlendedOnesGetABoneStream)
+{
+    ScenePack::GeomObject message = PackObject("Bar", 1, 1);
+    *message.mutable_meshframe(0)->add_mesh() = BlendedBar({"A", "B"});
+    GeomObject bar(message, &m_Scene);
+    ASSERT_EQ(bar.GetMeshCount(), 2);
+    EXPECT_FALSE(bar.IsSkinned());
+    bar.SetSkinned(true);
+    EXPECT_TRUE(bar.IsSkinned());
+    EXPECT_EQ(bar.GetMesh(0)->GetBoneBuffer(), nullptr) << "a plain mesh has no bone data";
+    EXPECT_NE(bar.GetMesh(1)->GetBoneBuffer(), nullptr);
+    EXPECT_FALSE(bar.GetMesh(1)->IsCullingEnabled()) << "the box bounds the bind pose only";
+    bar.SetSkinned(false);
+    EXPECT_FALSE(bar.IsSkinned());
+    bar.RemoveMesh(bar.GetMesh(1));
+    bar.RemoveMesh(bar.GetMesh(0));
+    EXPECT_TRUE(bar.IsSkinned()) << "true without meshes";
+}
+
+TEST_F(GeomObjectTest, TrianglesSortByDistanceFromAWorldPoint)
+{
+    ScenePack::GeomObject message;
+    message.mutable_object()->set_name("Floor");
+    ScenePack::MeshFrame& frame = *message.add_meshframe();
+    frame.set_time(33);
+    *frame.add_mesh() = StaticMessage(Grid(3));
+    GeomObject floor(message, &m_Scene);
+    Place(floor, 100, 0, 0);
+    // The world point is the local origin: the sorted means from it rise
+    // (fall), where ignoring the world matrix would order them by x alone.
+    auto means = [&]()
+    {
+        const Mesh& mesh = *floor.GetMesh(0);
+        const auto* pIndices = static_cast<const uint16_t*>(mesh.GetIndexBuffer()->GetData());
+        const auto* pVertices = static_cast<const uint8_t*>(mesh.GetVertexBuffer()->GetData());
+        const UINT nStride = mesh.GetVertexBuffer()->GetStride();
+        std::vector<float> result;
+        for (int t = 0; t < 8; ++t)
+        {
+            float fSum = 0;
+            for (int c = 0; c < 3; ++c)
+            {
+                D3DXVECTOR3 p;
+                std::memcpy(&p, pVertices + size_t(pIndices[t * 3 + c]) * nStride, sizeof p);
+                fSum += D3DXVec3Length(&p);
+            }
+            result.push_back(fSum / 3);
+        }
+        return result;
+    };
+    floor.SortTrianglesByDistance(D3DXVECTOR3(100, 0, 0), false);
+    std::vector<float> nearFirst = means();
+    EXPECT_TRUE(std::is_sorted(nearFirst.begin(), nearFirst.end()));
+    EXPECT_LT(nearFirst.front(), nearFirst.back());
+    floor.SortTrianglesByDistance(D3DXVECTOR3(100, 0, 0), true);
+    std::vector<float> farFirst = means();
+    EXPECT_TRUE(std::is_sorted(farFirst.rbegin(), farFirst.rend()));
+}
+
 TEST_F(GeomObjectTest, DrawPartCullsAppliesOverridesInOrderAndRestoresThem)
 {
     Camera camera("Camera");
     ApplyCameraOnMinusY(camera);
     GeomObject object(PackObject("Wall", 1, 1), &m_Scene);
+    // Its material has no effect: without it the mesh draws once under the
+    // object's states.
+    object.GetMesh(0)->SetUseMaterial(false);
     Place(object, 0, 0, 0);
     CDebugInfo& overlay = CDebugInfo::GetInstance();
 
@@ -419,6 +504,10 @@ TEST_F(GeomObjectDeviceTest, TheQueueDrawsTheOpaquePartThenBlendsTheTransparentO
     Stand(wall, -30, 0, -30);
     Stand(glass, -10, -10, -10);
     Stand(glow, -30, -5, 0, 10);
+    // Their materials have no effect: the meshes draw once under the
+    // objects' states.
+    for (GeomObject* pObject : {&wall, &glass, &glow})
+        pObject->GetMesh(0)->SetUseMaterial(false);
     glass.GetMesh(0)->SetTransparent(true);
     glow.GetMesh(0)->SetTransparent(true);
     wall.SetRenderStateOverride(D3DRS_TEXTUREFACTOR, 0xFF0000FF);

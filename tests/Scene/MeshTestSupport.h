@@ -246,6 +246,36 @@ inline ScenePack::Mesh StaticMessage(const IndexedMesh& mesh, const std::string&
 
 // Publishes the planes of a camera at the eye looking at the target, near 1,
 // far 1000.
+// A bar along x from 0 to 4 of two quads, blended: the vertices at x < 2
+// follow bone slot 0, the others slot 1. Format XYZB4 | LASTBETA_UBYTE4 |
+// NORMAL | TEX1.
+inline ScenePack::Mesh BlendedBar(const std::vector<std::string>& bones)
+{
+    std::string bytes;
+    for (int x = 0; x <= 4; x += 2)
+        for (int y = 0; y <= 1; ++y)
+        {
+            const float position[3] = {float(x), float(y), 0};
+            const float weights[3] = {1, 0, 0};
+            const uint8_t slots[4] = {uint8_t(x < 2 ? 0 : 1), 0xFF, 0xFF, 0xFF};
+            const float rest[5] = {0, 0, -1, float(x) / 4, float(y)};
+            bytes.append(reinterpret_cast<const char*>(position), 12);
+            bytes.append(reinterpret_cast<const char*>(weights), 12);
+            bytes.append(reinterpret_cast<const char*>(slots), 4);
+            bytes.append(reinterpret_cast<const char*>(rest), 20);
+        }
+    const std::vector<uint16_t> indices = {0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4};
+    ScenePack::Mesh message = Message(D3DFVF_XYZB4 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_NORMAL | D3DFVF_TEX1, 6, bytes,
+                                      int(indices.size()), IndexBytes(indices));
+    for (size_t i = 0; i < bones.size(); ++i)
+    {
+        ScenePack::Bone* pBone = message.add_bone();
+        pBone->set_name(bones[i]);
+        pBone->set_index(int32_t(i));
+    }
+    return message;
+}
+
 inline void ApplyCamera(Camera& camera, const D3DXVECTOR3& eye, const D3DXVECTOR3& target)
 {
     camera.SetNear(1.0f);
@@ -279,10 +309,12 @@ public:
     const std::string& GetName() const override { return m_Name; }
     const D3DXMATRIX& GetWorldMatrix() const override { return m_World; }
     bool IsOcclusionTestEnabled() const override { return m_bOcclusionTest; }
+    Object* GetSceneNode() override { return m_pNode; }
 
     std::string m_Name;
     D3DXMATRIX m_World;
     bool m_bOcclusionTest = true;
+    Object* m_pNode = nullptr;
 };
 
 class FakeScene : public IMeshScene
@@ -293,8 +325,14 @@ public:
         const auto it = m_Materials.find(name);
         return it == m_Materials.end() ? nullptr : it->second;
     }
+    Object* FindObject(const std::string& name) override
+    {
+        const auto it = m_Objects.find(name);
+        return it == m_Objects.end() ? nullptr : it->second;
+    }
 
     std::map<std::string, Material*> m_Materials;
+    std::map<std::string, Object*> m_Objects;
 };
 
 class FakeOccluders : public IOccluderSet

@@ -6,7 +6,7 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Scene/Camera.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/OccluderSet.h"
 #include "SceneTestSupport.h"
 

@@ -15,7 +15,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Scene/Camera.h"
 #include "MeshTestSupport.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"
@@ -60,8 +60,13 @@ std::vector<std::unique_ptr<GeomObject>> Scene(int nParts, FakeScene& scene)
             *pFrame->add_mesh() = mesh;
         }
         auto pObject = std::make_unique<GeomObject>(message, &scene);
+        // Their materials have no effect: each mesh draws once under its
+        // object's states.
         for (int m = 0; m < nMeshes; ++m)
+        {
+            pObject->GetMesh(m)->SetUseMaterial(false);
             pObject->GetMesh(m)->SetTransparent(rng() % 5 == 0);
+        }
         D3DXMATRIX identity;
         pObject->SetLocalPosition(spread(rng), 40.0f + spread(rng) * 0.5f, spread(rng) * 0.3f);
         pObject->Update(*D3DXMatrixIdentity(&identity));

@@ -57,7 +57,7 @@ std::function<void(ScenePack::Scene&)> LyingMesh(void (ScenePack::Mesh::*pfnSet)
     };
 }
 
-class SceneCorpusTest : public SceneDeviceTest
+class SceneCorpusTest : public SceneEffectsTest
 {
 protected:
     // Loads the packs into one scene and draws a frame; the good box must

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Scene/Camera.h"
-#include "Graphics/Effects/EffectManager.h"
 #include "SceneTestSupport.h"
 
 namespace
@@ -24,24 +23,9 @@ D3DCOLOR UnderGlass(D3DCOLOR below)
     return 0xFF000000 | half(16) | half(8) | half(0);
 }
 
-// The materials find the frame's own effects through a manager made anew.
-class SceneFrameTest : public SceneDeviceTest
+class SceneFrameTest : public SceneEffectsTest
 {
 protected:
-    void SetUp() override
-    {
-        SceneDeviceTest::SetUp();
-        EffectManager::Shutdown();
-        m_Effects.SetRootPath(TestPaths::Data("Scene/Effects"));
-        GetMainStorage().AddStorage(&m_Effects, true);
-    }
-    void TearDown() override
-    {
-        EffectManager::Shutdown();
-        GetMainStorage().RemoveStorage(&m_Effects);
-        SceneDeviceTest::TearDown();
-    }
-
     std::vector<uint32_t> Draw(Scene& scene)
     {
         m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
@@ -65,7 +49,6 @@ protected:
         return s_pDevice->PixelAt(pixels, x, y);
     }
 
-    Storage::CDiskStorage m_Effects;
 };
 
 TEST_F(SceneFrameTest, EachObjectAtItsProjectedPlaceAndTheClearColourElsewhere)

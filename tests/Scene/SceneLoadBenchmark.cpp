@@ -15,7 +15,7 @@
 #include "Engine/Scene/Scene.h"
 #include "Engine/Utils/DiskStorage.h"
 #include "Engine/Utils/MetaStorage.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Support/BenchmarkClock.h"
 #include "Support/ProcessMemory.h"
 #include "Support/TestDevice.h"

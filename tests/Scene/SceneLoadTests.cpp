@@ -9,7 +9,7 @@
 
 #include "Engine/Scene/Camera.h"
 #include "Engine/Scene/Scene.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/Light.h"
 #include "Scene/LightList.h"
 #include "Scene/NoiseModifierCamera.h"

@@ -15,8 +15,9 @@
 #include "Engine/Scene/Scene.h"
 #include "Engine/Utils/DiskStorage.h"
 #include "Engine/Utils/MetaStorage.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "Graphics/SuiteDevice.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Scene/Scene.pb.h"
 #include "SceneNodeTestSupport.h"
 #include "Support/TestPaths.h"
@@ -196,6 +197,28 @@ protected:
     inline static std::string s_Folder;
     Storage::CDiskStorage m_Folder;
     std::string m_PreviousFolder;
+};
+
+// The materials find the scenes' own fixed-function effects
+// (tests/data/Scene/Effects) through a manager made anew for each test.
+class SceneEffectsTest : public SceneDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneDeviceTest::SetUp();
+        EffectManager::Shutdown();
+        m_Effects.SetRootPath(TestPaths::Data("Scene/Effects"));
+        GetMainStorage().AddStorage(&m_Effects, true);
+    }
+    void TearDown() override
+    {
+        EffectManager::Shutdown();
+        GetMainStorage().RemoveStorage(&m_Effects);
+        SceneDeviceTest::TearDown();
+    }
+
+    Storage::CDiskStorage m_Effects;
 };
 
 // Names of the registered nodes, in the registry's order.

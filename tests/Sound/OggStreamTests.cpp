@@ -88,15 +88,8 @@ TEST(SoundRing, ThresholdsFitLowRateRings)
 TEST(SoundRing, AWriteAcrossTheEndWraps)
 {
     ASSERT_SOUND_DEVICE();
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 1;
-    format.nSamplesPerSec = 11025;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 2;
-    format.nAvgBytesPerSec = 22050;
     DirectSoundStream stream;
-    ASSERT_TRUE(stream.Create(format));
+    ASSERT_TRUE(stream.Create(SoundFixtures::PcmFormat(11025, 1)));
     const uint32_t L = stream.GetRingSize();
     ASSERT_EQ(L, 66150u);
     EXPECT_EQ(stream.GetAvailableSize(), L);

@@ -2,6 +2,10 @@
 // Sound files the tests make: written to the test's output folder, with
 // RIFF/WAVE headers built field by field where a test needs them broken.
 
+#include <windows.h>
+
+#include <mmsystem.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,6 +71,19 @@ inline std::string Write(const std::string& name, const std::vector<uint8_t>& by
     const std::string path = TestPaths::Output(name);
     ToneFiles::WriteFile(path, bytes);
     return path;
+}
+
+// 16-bit PCM of that rate and channel count.
+inline WAVEFORMATEX PcmFormat(uint32_t nRate, uint16_t nChannels)
+{
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = nChannels;
+    format.nSamplesPerSec = nRate;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = WORD(2 * nChannels);
+    format.nAvgBytesPerSec = nRate * format.nBlockAlign;
+    return format;
 }
 
 inline ToneFiles::Tone Tone(double fSeconds, uint32_t nRate = 44100, uint16_t nChannels = 2)

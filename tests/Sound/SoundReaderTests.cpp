@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -265,5 +266,81 @@ TEST(OggSoundRead, ChainPlaysUntilALinkChangesTheFormat)
     // Rewound, the chain plays again to the same place.
     ASSERT_EQ(reader.Reset(), S_OK);
     EXPECT_EQ(ReadAll(reader).size(), (13230u + 8820u) * 4);
+}
+
+// The Ogg pages of the bytes, each whole.
+std::vector<std::vector<uint8_t>> OggPages(const std::vector<uint8_t>& bytes)
+{
+    std::vector<std::vector<uint8_t>> pages;
+    for (size_t nAt = 0; nAt + 27 <= bytes.size();)
+    {
+        const size_t nSegments = bytes[nAt + 26];
+        size_t nSize = 27 + nSegments;
+        for (size_t i = 0; i < nSegments && nAt + 27 + i < bytes.size(); ++i)
+            nSize += bytes[nAt + 27 + i];
+        nSize = std::min(nSize, bytes.size() - nAt);
+        pages.emplace_back(bytes.begin() + nAt, bytes.begin() + nAt + nSize);
+        nAt += nSize;
+    }
+    return pages;
+}
+
+TEST(OggSoundRead, AHoleInTheDataIsSkipped)
+{
+    // A page gone from the middle of the audio: vorbisfile reports the
+    // hole once and goes on behind it. Streams and static sounds both read
+    // through here.
+    std::vector<std::vector<uint8_t>> pages = OggPages(ToneFiles::Ogg(SoundFixtures::Tone(2.0)));
+    ASSERT_GT(pages.size(), 6u);
+    pages.erase(pages.begin() + pages.size() / 2);
+    std::vector<uint8_t> holed;
+    for (const auto& page : pages)
+        holed.insert(holed.end(), page.begin(), page.end());
+    const std::string path = SoundFixtures::Write("holed.ogg", holed);
+
+    LogCapture log;
+    COggSoundRead reader;
+    ASSERT_EQ(reader.Open(0, path.c_str()), S_OK);
+    std::vector<uint8_t> piece(40960);
+    uint32_t nTotal = 0;
+    for (int nReads = 0; nReads < 1000; ++nReads)
+    {
+        uint32_t nRead = 0;
+        ASSERT_EQ(reader.Read(uint32_t(piece.size()), piece.data(), &nRead), S_OK) << nTotal;
+        if (nRead == 0)
+            break;
+        nTotal += nRead;
+    }
+    EXPECT_GT(nTotal, reader.GetSize() * 3 / 4);
+    EXPECT_LT(nTotal, reader.GetSize());
+    EXPECT_EQ(log.Text(), "");
+}
+
+// A pipe is read once from its start: vorbisfile cannot seek it, so it has
+// no length to give.
+TEST(OggSoundRead, ATrackWithoutALengthIsRefused)
+{
+    const char* pszPipe = "\\\\.\\pipe\\ashgrove-unseekable-ogg";
+    const HANDLE hPipe =
+        CreateNamedPipeA(pszPipe, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
+    ASSERT_NE(hPipe, INVALID_HANDLE_VALUE);
+    const std::vector<uint8_t> bytes = ToneFiles::Ogg(SoundFixtures::Tone(0.5));
+    std::thread writer(
+        [&]
+        {
+            ConnectNamedPipe(hPipe, nullptr);
+            DWORD nWritten = 0;
+            // Fails once the reader has closed its end.
+            WriteFile(hPipe, bytes.data(), DWORD(bytes.size()), &nWritten, nullptr);
+            CloseHandle(hPipe);
+        });
+    LogCapture log;
+    {
+        COggSoundRead reader;
+        EXPECT_EQ(reader.Open(0, pszPipe), E_FAIL);
+    }
+    writer.join();
+    EXPECT_EQ(log.Count("  COggSoundRead::Open error: ov_pcm_total returned -131\n"), 1u);
+    EXPECT_EQ(Lines(log.Text()), 1u);
 }
 } // namespace

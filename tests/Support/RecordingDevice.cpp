@@ -348,10 +348,13 @@ HRESULT RecordingDevice::GetDirect3D(IDirect3D9** ppD3D9)
     HRESULT hr;
     if (Scripted("GetDirect3D", {}, hr, ppD3D9))
         return hr;
-    // There is no Direct3D object behind this device.
-    if (ppD3D9)
-        *ppD3D9 = nullptr;
-    return D3DERR_INVALIDCALL;
+    if (!ppD3D9)
+        return D3DERR_INVALIDCALL;
+    *ppD3D9 = m_pD3D;
+    if (!m_pD3D)
+        return D3DERR_INVALIDCALL;
+    m_pD3D->AddRef();
+    return D3D_OK;
 }
 
 HRESULT RecordingDevice::GetDeviceCaps(D3DCAPS9* pCaps)

@@ -74,6 +74,9 @@ public:
     }
     // What GetDeviceCaps answers; HAL-like defaults, free to edit.
     D3DCAPS9& Caps() { return m_Caps; }
+    // What GetDirect3D gives out, with a reference; none by default, so
+    // that D3DX calls over the device fail. The test owns it.
+    void SetDirect3D(IDirect3D9* pD3D) { m_pD3D = pD3D; }
 
     // Records a call; true when a result is scripted for the method, given
     // in hr. The device's resources record through it too.
@@ -285,6 +288,7 @@ private:
     ULONG m_nRefs = 1;
 
     D3DCAPS9 m_Caps;
+    IDirect3D9* m_pD3D = nullptr; // the test's
     D3DPRESENT_PARAMETERS m_Parameters;
     bool m_bInScene = false;
     bool m_bRecordingStateBlock = false;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Engine/Utils/ComPtr.h"
-#include "Graphics/DeviceObject.h"
+#include "Engine/Graphics/DeviceObject.h"
 
 template <class Buffer, class Format, uint32_t MaxElements, uint32_t GrowElements>
 class CManagedBuffer;

@@ -93,6 +93,8 @@ public:
     // The node of that name when its type matches (kAnyType: any); null
     // otherwise.
     Object* FindObject(const std::string& name, int nType) const;
+    // Any node of that name: the bones of the meshes' skinning.
+    Object* FindObject(const std::string& name) override { return FindObject(name, kAnyType); }
     GeomObject* FindGeomObject(const std::string& name) const;
     Light* FindLight(const std::string& name) const;
     Camera* FindCamera(const std::string& name) const;

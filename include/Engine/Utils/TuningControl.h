@@ -399,6 +399,9 @@ public:
     void Bind(const std::string& name1, const std::string& name2, const std::string& name3, const std::string& name4,
               const std::string& name5, const Callback5& callback);
 
+    // How many bindings, of any number of names, the name is entered in.
+    size_t GetBindingCount(const std::string& name) const;
+
     // The change handler, then the bindings of the name: one-name bindings
     // get fValue, the others the current values.
     void NotifyChanged(float fValue, const std::string& name);

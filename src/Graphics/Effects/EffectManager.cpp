@@ -1,4 +1,4 @@
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 
 #include <pugixml.hpp>
 
@@ -30,15 +30,27 @@ bool ReadWholeFile(Storage::IStorage& storage, const std::string& name, std::str
     return true;
 }
 
-// Meta text or plain effect, its messages logged under the file's name.
-void LoadInto(Effect& effect, const std::string& content, const std::string& fileName, bool& bLoaded)
+// Meta text or plain effect, its messages logged under the file's name or,
+// when asked, handed back.
+void LoadInto(Effect& effect, const std::string& content, const std::string& fileName, bool& bLoaded,
+              std::string* pMessages = nullptr)
 {
     bLoaded = true;
     if (effect.SetMetaText(content.data(), content.size()))
         return;
     EffectLoader loader;
     bLoaded = loader.Load(content.data(), content.size(), effect);
-    loader.LogMessages("Messages on load effect file %s:\n", fileName);
+    if (!pMessages)
+    {
+        loader.LogMessages("Messages on load effect file %s:\n", fileName);
+        return;
+    }
+    for (const std::string& message : loader.GetMessages())
+    {
+        *pMessages += message;
+        if (message.empty() || message.back() != '\n')
+            *pMessages += '\n';
+    }
 }
 } // namespace
 
@@ -244,6 +256,11 @@ EffectPtr EffectManager::GetEffectByName(const std::string& name)
     return nullptr;
 }
 
+EffectPtr EffectManager::FindWaterDepthEffect()
+{
+    return GetEffectByName("WaterDepth");
+}
+
 void EffectManager::SetMaterialSetName(const std::string& name)
 {
     if (!m_MaterialSetName.empty())
@@ -264,7 +281,7 @@ void EffectManager::AddCompiledMetaEffect(const std::string& fileName, const Swi
     m_CompiledEffects[{fileName, switches}] = std::make_unique<Effect>(effect);
 }
 
-EffectPtr EffectManager::LoadEffectFile(const std::string& fileName)
+EffectPtr EffectManager::LoadEffectFile(const std::string& fileName, std::string* pMessages)
 {
     EffectPtr pEffect = std::make_shared<Effect>();
     pEffect->GetMetaText().SetHost(m_pHost.get());
@@ -273,7 +290,7 @@ EffectPtr EffectManager::LoadEffectFile(const std::string& fileName)
     if (!ReadWholeFile(m_Storage, fileName, content))
         return pEffect;
     bool bLoaded = false;
-    LoadInto(*pEffect, content, fileName, bLoaded);
+    LoadInto(*pEffect, content, fileName, bLoaded, pMessages);
     return bLoaded ? pEffect : nullptr;
 }
 

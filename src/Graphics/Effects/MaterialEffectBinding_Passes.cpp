@@ -12,7 +12,7 @@
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/MetaStorage.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "Engine/Graphics/Effects/Material.h"
 
 namespace

@@ -6,7 +6,7 @@
 
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/MetaStorage.h"
-#include "Graphics/DeviceStateDump.h"
+#include "Engine/Graphics/DeviceStateDump.h"
 #include "Engine/Graphics/Effects/Material.h"
 
 namespace

@@ -26,6 +26,8 @@ namespace ScenePack
 {
 class Mesh;
 }
+class EffectVariable;
+class Object;
 class SoftwareMesh;
 struct TangentVertex;
 
@@ -79,7 +81,8 @@ public:
     // Every field but the reference count; handles are shared.
     Mesh(const Mesh& other) = default;
     Mesh& operator=(const Mesh& other) = default;
-    ~Mesh() override = default;
+    // Takes its bone rows back from the variable that points at them.
+    ~Mesh() override;
 
     // A copy with its own vertex data and vertex buffer, sharing the indices,
     // the index buffer and the material; the caller takes the first
@@ -222,6 +225,55 @@ public:
     // sorted run changes streams least.
     static bool LessByVertexBuffer(Mesh& a, Mesh& b);
 
+    // --- Drawing (Mesh_Render.cpp) ---------------------------------------
+    // Draws the mesh once per pass of its material's chosen technique, each
+    // pass in its own save scope of the state cache, after the owner set the
+    // world transform: nothing without a chosen technique, once under the
+    // states as they stand without a material or with useMaterial off.
+    // Streams and indices stay bound afterwards.
+    void Render(IDirect3DDevice9* pDevice);
+    // MeshInfo.txt in the folder (made when missing): the ambient and the
+    // chosen technique with their pass counts.
+    void WriteMeshInfo(const char* pszFolder);
+    // The triangles as flat white wire, and per vertex its normal (red) and,
+    // with tangent frames, tangent (green) and binormal (blue) as debug
+    // lines of the debug line length.
+    void DrawWireframe();
+    // A debug box per bone around the bone's children.
+    void DrawBones();
+    // Reorders the index buffer (not the index data) by the triangles' mean
+    // distance from the point, the vertices under the matrix: farthest
+    // first with bBackToFront, else nearest first; a triangle with a NaN
+    // distance goes last.
+    void SortTriangles(const D3DXVECTOR3& point, const D3DXMATRIX& matrix, bool bBackToFront);
+    static void SortTrianglesByDistance(const uint8_t* pVertices, uint32_t nVertexCount, uint32_t nStride,
+                                        uint16_t* pIndices, uint32_t nTriangleCount, const D3DXVECTOR3& point,
+                                        const D3DXMATRIX& matrix, bool bBackToFront);
+
+    // --- Skinning (Mesh_Skinning.cpp) --------------------------------------
+    // On: the bone stream and matrices are bound when drawing and the box
+    // tests stop (it no longer bounds what is drawn).
+    void SetSkinning(bool bOn);
+    bool IsSkinningEnabled() const { return m_bSkinningEnabled; }
+    // Looks the bones up by name in the scene and takes their offsets from
+    // the bind pose; an unknown name leaves its bone null, with a log line.
+    void ResolveBones();
+    // Sets the technique's "BoneMatrices" rows and binds the bone buffer to
+    // the stream; false, binding nothing, when the technique has no such
+    // variable or the mesh no bone buffer.
+    bool BindBoneMatrices(IDirect3DDevice9* pDevice, unsigned nStream);
+    // The rows BindBoneMatrices gives the effect: three per bone slot.
+    const std::vector<D3DXVECTOR4>& GetBoneRows() const { return m_BoneRows; }
+    // The rows from the bones' current world matrices, the bones looked up
+    // again first when their names changed.
+    void UpdateBoneRows();
+    Object* GetBone(unsigned nSlot) const { return nSlot < m_Bones.size() ? m_Bones[nSlot] : nullptr; }
+    void AddBonePrefix(const std::string& prefix);
+    // The first bone of that name takes the new one.
+    void RenameBone(const std::string& from, const std::string& to);
+    // The node's world matrix at key frame 0 (identity for null).
+    static D3DXMATRIX BindPoseWorld(const Object* pObject);
+
     // Whether single-frame static meshes are reordered for the vertex cache.
     static void SetOptimizeMeshes(bool bOptimize);
     static bool GetOptimizeMeshes();
@@ -258,6 +310,12 @@ private:
     std::string BufferName(const char* pszSuffix) const;
     const char* OwnerName() const;
     void TransformCorners(const D3DXMATRIX& world, D3DXVECTOR3 out[8]) const;
+    // Binds the tangent stream when the technique asks for it and the next
+    // bone stream; false when the pass must not be drawn.
+    bool BindExtraStreams(IDirect3DDevice9* pDevice, bool bTangents);
+    // Index buffer and stream 0; false without device buffers.
+    bool BindGeometry(IDirect3DDevice9* pDevice);
+    void DumpRenderInfo(unsigned nPass);
     // Every vertex position under the transform folded into the start.
     D3DXVECTOR3 FoldPositions(const D3DXMATRIX& transform, D3DXVECTOR3 bound,
                               D3DXVECTOR3* (*pfnFold)(D3DXVECTOR3*, const D3DXVECTOR3*, const D3DXVECTOR3*)) const;
@@ -303,4 +361,13 @@ private:
     bool m_bUsageOverridden = false;
     DWORD m_UsageOverride = 0;
     IMeshScene* m_pScene = nullptr; // the scene the mesh was built from
+    // Per bone slot: the owner's bind pose times the inverse of the bone's.
+    std::vector<D3DXMATRIX> m_BoneOffsets;
+    std::vector<Object*> m_Bones;        // the scene's; null for an unknown name
+    std::vector<D3DXVECTOR4> m_BoneRows; // what "BoneMatrices" points at
+    bool m_bSkinningEnabled = false;
+    Material* m_pBoneVariableMaterial = nullptr; // the one m_pBoneVariable came from
+    std::weak_ptr<EffectVariable> m_pBoneVariable;
+    // A technique asked for tangent frames and none could be made: said once.
+    bool m_bTangentsRefused = false;
 };

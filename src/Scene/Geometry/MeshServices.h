@@ -9,6 +9,7 @@
 #include <vector>
 
 class Material;
+class Object;
 
 class IMeshOwner
 {
@@ -19,6 +20,9 @@ public:
     virtual const D3DXMATRIX& GetWorldMatrix() const = 0;
     // Whether the owner's meshes are tested against the occluders at all.
     virtual bool IsOcclusionTestEnabled() const = 0;
+    // The owner as a scene node, whose bind pose skinning starts from; null
+    // when it is none.
+    virtual Object* GetSceneNode() = 0;
 
 protected:
     ~IMeshOwner() = default;
@@ -30,6 +34,9 @@ public:
     // The scene's material of that name, owned by the scene; null when it
     // has none.
     virtual Material* FindMaterial(const std::string& name) = 0;
+    // The scene's node of that name (a skinned mesh's bones), owned by the
+    // scene; null when it has none.
+    virtual Object* FindObject(const std::string& name) = 0;
 
 protected:
     ~IMeshScene() = default;

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "Engine/Graphics/Effects/MaterialSource.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "Graphics/Effects/MaterialEffectBinding.h"
 
 class TuningControl;

@@ -119,6 +119,8 @@ public:
     EffectPtr FindEffect(const std::vector<std::string>& textures, const std::string& pattern);
     // "<set>.<name>" first, then the name itself.
     EffectPtr GetEffectByName(const std::string& name);
+    // The water's depth effect: "<set>.WaterDepth", else "WaterDepth".
+    EffectPtr FindWaterDepthEffect();
     // A second call logs that chosen effects stay; the name is kept anyway.
     void SetMaterialSetName(const std::string& name);
     const std::string& GetMaterialSetName() const { return m_MaterialSetName; }
@@ -130,7 +132,9 @@ public:
 
     // A new effect read from the storage file, neither listed nor cached;
     // null when the loader fails, an empty effect when the file is missing.
-    EffectPtr LoadEffectFile(const std::string& fileName);
+    // With pMessages the loader's messages are appended there, one a line,
+    // instead of being logged.
+    EffectPtr LoadEffectFile(const std::string& fileName, std::string* pMessages = nullptr);
     // Reads again the files on disk whose time changed, drops the compiled
     // cache and notifies the observers with each new effect.
     void ReloadChangedFiles();

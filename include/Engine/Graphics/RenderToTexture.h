@@ -8,7 +8,7 @@
 
 #include <d3dx9.h>
 
-#include "Graphics/DeviceObject.h"
+#include "Engine/Graphics/DeviceObject.h"
 
 // The nearest power of two on a logarithmic scale (724 gives 512, 725 1024).
 UINT NearestPowerOfTwo(UINT nValue);

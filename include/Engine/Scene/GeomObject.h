@@ -133,6 +133,7 @@ public:
     const std::string& GetName() const override { return Object::GetName(); }
     const D3DXMATRIX& GetWorldMatrix() const override { return Object::GetWorldMatrix(); }
     bool IsOcclusionTestEnabled() const override { return m_bOcclusionTest; }
+    Object* GetSceneNode() override { return this; }
     uint32_t GetVertexCount() const override;
     uint32_t GetFaceCount() const override;
     D3DXVECTOR3 GetPosition() const override;
@@ -162,6 +163,14 @@ public:
     void SetAlphaRef(int32_t nValue);
     void SetMapFrameRate(unsigned nFramesPerSecond, int nRole);
     void SetDumpRenderInfo(bool bDump);
+    // Switches every mesh's skinning; switched on, a mesh with bone data
+    // gets its bone stream and stops box tests.
+    void SetSkinned(bool bOn);
+    // True when every mesh is skinned (and without meshes).
+    bool IsSkinned() const;
+    // Every mesh's triangles by their mean distance from the point in world
+    // space, farthest first with bFarFirst, else nearest first.
+    void SortTrianglesByDistance(const D3DXVECTOR3& point, bool bFarFirst);
     int GetMeshCount() const { return static_cast<int>(m_Meshes.size()); }
     Mesh* GetMesh(int nIndex) const { return m_Meshes[nIndex].Get(); }
     // Drops the mesh's part from every queue and renumbers the later ones.
