@@ -3,7 +3,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Scene/Camera.h"
-#include "Scene/GeomObject.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Utils/TuningControl.h"
 #include <nlohmann/json.hpp>

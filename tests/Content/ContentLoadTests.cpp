@@ -16,7 +16,7 @@
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Utils/ResourceStorage.h"
 #include "Engine/Utils/TuningControl.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 #include "Graphics/Effects/Technique.h"
 #include "Graphics/SuiteDevice.h"
 #include "Support/LogCapture.h"

@@ -4,7 +4,7 @@
 #include "Engine/Scene/Camera.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/MetaStorage.h"
-#include "Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 
 namespace
 {
