@@ -116,6 +116,21 @@ void PrepareMultiMaterials(Scene& scene)
     }
 }
 
+void PrepareEnvironmentMaterials(Scene& scene, IDirect3DCubeTexture9* pCube)
+{
+    constexpr int kEnvironment = 4, kEnvironmentAlpha = 8;
+    for (int i = 0; i < scene.GetMaterialCount(); ++i)
+    {
+        Material& material = *scene.GetMaterial(i);
+        if (!material.IsMapEnabled(kEnvironmentAlpha) || material.IsMapEnabled(kEnvironment))
+            continue;
+        if (auto* pMap = dynamic_cast<EnvironmentMap*>(material.GetMap(kEnvironment)))
+            pMap->SetCubeTexture(pCube);
+        material.SetMapEnabled(kEnvironment, true);
+        material.RebuildEffect();
+    }
+}
+
 void Draw(IDirect3DDevice9* pDevice, Scene& main, Scene* pSky)
 {
     CDeviceStateCache::Instance().SetRenderState(D3DRS_FOGCOLOR, kFogColour);

@@ -20,6 +20,9 @@ void PrepareSky(Scene& sky, TuningControl& tuning);
 // What it does to the materials with a Diffuse2 map: the multi-material
 // effect its rules choose, the colour ramp at its defaults (0 to 1).
 void PrepareMultiMaterials(Scene& scene);
+// And to the materials with an EnvironmentAlpha map and no Environment map:
+// the environment cube becomes theirs.
+void PrepareEnvironmentMaterials(Scene& scene, IDirect3DCubeTexture9* pCube);
 // The sky scene (may be null) and then the main scene through the main
 // scene's current camera, between BeginScene and EndScene.
 void Draw(IDirect3DDevice9* pDevice, Scene& main, Scene* pSky);

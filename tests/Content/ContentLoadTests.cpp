@@ -6,12 +6,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "ContentFrame.h"
 #include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Scene/Camera.h"
 #include "Engine/Scene/Scene.h"
+#include "Engine/Utils/ComPtr.h"
 #include "Engine/Utils/DiskStorage.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Utils/ResourceStorage.h"
@@ -42,6 +44,20 @@ void ExpectCleanLoad(const LogCapture& log)
 class ContentLoad : public SuiteDevice<512, 288>
 {
 protected:
+    // The environment cube from the main storage, as the set-up loads it.
+    ComPtr<IDirect3DCubeTexture9> LoadEnvironment()
+    {
+        ComPtr<IDirect3DCubeTexture9> pCube;
+        Storage::IStorageFile* pFile = GetMainStorage().OpenFile("Environment.dds");
+        if (!pFile)
+            return pCube;
+        std::vector<char> bytes(size_t(pFile->GetSize()));
+        pFile->Read(bytes.data(), int32_t(bytes.size()));
+        GetMainStorage().CloseFile(pFile);
+        D3DXCreateCubeTextureFromFileInMemory(m_pDevice, bytes.data(), UINT(bytes.size()), pCube.GetAddressOf());
+        return pCube;
+    }
+
     void SetUp() override
     {
         SuiteDevice::SetUp();
@@ -95,6 +111,9 @@ TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
         ExpectCleanLoad(log);
         ASSERT_GT(scene.GetMaterialCount(), 0);
         ContentFrame::PrepareMultiMaterials(scene);
+        const ComPtr<IDirect3DCubeTexture9> pEnvironment = LoadEnvironment();
+        ASSERT_NE(pEnvironment, nullptr);
+        ContentFrame::PrepareEnvironmentMaterials(scene, pEnvironment.Get());
         for (int i = 0; i < scene.GetMaterialCount(); ++i)
         {
             Material& material = *scene.GetMaterial(i);
@@ -113,6 +132,7 @@ TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
                 {"Underwater Mud", "AH.MultiMaterial"},
                 {"Path Gravel", "AH.MultiMaterial_VertexColor"},
                 {"Water Lake", "AH.Basic_DB"},
+                {"Windows Dark", "AH.Basic_DEA"},
             };
             for (const auto& [pszMaterial, pszEffect] : rules)
             {
@@ -158,6 +178,8 @@ TEST_F(ContentLoad, FirstFramesFromPathCamerasMatchTheirReferences)
     Scene scene(m_pDevice);
     scene.Load("AshgroveHall.SSS", nullptr);
     ContentFrame::PrepareMultiMaterials(scene);
+    const ComPtr<IDirect3DCubeTexture9> pEnvironment = LoadEnvironment();
+    ContentFrame::PrepareEnvironmentMaterials(scene, pEnvironment.Get());
     for (const char* pszCamera : {"Camera_01_01", "Camera_03_01", "Camera_05_02", "Camera_06_01"})
     {
         SCOPED_TRACE(pszCamera);

@@ -61,8 +61,11 @@ void AddMaterials(CPackBuilder& pack)
     TMaterial lit = Textured("Windows Lit", kWindowTexture, {0.3f, 0.25f, 0.2f, 1});
     lit.emissive = {1, 1, 1, 1};
     pack.AddMaterial(lit);
+    // Dark rooms: the panes mirror the sky through the environment cube the
+    // set-up hands them (an EnvironmentAlpha map without an Environment).
     TMaterial dark = Textured("Windows Dark", "Glass.dds", {0.5f, 0.5f, 0.55f, 1});
     dark.emissive = {0.03f, 0.03f, 0.04f, 1};
+    dark.maps.push_back({"EnvAlpha", "Glass.dds", 0});
     pack.AddMaterial(dark);
     pack.AddMaterial(Textured("Iron Fence", "Iron.dds"));
     pack.AddMaterial(Textured("Bark Trunk", "Bark.dds"));
@@ -217,6 +220,28 @@ void AddManor(CPackBuilder& pack)
     for (PackGen::Vertex& v : towerStone.vertices)
         v.u *= 7, v.v = -v.position.z / 300;
     pack.AddObject("Manor_Towers_01", {{"Stone Wall", std::move(towerStone)}, {"Slate Roof", std::move(towerSlate)}});
+
+    // Gargoyles crouching at the hall's back corners and on the wings' gable
+    // ends, looking out: a hunched body, a head and two horns.
+    Geometry gargoyles;
+    const auto gargoyle = [&](const Vec3& at, float fFacing)
+    {
+        Geometry g;
+        AddBox(g, {-35, -25, 0}, {35, 25, 60}, true);
+        AddBox(g, {25, -18, 40}, {75, 18, 85}, true);
+        AddCone(g, {55, -12, 85}, 7, 30, 5);
+        AddCone(g, {55, 12, 85}, 7, 30, 5);
+        AddBox(g, {-20, -45, 30}, {20, 45, 50}, true); // folded wings
+        Matrix m = PackGen::RotationZ(fFacing);
+        m[12] = at.x, m[13] = at.y, m[14] = at.z;
+        Append(gargoyles, g, m);
+    };
+    gargoyle({mx - 1530, yBack + 30, g0 + 1000}, 3 * kPi / 4);
+    gargoyle({mx + 1530, yBack + 30, g0 + 1000}, kPi / 4);
+    for (const float wx : {mx - 2100, mx + 2100})
+        gargoyle({wx, my - 960, g0 + 800}, -kPi / 2);
+    MapPlanar(gargoyles, 120);
+    pack.AddObject("Manor_Gargoyles_01", {{"Stone Wall", std::move(gargoyles)}});
 
     // The porch: a floor, four columns and a pediment.
     Geometry porch, porchRoof;

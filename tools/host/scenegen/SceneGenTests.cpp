@@ -200,7 +200,7 @@ TEST(SceneContent, ManorHasTheObjectsTheRendererLooksUp)
                                 "Gate_01", "Rocks_01", "Dummy_meter01", "Dummy_meter02", "Raven",
                                 "Raven_armature#Body", "Underwater_LakeBed_01", "Underwater_Stones_01",
                                 "Underwater_Land_sight01_01", "Abovewater_Manor_01", "Abovewater_Fence_01",
-                                "Abovewater_Forest_01", "Lantern_Glass_01", "Lantern_Glow_01"})
+                                "Abovewater_Forest_01", "Lantern_Glass_01", "Lantern_Glow_01", "Manor_Gargoyles_01"})
         EXPECT_NE(FindObject(scene, pszName), nullptr) << pszName;
     std::set<std::string> names;
     int nBillboards = 0, nUnderwater = 0;
