@@ -1,60 +1,19 @@
 #include "ContentFrame.h"
 
+#include <nlohmann/json.hpp>
+
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Scene/Camera.h"
 #include "Engine/Scene/GeomObject.h"
-#include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Utils/TuningControl.h"
-#include <nlohmann/json.hpp>
 #include "Graphics/Effects/Technique.h"
-#include "Scene/Geometry/Mesh.h"
 
 namespace ContentFrame
 {
 namespace
 {
-void DrawPart(IDirect3DDevice9* pDevice, GeomObject& object, Mesh& mesh)
-{
-    Material* pMaterial = mesh.GetMaterial();
-    const auto& pVertices = mesh.GetVertexBuffer();
-    const auto& pIndices = mesh.GetIndexBuffer();
-    if (!pMaterial || !pVertices || !pIndices || mesh.GetTriangleCount() == 0)
-        return;
-    CDeviceStateCache& cache = CDeviceStateCache::Instance();
-    mesh.PrepareTangents();
-    pVertices->Update();
-    pIndices->Update();
-    const int nPasses = pMaterial->GetPassCount();
-    for (int nPass = 0; nPass < nPasses; ++nPass)
-    {
-        cache.PushStates();
-        cache.SetTransform(D3DTS_WORLD, &object.GetWorldMatrix());
-        cache.SetRenderState(D3DRS_AMBIENT, object.GetAmbientOverride());
-        cache.SetRenderState(D3DRS_CULLMODE, pMaterial->IsTwoSided() ? D3DCULL_NONE : D3DCULL_CCW);
-        cache.SetRenderState(D3DRS_ALPHAREF, DWORD(pMaterial->GetAlphaRef()));
-        pDevice->SetMaterial(&pMaterial->GetD3DMaterial());
-        pDevice->SetFVF(mesh.GetFVF());
-        pDevice->SetVertexShader(nullptr);
-        if (SUCCEEDED(pMaterial->BeginPass(pDevice, nPass)))
-        {
-            pDevice->SetStreamSource(0, pVertices->GetBuffer(), pVertices->GetOffset(), mesh.GetStride());
-            if (const auto& pTangents = mesh.GetTangentBuffer())
-            {
-                pTangents->Update();
-                pDevice->SetStreamSource(1, pTangents->GetBuffer(), pTangents->GetOffset(), 32);
-            }
-            pDevice->SetIndices(pIndices->GetBuffer());
-            pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, mesh.GetVertexCount(),
-                                          pIndices->GetOffset() / sizeof(uint16_t), mesh.GetTriangleCount());
-        }
-        cache.PopStates();
-    }
-    pDevice->SetStreamSource(1, nullptr, 0, 0);
-    pDevice->SetVertexShader(nullptr);
-    pDevice->SetPixelShader(nullptr);
-}
-
 // Objects the set-up takes out of the main queue for the water's passes.
 bool IsWaterPassObject(const std::string& name)
 {
@@ -68,16 +27,21 @@ void DrawObjects(IDirect3DDevice9* pDevice, Scene& scene)
         if (entry.second->GetType() != Scene::kGeomObjectType || IsWaterPassObject(entry.first))
             continue;
         GeomObject& object = *static_cast<GeomObject*>(entry.second);
-        if (!object.IsVisible())
-            continue;
         for (int i = 0; i < object.GetMeshCount(); ++i)
-            DrawPart(pDevice, object, *object.GetMesh(i));
+            object.DrawPart(pDevice, unsigned(i));
     }
 }
 } // namespace
 
 void PrepareSky(Scene& sky, TuningControl& tuning)
 {
+    for (const auto& entry : sky.GetObjects())
+        if (entry.second->GetType() == Scene::kGeomObjectType)
+        {
+            auto& object = *static_cast<GeomObject*>(entry.second);
+            object.SetZWrite(FALSE);
+            object.SetFogDensityOverride(0);
+        }
     for (int i = 0; i < sky.GetMaterialCount(); ++i)
     {
         Material& material = *sky.GetMaterial(i);
@@ -150,7 +114,6 @@ void Draw(IDirect3DDevice9* pDevice, Scene& main, Scene* pSky)
         projection._33 = 0;
         projection._43 = 0.999999f;
         cache.SetTransform(D3DTS_PROJECTION, &projection);
-        cache.SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
         cache.SetRenderState(D3DRS_FOGENABLE, FALSE);
         DrawObjects(pDevice, *pSky);
         cache.PopStates();

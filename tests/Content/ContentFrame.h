@@ -1,7 +1,7 @@
 #pragma once
-// Draws loaded scenes part by part with their materials' passes, the sky
-// first without depth, as the renderer's frame does: the picture the
-// content tests look at.
+// Draws loaded scenes part by part (GeomObject::DrawPart), the sky first
+// without depth, as the renderer's frame does: the picture the content
+// tests look at.
 
 #include <d3d9.h>
 
@@ -14,8 +14,8 @@ namespace ContentFrame
 // The fog colour the frames are drawn with (the sky's horizon haze).
 constexpr D3DCOLOR kFogColour = 0xFF1C2028;
 
-// What the scene set-up does to the sky's materials: the "Skybox" effect,
-// the faces clamped, tuned from "Materials.Skybox." of the tree.
+// What the scene set-up does to the sky: no depth written, no fog, the
+// "Skybox" effect, the faces clamped, tuned from "Materials.Skybox.".
 void PrepareSky(Scene& sky, TuningControl& tuning);
 // What it does to the materials with a Diffuse2 map: the multi-material
 // effect its rules choose, the colour ramp at its defaults (0 to 1).
