@@ -100,3 +100,11 @@ function ExpHeightFog.Attenuate(ps, colour, inA, inB)
     ps:Op("add " .. amount .. ".x, " .. one .. ".x, -" .. amount .. ".x",
         "mul " .. colour .. ".xyz, " .. colour .. ", " .. amount .. ".x")
 end
+
+-- The fog alone as a layer to blend over what is drawn: colour.rgb the fog
+-- colour, colour.a its amount.
+function ExpHeightFog.Layer(ps, colour, inA, inB)
+    local amount, fogColour = Amount(ps, inA, inB)
+    ps:Op("mov " .. colour .. ".xyz, " .. fogColour,
+        "mov " .. colour .. ".w, " .. amount .. ".x")
+end

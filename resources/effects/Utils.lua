@@ -89,7 +89,8 @@ function Utils.Shader(profile)
 
     -- The register of an effect variable ("c4"); asked again, the same one.
     -- Arrays take count registers and are indexed as c4[i] by the caller.
-    function shader:Constant(variable, type, count)
+    -- A tuned constant names its tuning variable in params (every component).
+    function shader:Constant(variable, type, count, params)
         type = type or "Float4"
         if self.named[variable] then
             return self.named[variable]
@@ -101,6 +102,10 @@ function Utils.Shader(profile)
         if count then
             attributes[#attributes + 1] = "ArraySize"
             attributes[#attributes + 1] = count
+        end
+        if params then
+            attributes[#attributes + 1] = "Params"
+            attributes[#attributes + 1] = params
         end
         self.elements[#self.elements + 1] = Utils.Element(element, attributes)
         self.named[variable] = register

@@ -211,11 +211,18 @@ TEST_F(MaterialSet, MetaEffectsCompileAndValidateForEverySwitchSet)
     EXPECT_EQ(headers["AH.Basic_DBEA"],
               (std::vector<std::string>{"Bump", "Diffuse", "Environment", "EnvironmentAlpha"}));
     EXPECT_EQ(headers["AH.MatDiffMix_DL"], (std::vector<std::string>{"Diffuse", "Light"}));
+    // The scene's own effects, chosen by name.
+    EXPECT_EQ(headers["AH.Skybox"], (std::vector<std::string>{"Diffuse"}));
+    EXPECT_EQ(headers["AH.MultiMaterial"], (std::vector<std::string>{"Alpha", "Diffuse", "Diffuse2"}));
+    EXPECT_EQ(headers["AH.MultiMaterial_VertexColor"], (std::vector<std::string>{"Diffuse", "Diffuse2"}));
+    EXPECT_EQ(headers["AH.MultiMaterial_NormalZMask"], (std::vector<std::string>{"Diffuse", "Diffuse2"}));
+    EXPECT_EQ(headers["AH.WaterSpecular"], (std::vector<std::string>{"Diffuse"}));
+    EXPECT_EQ(headers["AH.WaterFog"], (std::vector<std::string>{"Bump", "Diffuse"}));
     // The water's effects keep materials away by conditions none has.
     EXPECT_EQ(headers["WaterSurface"], (std::vector<std::string>{"WaterSurface"}));
     EXPECT_EQ(headers["WaterDepth"], (std::vector<std::string>{"Depth"}));
     EXPECT_EQ(headers["AH.WaterDepth"], (std::vector<std::string>{"Depth"}));
-    EXPECT_EQ(headers.size(), 12u);
+    EXPECT_EQ(headers.size(), 18u);
 }
 
 TEST_F(MaterialSet, DiffuseIsTheTexelTimesAmbientAndLight)

@@ -23,14 +23,6 @@
 
 namespace
 {
-double FileMB(const std::string& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
-        return 0.0;
-    return double((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow) / (1024.0 * 1024.0);
-}
-
 // The time of every step the load reports, and the largest working set (the
 // process's peak belongs to whatever ran before).
 class StepClock : public Scene::CLoadingProgressHandler
@@ -63,7 +55,7 @@ TEST(SceneLoadBenchmark, LoadByPhaseAndTheFrameUpdate)
 
     for (const char* pszName : {"ProductHalf.pack", "Product.pack"})
     {
-        const double fMB = FileMB(TestPaths::Pack(pszName));
+        const double fMB = TestPaths::FileMB(TestPaths::Pack(pszName));
         std::printf("%s: %.1f MB\n", pszName, fMB);
         {
             Scene scene(device.Device());

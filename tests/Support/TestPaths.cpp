@@ -55,4 +55,12 @@ std::set<std::string> FileNames(const std::string& folder, const std::string& pa
     FindClose(hFind);
     return names;
 }
+
+double FileMB(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return 0.0;
+    return double((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow) / (1024.0 * 1024.0);
+}
 } // namespace TestPaths

@@ -17,4 +17,7 @@ std::string Pack(const std::string& name);
 std::string FreshFolder(const std::string& name);
 // The names of the entries of the folder that match the wildcard pattern.
 std::set<std::string> FileNames(const std::string& folder, const std::string& pattern);
+// A file's size in MiB (2^20 bytes), for benchmark figures; 0 when it is
+// missing.
+double FileMB(const std::string& path);
 } // namespace TestPaths

@@ -5,6 +5,7 @@
 #include "Engine/Scene/ControlledCamera.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/MetaStorage.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
 
 namespace
 {
@@ -104,6 +105,8 @@ HRESULT CSceneViewerApp::InitDeviceObjects()
         return S_OK;
     if (m_Options.packs.empty())
         g_Log.Printf("Scene viewer: no pack named on the command line\n");
+    // Materials draw with the product's effect set, linked in as resources.
+    EffectManager::Instance(GetMainStorage()).SetMaterialSetName("AH");
     m_pScene = std::make_unique<Scene>(m_pd3dDevice.Get());
     for (const std::string& pack : m_Options.packs)
     {

@@ -1,0 +1,220 @@
+// The scene's packs loaded through Scene::Load on the real device with the
+// shipped effect set: nothing the log would call a failure, every material
+// on an effect with its textures, and a first frame from a path camera.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "ContentFrame.h"
+#include "Engine/Graphics/Effects/Map.h"
+#include "Engine/Graphics/Effects/Material.h"
+#include "Engine/Scene/Camera.h"
+#include "Engine/Scene/Scene.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Engine/Utils/DiskStorage.h"
+#include "Engine/Utils/MetaStorage.h"
+#include "Engine/Utils/ResourceStorage.h"
+#include "Engine/Utils/TuningControl.h"
+#include "Engine/Graphics/Effects/EffectManager.h"
+#include "Graphics/Effects/Technique.h"
+#include "Graphics/SuiteDevice.h"
+#include "Support/LogCapture.h"
+#include "Support/TestPaths.h"
+
+namespace
+{
+std::string ContentFolder()
+{
+    const char* pszFolder = std::getenv("ASHGROVE_CONTENT");
+    return pszFolder ? pszFolder : ".";
+}
+
+constexpr D3DCOLOR kClear = 0xFF102040;
+
+// What a load must never log.
+void ExpectCleanLoad(const LogCapture& log)
+{
+    for (const char* pszBad : {"FAILED", "ERROR", "Error", "Messages on load"})
+        EXPECT_FALSE(log.Contains(pszBad)) << pszBad << " in:\n" << log.Text();
+}
+
+class ContentLoad : public SuiteDevice<512, 288>
+{
+protected:
+    // The environment cube from the main storage, as the set-up loads it.
+    ComPtr<IDirect3DCubeTexture9> LoadEnvironment()
+    {
+        ComPtr<IDirect3DCubeTexture9> pCube;
+        Storage::IStorageFile* pFile = GetMainStorage().OpenFile("Environment.dds");
+        if (!pFile)
+            return pCube;
+        std::vector<char> bytes(size_t(pFile->GetSize()));
+        pFile->Read(bytes.data(), int32_t(bytes.size()));
+        GetMainStorage().CloseFile(pFile);
+        D3DXCreateCubeTextureFromFileInMemory(m_pDevice, bytes.data(), UINT(bytes.size()), pCube.GetAddressOf());
+        return pCube;
+    }
+
+    void SetUp() override
+    {
+        SuiteDevice::SetUp();
+        for (DWORD nSlot = 0; nSlot < 8; ++nSlot)
+            m_pDevice->LightEnable(nSlot, FALSE);
+        EffectManager::Shutdown();
+        EffectManager::Instance(GetMainStorage()).SetMaterialSetName("AH");
+        // The packs by name through the main storage, as the renderer reads them.
+        m_Folder.SetRootPath(ContentFolder());
+        GetMainStorage().AddStorage(&m_Folder, true);
+    }
+    void TearDown() override
+    {
+        GetMainStorage().RemoveStorage(&m_Folder);
+        EffectManager::Shutdown();
+        SuiteDevice::TearDown();
+    }
+
+    Storage::CDiskStorage m_Folder;
+};
+
+// The program's resources hold the packs and textures under the names the
+// scene application opens, the same bytes as the build's files.
+TEST(ContentResources, PacksAndTexturesOpenByNameFromTheResources)
+{
+    Storage::CResourceStorage resources;
+    for (const char* pszName : {"AshgroveHall.SSS", "Skybox.sss", "Raven.SSS", "Environment.dds", "fog_map.png"})
+    {
+        SCOPED_TRACE(pszName);
+        Storage::IStorageFile* pFile = resources.OpenFile(pszName);
+        ASSERT_NE(pFile, nullptr);
+        const std::string folder = std::string(pszName).find(".SSS") != std::string::npos ||
+                                           std::string(pszName).find(".sss") != std::string::npos
+                                       ? ContentFolder()
+                                       : std::getenv("ASHGROVE_TEXTURES");
+        std::ifstream in(folder + "\\" + pszName, std::ios::binary | std::ios::ate);
+        EXPECT_EQ(int64_t(pFile->GetSize()), int64_t(in.tellg()));
+        resources.CloseFile(pFile);
+    }
+}
+
+TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
+{
+    for (const char* pszPack : {"AshgroveHall.SSS", "Skybox.sss", "Raven.SSS"})
+    {
+        SCOPED_TRACE(pszPack);
+        Scene scene(m_pDevice);
+        const LogCapture log;
+        EXPECT_GT(scene.ParseSceneFile(pszPack), 0);
+        scene.Load(pszPack, nullptr);
+        ExpectCleanLoad(log);
+        ASSERT_GT(scene.GetMaterialCount(), 0);
+        ContentFrame::PrepareMultiMaterials(scene);
+        const ComPtr<IDirect3DCubeTexture9> pEnvironment = LoadEnvironment();
+        ASSERT_NE(pEnvironment, nullptr);
+        ContentFrame::PrepareEnvironmentMaterials(scene, pEnvironment.Get());
+        for (int i = 0; i < scene.GetMaterialCount(); ++i)
+        {
+            Material& material = *scene.GetMaterial(i);
+            SCOPED_TRACE(material.GetName());
+            material.RebuildEffect();
+            EXPECT_NE(material.GetTechnique(), nullptr);
+            Map* pDiffuse = material.GetMap(0);
+            ASSERT_NE(pDiffuse, nullptr);
+            EXPECT_NE(pDiffuse->GetTexture(), nullptr);
+        }
+        if (std::string(pszPack) == "AshgroveHall.SSS")
+        {
+            // One material per multi-material rule.
+            const std::pair<const char*, const char*> rules[] = {
+                {"Ground Grass", "AH.MultiMaterial_NormalZMask"},
+                {"Underwater Mud", "AH.MultiMaterial"},
+                {"Path Gravel", "AH.MultiMaterial_VertexColor"},
+                {"Water Lake", "AH.Basic_DB"},
+                {"Windows Dark", "AH.Basic_DEA"},
+            };
+            for (const auto& [pszMaterial, pszEffect] : rules)
+            {
+                ASSERT_NE(scene.FindMaterial(pszMaterial), nullptr) << pszMaterial;
+                EXPECT_EQ(scene.FindMaterial(pszMaterial)->GetBinding().GetName(), pszEffect) << pszMaterial;
+            }
+            // The water's own effects, by the names the set-up gives them.
+            const std::pair<const char*, const char*> water[] = {
+                {"Water Shadow", "WaterSpecular"},
+                {"Water Lake", "WaterFog"},
+            };
+            const LogCapture effectLog;
+            for (const auto& [pszMaterial, pszName] : water)
+            {
+                Material& material = *scene.FindMaterial(pszMaterial);
+                material.SetEffectName(pszName);
+                material.RebuildEffect();
+                EXPECT_EQ(material.GetBinding().GetName(), std::string("AH.") + pszName);
+                ASSERT_NE(material.GetTechnique(), nullptr) << pszName;
+            }
+            for (const char* pszVariable :
+                 {"FogParams2", "FogParams3", "Wave1Params", "Wave2Params", "SceneSizeFog", "FogMap"})
+                EXPECT_NE(scene.FindMaterial("Water Lake")->GetTechnique()->GetVariable(pszVariable), nullptr)
+                    << pszVariable;
+            ExpectCleanLoad(effectLog);
+        }
+    }
+}
+
+// The sky queue and the scene from four path cameras at their first keys:
+// a manor by the water at night, its windows lit.
+TEST_F(ContentLoad, FirstFramesFromPathCamerasMatchTheirReferences)
+{
+    Scene sky(m_pDevice);
+    sky.Load("Skybox.sss", nullptr);
+    // The shipped gradient: the horizon in the fog, clear sky above.
+    TuningControl tuning;
+    *tuning.GetOrCreateValuePointer("Materials.Skybox.GradientLow", 0) = 0;
+    *tuning.GetOrCreateValuePointer("Materials.Skybox.GradientHigh", 0) = 270000;
+    ContentFrame::PrepareSky(sky, tuning);
+    for (int i = 0; i < sky.GetMaterialCount(); ++i)
+        EXPECT_EQ(sky.GetMaterial(i)->GetBinding().GetName(), "AH.Skybox");
+    Scene scene(m_pDevice);
+    scene.Load("AshgroveHall.SSS", nullptr);
+    ContentFrame::PrepareMultiMaterials(scene);
+    const ComPtr<IDirect3DCubeTexture9> pEnvironment = LoadEnvironment();
+    ContentFrame::PrepareEnvironmentMaterials(scene, pEnvironment.Get());
+    for (const char* pszCamera : {"Camera_01_01", "Camera_03_01", "Camera_05_02", "Camera_06_01"})
+    {
+        SCOPED_TRACE(pszCamera);
+        Camera* pCamera = scene.FindCamera(pszCamera);
+        ASSERT_NE(pCamera, nullptr);
+        scene.SetCurrentCamera(pCamera);
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+        ASSERT_EQ(m_pDevice->BeginScene(), D3D_OK);
+        ContentFrame::Draw(m_pDevice, scene, &sky);
+        m_pDevice->EndScene();
+        const std::vector<uint32_t> pixels = s_pDevice->ReadPixels();
+        ASSERT_FALSE(pixels.empty());
+        const std::string picture = std::string(pszCamera) + ".png";
+        s_pDevice->SaveBackBuffer(TestPaths::Output(picture));
+
+        // The night sky at the top, never the clear colour.
+        const uint32_t top = s_pDevice->PixelAt(pixels, s_pDevice->Width() / 2, 2);
+        EXPECT_FALSE(ColoursNear(top, kClear, 12)) << std::hex << top;
+        EXPECT_GE(top & 0xFF, (top >> 16) & 0xFF) << std::hex << top;
+        // Lamp-lit windows: bright, warm pixels.
+        size_t nWarm = 0;
+        for (const uint32_t pixel : pixels)
+        {
+            const int r = (pixel >> 16) & 0xFF, b = pixel & 0xFF;
+            nWarm += r > 150 && r > b + 60;
+        }
+        EXPECT_GE(nWarm, 10u);
+
+        const TestPicture reference = LoadPictureFile(m_pDevice, TestPaths::Data("Content/" + picture));
+        ASSERT_EQ(reference.Pixels.size(), pixels.size());
+        size_t nDiffering = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            nDiffering += !ColoursNear(pixels[i], reference.Pixels[i], 12);
+        // Edges may fall a pixel apart on another rasteriser.
+        EXPECT_LT(nDiffering, pixels.size() / 100);
+    }
+}
+} // namespace
