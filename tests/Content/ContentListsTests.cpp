@@ -1,5 +1,6 @@
 // The scene's text lists and camera settings against the built manor pack:
 // each reads cleanly with its reader, and every name it gives is in the pack.
+// (The manor pack has no skinned object: the water lists cannot name one.)
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include "Engine/Graphics/Effects/EffectManager.h"
 #include "Engine/Scene/Object.h"
 #include "Engine/Scene/Scene.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Engine/Utils/MetaStorage.h"
+#include "Engine/Utils/TextFiles.h"
 #include "Engine/Utils/TuningControl.h"
 #include "Graphics/SuiteDevice.h"
 #include "Support/LogCapture.h"
@@ -95,5 +98,67 @@ TEST_F(ContentLists, EveryPathCameraHasItsSettingsAndEverySettingItsCamera)
     ASSERT_NE(pSettings, nullptr);
     for (const auto& camera : pSettings->GetBranches())
         EXPECT_NE(m_pScene->FindCamera(camera.first), nullptr) << camera.first;
+}
+
+// Each list's patterns as the set-up matches them: the lines of the file in
+// the main storage, each matching at least one geometry object of the pack.
+std::map<std::string, std::set<GeomObject*>> ListedObjects(const Scene& scene, const char* pszList)
+{
+    std::vector<std::string> lines;
+    EXPECT_TRUE(ReadStringsFile(pszList, lines)) << pszList;
+    std::map<std::string, std::set<GeomObject*>> listed;
+    for (const std::string& pattern : lines)
+    {
+        if (pattern.empty())
+            continue;
+        EXPECT_NO_THROW(std::regex(pattern, std::regex::ECMAScript)) << pattern;
+        for (Object* pObject : scene.FindObjects(pattern, Scene::kGeomObjectType))
+            listed[pattern].insert(static_cast<GeomObject*>(pObject));
+        EXPECT_FALSE(listed[pattern].empty()) << pszList << ": " << pattern << " matches no object";
+    }
+    return listed;
+}
+
+TEST_F(ContentLists, ObjectListsNameObjectsOfThePackOnTheirSideOfTheWater)
+{
+    const LogCapture log;
+    GeomObject* pWater = m_pScene->FindGeomObject("Water_01");
+    ASSERT_NE(pWater, nullptr);
+    const float fWaterLevel = pWater->GetWorldPosition()->z;
+
+    std::set<GeomObject*> blended;
+    for (const auto& line : ListedObjects(*m_pScene, "alphablend_enable.txt"))
+        blended.insert(line.second.begin(), line.second.end());
+    for (const auto& line : ListedObjects(*m_pScene, "custom_fog.txt"))
+        for (GeomObject* pObject : line.second)
+            EXPECT_EQ(blended.count(pObject), 0u) << pObject->GetName() << " is blended and custom-fogged";
+
+    static const struct
+    {
+        const char* pszList;
+        bool bUnder;
+    } kWaterLists[] = {{"UnderwaterObjects.txt", true}, {"AbovewaterObjects.txt", false}};
+    for (const auto& list : kWaterLists)
+    {
+        SCOPED_TRACE(list.pszList);
+        for (const auto& line : ListedObjects(*m_pScene, list.pszList))
+        {
+            for (GeomObject* pObject : line.second)
+            {
+                const std::string& name = pObject->GetName();
+                // These join the water by their names already.
+                EXPECT_NE(name.rfind("Underwater_", 0), 0u) << name;
+                EXPECT_NE(name.rfind("Abovewater_", 0), 0u) << name;
+                D3DXVECTOR3 lo, hi;
+                pObject->GetWorldBoundsMin(lo, false);
+                pObject->GetWorldBoundsMax(hi, false);
+                if (list.bUnder)
+                    EXPECT_LT(lo.z, fWaterLevel) << name << " stays above the water";
+                else
+                    EXPECT_GT(hi.z, fWaterLevel) << name << " stays under the water";
+            }
+        }
+    }
+    EXPECT_EQ(log.Text(), "");
 }
 } // namespace
