@@ -65,10 +65,10 @@ void CScreensaverApp::AddFrameOverlays()
         char szText[32] = {};
         std::snprintf(szText, sizeof(szText), "FPS: %4.1f", m_fFPS);
         m_Text.AddText(szText, 8.0f * fUnitX, 8.0f * fUnitY, 0.0f, 0.0f, 0.0f, 1.0f, m_fFontScale);
-        m_Text.AddText(szText, (8.0f - m_FrameSettings->fShadowShiftX) * fUnitX,
-                       (8.0f - m_FrameSettings->fShadowShiftY) * fUnitY, static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
-                       static_cast<float>((colour >> 8) & 0xFF) / 255.0f, static_cast<float>(colour & 0xFF) / 255.0f,
-                       1.0f, m_fFontScale);
+        m_Text.AddText(
+            szText, (8.0f - m_FrameSettings->fShadowShiftX) * fUnitX, (8.0f - m_FrameSettings->fShadowShiftY) * fUnitY,
+            static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+            static_cast<float>(colour & 0xFF) / 255.0f, 1.0f, m_fFontScale);
     }
 
     CMessageList& list = GetMessageList();

@@ -26,8 +26,7 @@ void DrawQuad(IDirect3DDevice9* pDevice, float fLeft, float fTop, float fRight, 
                                    {fRight, fTop, 0.0f, 1.0f, colour},
                                    {fRight, fBottom, 0.0f, 1.0f, colour},
                                    {fLeft, fBottom, 0.0f, 1.0f, colour}};
-    pDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kIndices, D3DFMT_INDEX16, vertices,
-                                    sizeof(BarVertex));
+    pDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kIndices, D3DFMT_INDEX16, vertices, sizeof(BarVertex));
 }
 } // namespace
 
@@ -79,8 +78,8 @@ void CScreensaverApp::DrawLoadingScreen(uint32_t nSteps)
     m_Text.Clear();
     const std::string text =
         LoadingScreen::FormatLoadingText(TranslateText(LoadingScreen::kLoadingText), step.nPercent);
-    m_Text.AddTextAligned(text.c_str(), 400.0f * fScaleX, 470.0f * fScaleY, 0.5f, 0.5f, 107.0f / 255.0f,
-                          35.0f / 255.0f, 35.0f / 255.0f, 1.0f, m_fFontScale * 1.5f);
+    m_Text.AddTextAligned(text.c_str(), 400.0f * fScaleX, 470.0f * fScaleY, 0.5f, 0.5f, 107.0f / 255.0f, 35.0f / 255.0f,
+                          35.0f / 255.0f, 1.0f, m_fFontScale * 1.5f);
     if (!m_bWallpaperMode)
         DrawHotKeyList(0xFF2E5E93, 37.0f, 645.0f, 15.0f);
 
@@ -88,6 +87,8 @@ void CScreensaverApp::DrawLoadingScreen(uint32_t nSteps)
     DrawProgressBar(step.nPercent, fScaleX, fScaleY);
     DrawLoadingOverlay();
     m_Text.Draw();
+    // The batch is built: the frames fill it afresh.
+    m_Text.Clear();
     m_pd3dDevice->EndScene();
 
     if (pSplash)
@@ -139,8 +140,8 @@ void CScreensaverApp::DrawProgressBar(unsigned nPercent, float fScaleX, float fS
     const float fTop = 499.0f * fScaleY;
     const float fBottom = fTop + static_cast<float>(m_d3dsdBackBuffer.Height) * 0.002f;
     DrawQuad(m_pd3dDevice.Get(), fLeft, fTop, 470.0f * fScaleX, fBottom, 0xFF0B2A49);
-    DrawQuad(m_pd3dDevice.Get(), fLeft, fTop, fLeft + static_cast<float>(nPercent) / 100.0f * 140.0f * fScaleX,
-             fBottom, 0xFFF21906);
+    DrawQuad(m_pd3dDevice.Get(), fLeft, fTop, fLeft + static_cast<float>(nPercent) / 100.0f * 140.0f * fScaleX, fBottom,
+             0xFFF21906);
 }
 
 std::vector<LoadingScreen::HotKeyText> CScreensaverApp::GetHotKeyTexts() const
@@ -159,11 +160,11 @@ void CScreensaverApp::DrawHotKeyList(D3DCOLOR colour, float x, float y, float fS
     const float b = static_cast<float>(colour & 0xFF) / 255.0f;
     const float a = static_cast<float>(colour >> 24) / 255.0f;
     const std::vector<LoadingScreen::HotKeyText> keys = GetHotKeyTexts();
-    for (const LoadingScreen::HotKeyLine& line : LoadingScreen::LayOutHotKeys(
-             keys, x, 20.0f, y, fStep, m_d3dsdBackBuffer.Width, m_d3dsdBackBuffer.Height))
+    for (const LoadingScreen::HotKeyLine& line :
+         LoadingScreen::LayOutHotKeys(keys, x, 20.0f, y, fStep, m_d3dsdBackBuffer.Width, m_d3dsdBackBuffer.Height))
     {
-        m_Text.AddTextAligned(line.pKey->label.c_str(), static_cast<float>(line.nLabelX),
-                              static_cast<float>(line.nY), 0.0f, 1.0f, r, g, b, a, m_fFontScale);
+        m_Text.AddTextAligned(line.pKey->label.c_str(), static_cast<float>(line.nLabelX), static_cast<float>(line.nY),
+                              0.0f, 1.0f, r, g, b, a, m_fFontScale);
         m_Text.AddTextAligned(line.pKey->text.c_str(), static_cast<float>(line.nTextX), static_cast<float>(line.nY),
                               0.0f, 1.0f, r, g, b, a, m_fFontScale);
     }
@@ -175,10 +176,9 @@ void CScreensaverApp::ShowHelp()
         m_pHelpClock = std::make_unique<CLocalTimer>(GetGlobalTimer(), 1.0f);
     CMessageList& list = GetMessageList();
     double fClock = m_pHelpClock->GetTime();
-    const LoadingScreen::CHelp::Press press =
-        m_Help.OnPress(fClock, list.GetTime(), list.GetOnScreen(), GetHotKeyTexts(),
-                       FrameOverlays::ReadLogoColour(m_Tuning), m_fFontScale, m_nHelpOffsetY,
-                       m_d3dsdBackBuffer.Width, m_d3dsdBackBuffer.Height);
+    const LoadingScreen::CHelp::Press press = m_Help.OnPress(
+        fClock, list.GetTime(), list.GetOnScreen(), GetHotKeyTexts(), FrameOverlays::ReadLogoColour(m_Tuning),
+        m_fFontScale, m_nHelpOffsetY, m_d3dsdBackBuffer.Width, m_d3dsdBackBuffer.Height);
     if (press != LoadingScreen::CHelp::Press::Ignored)
         m_pHelpClock->Reset(static_cast<float>(fClock));
 }
