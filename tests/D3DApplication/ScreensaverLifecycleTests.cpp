@@ -728,32 +728,6 @@ public:
     std::vector<std::string> m_Texts;
 };
 
-// The 800 × 600 splash picture's pixels; empty on failure.
-std::vector<uint32_t> ReadSplash(IDirect3DDevice9* pDevice, IDirect3DTexture9* pTexture)
-{
-    std::vector<uint32_t> pixels;
-    ComPtr<IDirect3DSurface9> pSurface;
-    ComPtr<IDirect3DSurface9> pCopy;
-    D3DSURFACE_DESC desc = {};
-    if (!pTexture || FAILED(pTexture->GetSurfaceLevel(0, pSurface.GetAddressOf())) ||
-        FAILED(pSurface->GetDesc(&desc)) ||
-        FAILED(pDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                    pCopy.GetAddressOf(), nullptr)) ||
-        FAILED(pDevice->GetRenderTargetData(pSurface.Get(), pCopy.Get())))
-        return pixels;
-    D3DLOCKED_RECT locked = {};
-    if (FAILED(pCopy->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
-        return pixels;
-    for (UINT y = 0; y < desc.Height; ++y)
-    {
-        const auto* pRow =
-            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch);
-        pixels.insert(pixels.end(), pRow, pRow + desc.Width);
-    }
-    pCopy->UnlockRect();
-    return pixels;
-}
-
 // Whether some pixel of the rectangle is near the colour.
 bool HasColour(const std::vector<uint32_t>& pixels, UINT nWidth, const RECT& rect, uint32_t colour)
 {
@@ -817,9 +791,9 @@ TEST_F(LifecycleTest, LoadingScreenAndFrameOverlaysOnTheDevice)
     EXPECT_EQ(1u, app.m_Texts.size());
     EXPECT_EQ("Loading... 100%", app.m_Texts[0]);
     EXPECT_TRUE(app.Splash()->IsReady());
-    const std::vector<uint32_t> splash = ReadSplash(device.Device(), app.Splash()->GetTexture());
+    const std::vector<uint32_t> splash = ReadTexturePixels(device.Device(), app.Splash()->GetTexture());
     ASSERT_EQ(800u * 600u, splash.size());
-    EXPECT_EQ(0xF21906u, splash[nBarY * 800 + static_cast<UINT>(468.0f * fScaleX)] & 0xFFFFFF) << "filled to the end";
+    EXPECT_EQ(0xF21906u, splash[nBarY * 800 + static_cast<UINT>(468.0f * fScaleX)]) << "filled to the end";
     app.WallpaperMode() = false;
 
     // A frame with the frame-rate text in the logo colour and a message.
