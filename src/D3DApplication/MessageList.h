@@ -1,31 +1,21 @@
 #pragma once
-// The timed texts shown over the scene (the help lines among them): each
-// starts after a delay on the list's own clock, fades in, stays for its
+// The renderer's timed texts over the scene (the help lines among them) on
+// the list's own clock: each starts after a delay, fades in, stays for its
 // display time and fades out. The application draws them each frame.
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "D3DApplication/OnScreenMessages.h"
 #include "Engine/Utils/Timer.h"
 
 class CMessageList
 {
 public:
-    struct Message
-    {
-        std::string text;
-        double fStart = 0.0;       // seconds on the list's clock
-        float fDisplayTime = 0.0f; // seconds, fades included
-        float x = 0.0f;
-        float y = 0.0f;
-        float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f}; // r, g, b, a
-        float fScale = 1.0f;
-        uint8_t nOpacity = 0; // 0..255, as last drawn
-    };
+    using Message = COnScreenMessages::Message;
 
-    static constexpr float kFadeInTime = 0.25f;
-    static constexpr float kFadeOutTime = 0.25f;
+    static constexpr float kFadeInTime = static_cast<float>(COnScreenMessages::kFadeIn);
+    static constexpr float kFadeOutTime = static_cast<float>(COnScreenMessages::kFadeOut);
 
     // The clock runs at speed 1 under the parent.
     explicit CMessageList(CTimer* pParent);
@@ -36,21 +26,16 @@ public:
              float fScale);
     double GetTime();
     // Oldest first.
-    std::vector<Message>& GetMessages() { return m_Messages; }
-    const std::vector<Message>& GetMessages() const { return m_Messages; }
+    std::vector<Message>& GetMessages() { return m_Messages.GetMessages(); }
+    const std::vector<Message>& GetMessages() const { return m_Messages.GetMessages(); }
+    COnScreenMessages& GetOnScreen() { return m_Messages; }
 
-    float GetFadeInTime() const { return m_fFadeInTime; }
-    float GetFadeOutTime() const { return m_fFadeOutTime; }
-    // Screen units the black shadow lies below and right of each text.
-    void SetShadowShift(float x, float y);
-    float GetShadowShiftX() const { return m_fShadowShiftX; }
-    float GetShadowShiftY() const { return m_fShadowShiftY; }
+    float GetFadeInTime() const { return kFadeInTime; }
+    float GetFadeOutTime() const { return kFadeOutTime; }
+    // Pixels the text lies above and left of its black shadow.
+    void SetShadowShift(float x, float y) { m_Messages.SetShadowOffsets(x, y); }
 
 private:
-    float m_fFadeInTime = kFadeInTime;
-    float m_fFadeOutTime = kFadeOutTime;
-    float m_fShadowShiftX = 0.8f;
-    float m_fShadowShiftY = 0.9f;
     CLocalTimer m_Clock;
-    std::vector<Message> m_Messages;
+    COnScreenMessages m_Messages;
 };

@@ -49,6 +49,7 @@ public:
     int GetFirstOpacity() const;
 
     const std::vector<Message>& GetMessages() const { return m_Messages; }
+    std::vector<Message>& GetMessages() { return m_Messages; }
     void Clear() { m_Messages.clear(); }
 
     // 0 to 1 at that time of a message's display.

@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "D3DApplication/FrameOverlays.h"
 #include "D3DApplication/InstanceLock.h"
+#include "D3DApplication/LoadingScreen.h"
 #include "D3DApplication/SoundSystem.h"
 #include "D3DApplication/d3dapp.h"
 #include "Engine/Graphics/BitmapFont.h"
@@ -158,13 +160,17 @@ public:
     // The scene application applies "DisableMusic".
     virtual void ApplyMusicSetting() {}
     // The loading screen at this step; the last one forces 100 %.
-    virtual void DrawLoadingScreen(uint32_t) {}
-    virtual void DrawHotKeyList(D3DCOLOR, float, float, float) {}
+    virtual void DrawLoadingScreen(uint32_t nSteps);
+    // Appends the hot-key lines to m_Text (x, y and the line step in
+    // 1024 × 768 units).
+    virtual void DrawHotKeyList(D3DCOLOR colour, float x, float y, float fStep);
     virtual void DrawLoadingOverlay() {}
     // The opacity (0..255) of the oldest on-screen message; 0 for none.
     virtual int GetMessageAlpha();
     // The help lines of the hot keys (F1).
-    virtual void ShowHelp() {}
+    virtual void ShowHelp();
+    // Clears, draws the scene, the sounds and the overlays; always 0.
+    HRESULT RenderScene() override;
 
     // Input (ScreensaverApp_Input.cpp). Each true when the message was
     // taken.
@@ -302,19 +308,33 @@ protected:
     TuningControl m_Tuning;
     std::vector<HotKey> m_HotKeys;
 
-    struct FpsStatistics
-    {
-        int32_t nFrames = 0;
-        float fLowest = 0.0f;
-        float fHighest = 0.0f;
-        float fStartTime = 0.0f; // seconds on m_Clock
-    } m_FpsStatistics;
+    FrameOverlays::FrameRateStatistics m_FpsStatistics;
 
     int m_nMouseOriginX = -1;
     int m_nMouseOriginY = -1;
     // Whether a key is held down; tests replace it.
     bool (*m_pfnKeyHeld)(int nVirtualKey);
     int m_nMapMipLevels = 0;
+
+    // The hot keys' label and text, in order.
+    std::vector<LoadingScreen::HotKeyText> GetHotKeyTexts() const;
+    // The logo, loaded at the first picture and placed on the back buffer.
+    void PrepareLogo(float fWindowScaleY);
+    void DrawProgressBar(unsigned nPercent, float fScaleX, float fScaleY);
+    // The on-screen messages and the overlays of a frame into m_Text.
+    void AddFrameOverlays();
+
+    LoadingScreen::CProgress m_LoadingProgress;
+    IDirect3DTexture9* m_pLogo = nullptr; // counted by the state cache
+    bool m_bLogoTried = false;
+    RECT m_LogoRect = {};
+    float m_fLowestLogoBottom = -1.0f; // fixed at the first picture
+    LoadingScreen::CHelp m_Help;
+    std::unique_ptr<CLocalTimer> m_pHelpClock;
+    // Read at the first frame, kept for the run.
+    std::optional<FrameOverlays::Settings> m_FrameSettings;
+    std::optional<uint32_t> m_FpsTextColour;
+    bool m_bFirstFrameDrawn = false;
 
 private:
     // A stored base setting that is no integer gives way to its default,

@@ -253,12 +253,12 @@ HRESULT CScreensaverApp::DeleteResources()
 
 void CScreensaverApp::LogFrameStatistics()
 {
-    const FpsStatistics& stats = m_FpsStatistics;
+    const FrameOverlays::FrameRateStatistics& stats = m_FpsStatistics;
     const double fNow = m_Clock.GetTime();
-    if (stats.nFrames <= 0 || fNow <= stats.fStartTime)
+    if (stats.nFrames <= 0 || fNow <= stats.fStart)
         return;
     g_Log.Printf("\n");
-    g_Log.Printf("Average FPS: %.1f (lowest: %.1f, highest: %.1f)\n", stats.nFrames / (fNow - stats.fStartTime),
+    g_Log.Printf("Average FPS: %.1f (lowest: %.1f, highest: %.1f)\n", stats.nFrames / (fNow - stats.fStart),
                  stats.fLowest, stats.fHighest);
     g_Log.Printf("\n");
 }
@@ -267,6 +267,9 @@ void CScreensaverApp::ReleaseManagers()
 {
     // No effect, shader or Lua state may outlive the device. The shared
     // buffers are device objects, released with the others.
+    if (m_pLogo)
+        m_pLogo->Release();
+    m_pLogo = nullptr;
     EffectManager::Shutdown();
     ReleaseNormalizationCubeMap();
     CDeviceStateCache::Instance().ReleaseDeviceObjects();

@@ -74,11 +74,11 @@ int CachedText::AddText(const std::string& text, float x, float y, float r, floa
 }
 
 void CachedText::AddTextAligned(const char* pszText, float x, float y, float ax, float ay, float r, float g, float b,
-                                float a)
+                                float a, float fScale)
 {
-    const float fWidth = MeasureText(pszText, 1.0f);
-    const float fLineHeight = m_pFont ? static_cast<float>(m_pFont->GetLineHeight()) : 0.0f;
-    AddText(pszText, x - fWidth * ax, y - fLineHeight * ay, r, g, b, a, 1.0f);
+    const float fWidth = MeasureText(pszText, fScale);
+    const float fLineHeight = m_pFont ? static_cast<float>(m_pFont->GetLineHeight()) * fScale : 0.0f;
+    AddText(pszText, x - fWidth * ax, y - fLineHeight * ay, r, g, b, a, fScale);
 }
 
 float CachedText::MeasureText(const char* pszText, float fScale) const

@@ -696,6 +696,128 @@ TEST(MessageList, AddedMessagesStartAfterTheirDelayAndGiveTheAlpha)
     list.GetMessages().clear();
 }
 
+namespace
+{
+// The loading screen and frames on a real device: the picture is read back
+// as the loading overlay is drawn (before the present) or after the frame.
+class DrawingProbe : public LifecycleProbe
+{
+public:
+    // The application's frame, not the test screensaver's.
+    HRESULT RenderAppScene() { return CScreensaverApp::RenderScene(); }
+
+    void DrawLoadingOverlay() override
+    {
+        m_Pixels = ReadBackBufferPixels(m_pd3dDevice.Get(), m_d3dsdBackBuffer.Width, m_d3dsdBackBuffer.Height);
+        m_Texts.clear();
+        for (const CachedText::TextEntry& entry : m_Text.GetEntries())
+            m_Texts.push_back(entry.m_Text);
+    }
+    void UseClock(float* pNow)
+    {
+        m_LoadingProgress = LoadingScreen::CProgress([pNow] { return *pNow; });
+    }
+    uint32_t& LoadingSteps() { return m_nLoadingSteps; }
+    bool& WallpaperMode() { return m_bWallpaperMode; }
+    int& ShowFPSFlag() { return m_bShowFPS; }
+    float& FrameRate() { return m_fFPS; }
+    ISplashPicture* Splash() { return m_pSplash.get(); }
+
+    // The picture and the texts as the last loading picture drew them.
+    std::vector<uint32_t> m_Pixels;
+    std::vector<std::string> m_Texts;
+};
+
+// Whether some pixel of the rectangle is near the colour.
+bool HasColour(const std::vector<uint32_t>& pixels, UINT nWidth, const RECT& rect, uint32_t colour)
+{
+    for (LONG y = rect.top; y < rect.bottom; ++y)
+        for (LONG x = rect.left; x < rect.right; ++x)
+        {
+            const uint32_t pixel = pixels[y * nWidth + x];
+            int nDiff = 0;
+            for (int nShift : {0, 8, 16})
+                nDiff = std::max(nDiff, std::abs(static_cast<int>((pixel >> nShift) & 0xFF) -
+                                                 static_cast<int>((colour >> nShift) & 0xFF)));
+            if (nDiff <= 24)
+                return true;
+        }
+    return false;
+}
+} // namespace
+
+TEST_F(LifecycleTest, LoadingScreenAndFrameOverlaysOnTheDevice)
+{
+    TestDevice device(800, 600);
+    ASSERT_NE(nullptr, device.Device()) << device.Error();
+    RECT window = {};
+    GetWindowRect(device.Window(), &window);
+    const float fScaleX = static_cast<float>(window.right - window.left) / 800.0f;
+    const float fScaleY = static_cast<float>(window.bottom - window.top) / 600.0f;
+
+    float fNow = 10.0f;
+    DrawingProbe app;
+    app.ReadSettings();
+    app.UseRealDevice(device.Device());
+    app.SetWindow(device.Window());
+    app.SetBackBuffer(800, 600);
+    app.UseClock(&fNow);
+    // The device set-up ends with 100000 steps: half of these.
+    app.LoadingSteps() = 200000;
+    app.InitDeviceObjects();
+    ASSERT_EQ(800u * 600u, app.m_Pixels.size());
+    // Pixel centres lie on whole coordinates.
+    const UINT nBarY = static_cast<UINT>(std::ceil(499.0f * fScaleY));
+    const auto bar = [&](float x)
+    { return device.PixelAt(app.m_Pixels, static_cast<UINT>(x * fScaleX), nBarY) & 0xFFFFFF; };
+    EXPECT_EQ(0xF21906u, bar(332.0f)) << "filled";
+    EXPECT_EQ(0xF21906u, bar(398.0f)) << "filled up to 400";
+    EXPECT_EQ(0x0B2A49u, bar(402.0f)) << "background beyond";
+    EXPECT_EQ(0x0B2A49u, bar(468.0f));
+    EXPECT_EQ(0x000000u, bar(320.0f));
+    EXPECT_EQ(0x000000u, device.PixelAt(app.m_Pixels, static_cast<UINT>(400.0f * fScaleX), nBarY + 4) & 0xFFFFFF);
+    ASSERT_FALSE(app.m_Texts.empty());
+    EXPECT_EQ("Loading... 50%", app.m_Texts[0]);
+    const size_t nKeyLines = app.m_Texts.size() - 1;
+    EXPECT_GT(nKeyLines, 0u) << "the hot-key lines";
+
+    // In wallpaper mode only the text and the bar; 100 % goes into the
+    // splash picture 10 ms later, not to the screen.
+    app.WallpaperMode() = true;
+    fNow += 0.01f;
+    ASSERT_NE(nullptr, app.Splash());
+    EXPECT_FALSE(app.Splash()->IsReady());
+    app.DrawLoadingScreen(100000);
+    EXPECT_EQ(1u, app.m_Texts.size());
+    EXPECT_EQ("Loading... 100%", app.m_Texts[0]);
+    EXPECT_TRUE(app.Splash()->IsReady());
+    const std::vector<uint32_t> splash = ReadTexturePixels(device.Device(), app.Splash()->GetTexture());
+    ASSERT_EQ(800u * 600u, splash.size());
+    EXPECT_EQ(0xF21906u, splash[nBarY * 800 + static_cast<UINT>(468.0f * fScaleX)]) << "filled to the end";
+    app.WallpaperMode() = false;
+
+    // A frame with the frame-rate text in the logo colour and a message.
+    *app.Tuning().GetOrCreateValuePointer("LogoColorR", 0.0f) = 255.0f;
+    *app.Tuning().GetOrCreateValuePointer("LogoColorG", 0.0f) = 0.0f;
+    *app.Tuning().GetOrCreateValuePointer("LogoColorB", 0.0f) = 0.0f;
+    app.ShowFPSFlag() = 1;
+    app.FrameRate() = 42.0f;
+    CMessageList& list = CScreensaverApp::GetMessageList();
+    list.GetMessages().clear();
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    list.Add("Message", -1.0f, 60.0f, 300.0f, 300.0f, green, 1.0f);
+    list.Add("Another", -1.0f, 60.0f, 300.0f, 400.0f, green, 1.0f);
+    EXPECT_EQ(0, app.RenderAppScene());
+    const std::vector<uint32_t> frame = device.ReadPixels();
+    ASSERT_EQ(800u * 600u, frame.size());
+    EXPECT_TRUE(HasColour(frame, 800, {6, 6, 120, 40}, 0xFF0000)) << "the frame-rate text";
+    EXPECT_FALSE(HasColour(frame, 800, {200, 6, 300, 40}, 0xFF0000));
+    EXPECT_TRUE(HasColour(frame, 800, {296, 296, 420, 330}, 0x00FF00)) << "the first message";
+    EXPECT_TRUE(HasColour(frame, 800, {296, 396, 420, 430}, 0x00FF00)) << "the second message";
+    EXPECT_EQ(255, app.GetMessageAlpha());
+    list.GetMessages().clear();
+}
+
 class SoundTest : public LifecycleTest
 {
 };

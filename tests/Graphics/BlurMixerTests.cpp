@@ -18,6 +18,7 @@
 #include "Engine/Graphics/TextureMixer.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
+#include "Support/TestDevice.h"
 
 namespace
 {
@@ -198,27 +199,6 @@ ComPtr<IDirect3DTexture9> SolidTexture(IDirect3DDevice9* pDevice, UINT nSide, D3
     return p;
 }
 
-std::vector<uint32_t> ReadTexture(IDirect3DDevice9* pDevice, IDirect3DTexture9* pTexture)
-{
-    std::vector<uint32_t> pixels;
-    D3DSURFACE_DESC desc = {};
-    ComPtr<IDirect3DSurface9> pLevel, pCopy;
-    if (!pTexture || FAILED(pTexture->GetLevelDesc(0, &desc)) ||
-        FAILED(pTexture->GetSurfaceLevel(0, pLevel.GetAddressOf())) ||
-        FAILED(pDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                    pCopy.GetAddressOf(), nullptr)) ||
-        FAILED(pDevice->GetRenderTargetData(pLevel.Get(), pCopy.Get())))
-        return pixels;
-    D3DLOCKED_RECT locked = {};
-    if (FAILED(pCopy->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
-        return pixels;
-    for (UINT y = 0; y < desc.Height; ++y)
-        for (UINT x = 0; x < desc.Width; ++x)
-            pixels.push_back(static_cast<const uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x] & 0xFFFFFF);
-    pCopy->UnlockRect();
-    return pixels;
-}
-
 uint32_t Mix(uint32_t a, float fa, uint32_t b, float fb)
 {
     uint32_t result = 0;
@@ -264,7 +244,7 @@ TEST_F(BlurMixerDevice, MixerDrawsEachTechniquesMix)
         mixer.SetMixMode(row.nMode);
         ASSERT_EQ(mixer.Render(m_pDevice), S_OK) << row.nMode;
         EXPECT_EQ(mixer.GetTechnique(), row.nTechnique);
-        const std::vector<uint32_t> pixels = ReadTexture(m_pDevice, target->GetTexture());
+        const std::vector<uint32_t> pixels = ReadTexturePixels(m_pDevice, target->GetTexture());
         ASSERT_EQ(pixels.size(), 64u * 64u);
         EXPECT_TRUE(ColoursNear(pixels[0], row.expected, 3)) << std::hex << pixels[0] << " " << row.expected;
         EXPECT_TRUE(ColoursNear(pixels[64 * 64 - 1], row.expected, 3)) << std::hex << pixels[64 * 64 - 1];
@@ -302,7 +282,7 @@ TEST_F(BlurMixerDevice, BlurKeepsTheSquaresLightAndSoftensItsEdges)
     blur.SetParameters(1, 8, 0.03f);
     IDirect3DTexture9* pBlurred = blur.Render();
     ASSERT_NE(pBlurred, nullptr);
-    const std::vector<uint32_t> pixels = ReadTexture(m_pDevice, pBlurred);
+    const std::vector<uint32_t> pixels = ReadTexturePixels(m_pDevice, pBlurred);
     ASSERT_EQ(pixels.size(), 64u * 64u);
     const double fSource = 16.0 * 16.0 * 255.0 * 3.0;
     EXPECT_NEAR(Sum(pixels), fSource, fSource * 0.02);
@@ -342,7 +322,7 @@ TEST_F(BlurMixerDevice, EverythingDrawsTheSameAfterARealReset)
         EXPECT_EQ(mixer.Render(m_pDevice), S_OK);
         for (IDirect3DTexture9* p : {first.GetTexture(), blur.Render(), target->GetTexture()})
         {
-            const std::vector<uint32_t> pixels = ReadTexture(m_pDevice, p);
+            const std::vector<uint32_t> pixels = ReadTexturePixels(m_pDevice, p);
             EXPECT_FALSE(pixels.empty());
             all.insert(all.end(), pixels.begin(), pixels.end());
         }

@@ -270,6 +270,12 @@ TEST_F(CachedTextLayout, AlignmentMovesByWidthAndLineHeight)
         EXPECT_EQ(m_Batch.GetEntries()[0].m_fY, row.fY);
         EXPECT_EQ(m_Batch.GetEntries()[0].m_fScale, 1.0f);
     }
+    // At scale 2 the centre moves by the doubled width and height.
+    m_Batch.Clear();
+    m_Batch.AddTextAligned("AV", 100, 50, 0.5f, 0.5f, 1, 1, 1, 1, 2.0f);
+    EXPECT_EQ(m_Batch.GetEntries()[0].m_fX, 79.5f);
+    EXPECT_EQ(m_Batch.GetEntries()[0].m_fY, 30.5f);
+    EXPECT_EQ(m_Batch.GetEntries()[0].m_fScale, 2.0f);
 }
 
 namespace

@@ -93,17 +93,17 @@ bool TestDevice::SaveBackBuffer(const std::string& path) const
     return SUCCEEDED(D3DXSaveSurfaceToFileA(path.c_str(), format, pBackBuffer.Get(), nullptr, nullptr));
 }
 
-std::vector<uint32_t> ReadBackBufferPixels(IDirect3DDevice9* pDevice, UINT nWidth, UINT nHeight)
+namespace
+{
+// A render-target surface of that size and 32-bit format, read back.
+std::vector<uint32_t> ReadTargetPixels(IDirect3DDevice9* pDevice, IDirect3DSurface9* pTarget, UINT nWidth, UINT nHeight,
+                                       D3DFORMAT format)
 {
     std::vector<uint32_t> pixels;
-    if (!pDevice)
-        return pixels;
-    ComPtr<IDirect3DSurface9> pBackBuffer;
     ComPtr<IDirect3DSurface9> pCopy;
-    if (FAILED(pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, pBackBuffer.GetAddressOf())) ||
-        FAILED(pDevice->CreateOffscreenPlainSurface(nWidth, nHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                                    pCopy.GetAddressOf(), nullptr)) ||
-        FAILED(pDevice->GetRenderTargetData(pBackBuffer.Get(), pCopy.Get())))
+    if (FAILED(pDevice->CreateOffscreenPlainSurface(nWidth, nHeight, format, D3DPOOL_SYSTEMMEM, pCopy.GetAddressOf(),
+                                                    nullptr)) ||
+        FAILED(pDevice->GetRenderTargetData(pTarget, pCopy.Get())))
         return pixels;
 
     D3DLOCKED_RECT locked;
@@ -118,6 +118,25 @@ std::vector<uint32_t> ReadBackBufferPixels(IDirect3DDevice9* pDevice, UINT nWidt
     }
     pCopy->UnlockRect();
     return pixels;
+}
+} // namespace
+
+std::vector<uint32_t> ReadBackBufferPixels(IDirect3DDevice9* pDevice, UINT nWidth, UINT nHeight)
+{
+    ComPtr<IDirect3DSurface9> pBackBuffer;
+    if (!pDevice || FAILED(pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, pBackBuffer.GetAddressOf())))
+        return {};
+    return ReadTargetPixels(pDevice, pBackBuffer.Get(), nWidth, nHeight, D3DFMT_X8R8G8B8);
+}
+
+std::vector<uint32_t> ReadTexturePixels(IDirect3DDevice9* pDevice, IDirect3DTexture9* pTexture)
+{
+    D3DSURFACE_DESC desc = {};
+    ComPtr<IDirect3DSurface9> pLevel;
+    if (!pDevice || !pTexture || FAILED(pTexture->GetLevelDesc(0, &desc)) ||
+        FAILED(pTexture->GetSurfaceLevel(0, pLevel.GetAddressOf())))
+        return {};
+    return ReadTargetPixels(pDevice, pLevel.Get(), desc.Width, desc.Height, desc.Format);
 }
 
 D3DPRESENT_PARAMETERS WindowedParameters(UINT nWidth, UINT nHeight, HWND hWnd, bool bDepthBuffer)

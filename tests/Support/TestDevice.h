@@ -47,6 +47,8 @@ private:
 // The device's back buffer (of that size) as X8R8G8B8 rows, top row first;
 // empty on failure.
 std::vector<uint32_t> ReadBackBufferPixels(IDirect3DDevice9* pDevice, UINT nWidth, UINT nHeight);
+// Level 0 of a 32-bit render-target texture, the same way.
+std::vector<uint32_t> ReadTexturePixels(IDirect3DDevice9* pDevice, IDirect3DTexture9* pTexture);
 
 // A windowed X8R8G8B8 swap chain with a D24X8 depth buffer, presented at
 // once: the test device's own parameters.

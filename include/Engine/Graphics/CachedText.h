@@ -52,9 +52,10 @@ public:
     // Appends the text with its top-left corner at the pixel centre below and
     // right of (x, y); returns its width at that scale, truncated.
     int AddText(const std::string& text, float x, float y, float r, float g, float b, float a, float fScale);
-    // At scale 1, with (x, y) at the fraction (ax, ay) of the line's width
-    // and height: (0, 0) top-left, (0.5, 0.5) centre, (1, 1) bottom-right.
-    void AddTextAligned(const char* pszText, float x, float y, float ax, float ay, float r, float g, float b, float a);
+    // With (x, y) at the fraction (ax, ay) of the line's width and height
+    // at that scale: (0, 0) top-left, (0.5, 0.5) centre, (1, 1) bottom-right.
+    void AddTextAligned(const char* pszText, float x, float y, float ax, float ay, float r, float g, float b, float a,
+                        float fScale = 1.0f);
     // The width in pixels as Build lays the text out.
     float MeasureText(const char* pszText, float fScale) const;
 
