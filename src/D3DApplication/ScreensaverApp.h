@@ -423,6 +423,8 @@ private:
     void TearDownWallpaper();
     void WatchDesktopKey();
     void ResumeWallpaper();
+    // Silences what plays in the wallpaper until UnmuteWallpaper.
+    void MuteWallpaper();
     void UnmuteWallpaper();
     // The front end: its name without blanks on NTFS when that file exists.
     std::string ChooseFrontEndPath() const;

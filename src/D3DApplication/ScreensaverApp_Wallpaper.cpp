@@ -232,16 +232,7 @@ void CScreensaverApp::StopWallpaper()
         ShowWindow(m_hWnd, SW_HIDE);
         RefreshDesktopWorker();
     }
-    if (m_bSoundAvailable && m_pSoundSystem && IsSoundsInWallpaper())
-    {
-        m_pSoundSystem->ToggleMuteAllSounds();
-        m_bSoundsMutedByWallpaper = true;
-    }
-    if (m_pMusicPlayer && IsMusicInWallpaper())
-    {
-        m_pMusicPlayer->ToggleMute();
-        m_bMusicMutedByWallpaper = true;
-    }
+    MuteWallpaper();
 }
 
 void CScreensaverApp::StartWallpaper()
@@ -281,6 +272,20 @@ void CScreensaverApp::ResumeWallpaper()
     if (m_pGlobalTimer)
         m_pGlobalTimer->Reset(static_cast<float>(m_pGlobalTimer->GetTime()));
     m_bActive = true;
+}
+
+void CScreensaverApp::MuteWallpaper()
+{
+    if (m_bSoundAvailable && m_pSoundSystem && IsSoundsInWallpaper())
+    {
+        m_pSoundSystem->ToggleMuteAllSounds();
+        m_bSoundsMutedByWallpaper = true;
+    }
+    if (m_pMusicPlayer && IsMusicInWallpaper())
+    {
+        m_pMusicPlayer->ToggleMute();
+        m_bMusicMutedByWallpaper = true;
+    }
 }
 
 void CScreensaverApp::UnmuteWallpaper()
@@ -324,16 +329,7 @@ void CScreensaverApp::CheckWallpaperPause()
     if (m_hPauseEvent && m_bActive && WaitForSingleObject(m_hPauseEvent, 0) == WAIT_OBJECT_0)
     {
         m_bActive = false;
-        if (m_bSoundAvailable && m_pSoundSystem && IsSoundsInWallpaper())
-        {
-            m_pSoundSystem->ToggleMuteAllSounds();
-            m_bSoundsMutedByWallpaper = true;
-        }
-        if (m_pMusicPlayer && IsMusicInWallpaper())
-        {
-            m_pMusicPlayer->ToggleMute();
-            m_bMusicMutedByWallpaper = true;
-        }
+        MuteWallpaper();
         m_bPausedForScreensaver = 1;
     }
 }
