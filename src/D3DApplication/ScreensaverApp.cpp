@@ -92,6 +92,14 @@ CScreensaverApp::CScreensaverApp(std::string commandLine)
     if (const std::optional<bool> vsync = ReadMakerSwitch("EnableVSync"))
         m_bVSync = *vsync;
     ReadVersion();
+    if (m_bWallpaperMode && m_bAutorunSwitch)
+    {
+        m_bRunAtStartup = true;
+        m_bRunAtStartupChanged = true;
+        WriteRunAtStartup();
+        m_bRunAtStartup = false;
+        m_bRunAtStartupChanged = false;
+    }
 
     SetPowerSystem(&D3DApp::GetSystemPower());
     SetUsageEvent(m_pUsageEvent.get());

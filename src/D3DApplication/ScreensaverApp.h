@@ -10,6 +10,7 @@
 // operations.
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <memory>
 #include <mutex>
@@ -96,6 +97,49 @@ void ListenerFromCamera(Camera& camera, D3DVECTOR& position, D3DVECTOR& front, D
 
 // The interface text's width factor for a back buffer this wide.
 float HelpTextScale(uint32_t nBackBufferWidth);
+
+// The wallpaper's tray commands (the menu's ids) and the icon's callback.
+enum WallpaperCommand : UINT
+{
+    kCommandExit = 1001,
+    kCommandStart = 1002,
+    kCommandStop = 1003,
+    kCommandSettings = 1004,
+    kCommandRunAtStartup = 1006,
+    kCommandRestart = 1007,
+    kCommandSounds = 1008,
+    kCommandMusic = 1009,
+};
+constexpr UINT kTrayCallbackMessage = WM_USER + 1000;
+constexpr UINT kTrayIconId = 15;
+constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* kRunValueName = "BrindlecotAnimatedWallpaper";
+constexpr const char* kScreensaverRunningMutex = "Brindlecot Screensaver mutex";
+constexpr const char* kWallpaperStoppedText = "Wallpaper has been stopped.";
+
+// "\"<renderer's path>\" /w", for a path of any length.
+std::string GetWallpaperCommandLine();
+// Whether a "Run" value starts this renderer: the command line in any
+// letter case; an empty value does not.
+bool IsRunValueOurs(const std::string& value, const std::string& commandLine);
+// Whether Start must restart the renderer: the display mode's size changed
+// since the start, or a child of the desktop lost composition.
+bool NeedsRendererRestart(UINT nWidth, UINT nHeight, UINT nStartWidth, UINT nStartHeight, bool bDesktopChildMode,
+                          bool bCompositionEnabled);
+
+// What the tray menu shows, taken on the main thread.
+struct TrayMenuState
+{
+    bool bActive = false;
+    bool bSoundsItem = true;
+    bool bMusicItem = true;
+    bool bSounds = false;
+    bool bMusic = false;
+    bool bRunAtStartup = false;
+};
+// The tray menu of that state, its texts through translate; the caller
+// destroys it.
+HMENU BuildTrayMenu(const TrayMenuState& state, const std::function<std::string(const std::string&)>& translate);
 } // namespace D3DApp
 
 // A key bound to an action, shown in the hot-key list and the help.
@@ -211,6 +255,34 @@ public:
     D3DApp::ISound* LoadSound(int nId, const char* pszName, bool b3D, bool bFrequencyControl);
     // Not owned; null means no sound. Set before InitDeviceObjects.
     void SetSoundSystem(D3DApp::ISoundSystem* pSystem) { m_pSoundSystem = pSystem; }
+
+    // Wallpaper mode (ScreensaverApp_Wallpaper.cpp). 0 when the message
+    // was consumed, -1 when not.
+    virtual int HandleTrayMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // The menu's commands, the change of composition and the tray
+    // messages; true when the message was consumed.
+    bool HandleWallpaperMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // A menu command; false for an unknown id.
+    bool HandleWallpaperCommand(UINT nId);
+    void StartWallpaper();
+    void StopWallpaper();
+    void RestartRenderer();
+    void ToggleSoundsInWallpaper();
+    void ToggleMusicInWallpaper();
+    void OpenFrontEnd();
+    void ReadRunAtStartup();
+    void WriteRunAtStartup();
+    void ShowTrayBalloon(const std::string& text, double fSeconds);
+    bool HasWallpaperChanged();
+    bool IsSoundsInWallpaper();
+    bool IsMusicInWallpaper();
+    std::string GetBuildHash() override;
+    D3DApp::TrayMenuState GetTrayMenuState();
+    // The pause while a screensaver runs and the resume after it, at most
+    // once a second.
+    void CheckWallpaperPause();
+    // After a frame: a changed desktop picture stops a running wallpaper.
+    void StopIfWallpaperChanged();
 
     // The timed on-screen texts, made on first use.
     static CMessageList& GetMessageList();
@@ -336,6 +408,23 @@ protected:
     std::optional<uint32_t> m_FpsTextColour;
     bool m_bFirstFrameDrawn = false;
 
+    // Wallpaper mode.
+    int m_bPausedForScreensaver = 0;
+    bool m_bSoundsMutedByWallpaper = false;
+    bool m_bMusicMutedByWallpaper = false;
+    bool m_bSoundsMenuItem = true;
+    bool m_bMusicMenuItem = true;
+    bool m_bRunAtStartup = false;
+    bool m_bRunAtStartupChanged = false;
+    std::string m_WallPaperPath;
+    HANDLE m_hDesktopKeyEvent = nullptr;
+    HKEY m_hDesktopKey = nullptr;
+    UINT m_nTaskbarCreatedMsg = 0;
+    HWND m_hMenuOwner = nullptr;
+    NOTIFYICONDATAA m_TrayIcon = {};
+    DWORD m_dwLastPauseCheck = 0;
+    bool m_bPauseCheckStarted = false;
+
 private:
     // A stored base setting that is no integer gives way to its default,
     // logged once by name.
@@ -346,6 +435,19 @@ private:
     // The log file of this mode by the start's rule; "" for none.
     std::string ChooseRendererLogPath() const;
     void SetUpModeEvents();
+    // The tray icon, the "TaskbarCreated" message and the watch of the
+    // desktop picture; the start-up mutes of the wallpaper.
+    void SetUpWallpaperControl();
+    void ApplyWallpaperMutes();
+    // Removes the tray icon and gives the desktop back.
+    void TearDownWallpaper();
+    void WatchDesktopKey();
+    void ResumeWallpaper();
+    // Silences what plays in the wallpaper until UnmuteWallpaper.
+    void MuteWallpaper();
+    void UnmuteWallpaper();
+    // The front end: its name without blanks on NTFS when that file exists.
+    std::string ChooseFrontEndPath() const;
 
     std::string m_CommandLine;
     bool m_bAutorunSwitch = false; // "/a"

@@ -39,6 +39,7 @@ HRESULT CScreensaverApp::RenderScene()
 
     if (bFirstFrame && m_pStateCache)
         FrameOverlays::LogVideoMemory(*m_pStateCache);
+    StopIfWallpaperChanged();
     return 0;
 }
 

@@ -162,6 +162,11 @@ LRESULT CScreensaverApp::HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
     if (!m_pd3dDevice)
         return DefWindowProcA(hWnd, uMsg, wParam, lParam);
 
+    // On the mode alone: a failed render target clears the rendering flag
+    // at run time, and the menu must still work after it.
+    if (m_bWallpaperMode && HandleWallpaperMessage(hWnd, uMsg, wParam, lParam))
+        return 0;
+
     if (uMsg == WM_DESTROY)
         CloseMainWindow(hWnd);
     else if (!m_bDesktopChildMode)

@@ -122,6 +122,7 @@ HRESULT CScreensaverApp::InitDeviceObjects()
     ApplyTextureSettings();
     RegisterHotKeys();
     ApplyFrameRateLimit();
+    SetUpWallpaperControl();
     CreateSplash();
 
     LoadScene();
@@ -131,6 +132,7 @@ HRESULT CScreensaverApp::InitDeviceObjects()
         InitSound();
         g_Log.Printf("Sound initialization completed\n");
     }
+    ApplyWallpaperMutes();
 
     if (!m_bFPSKeyDisabled)
         m_bShowFPS = GetIntSetting("ShowFPS") != 0 ? 1 : 0;
@@ -284,6 +286,8 @@ int CScreensaverApp::OnLoadingProgress(int32_t, int32_t)
         if (msg.message == WM_CLOSE)
         {
             g_Log.Printf("WM_CLOSE while loading: the renderer ends\n");
+            // The icon and the desktop would outlive the process.
+            TearDownWallpaper();
             GetProcessControl().EndProcess(0);
             return 0;
         }

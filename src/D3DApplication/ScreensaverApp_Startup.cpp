@@ -241,18 +241,20 @@ void CScreensaverApp::OnIdle()
         m_bActive = false;
         PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
     }
+    if (m_bWallpaperMode)
+        CheckWallpaperPause();
 }
 
 int CScreensaverApp::Run()
 {
     const int nResult = CD3DApplication::Run();
-    TearDownRenderToDesktop();
+    TearDownWallpaper();
     if (m_bOpenSettingsAfterExit)
         OpenSettingsProgram();
     return nResult;
 }
 
-void CScreensaverApp::OpenSettingsProgram()
+std::string CScreensaverApp::ChooseFrontEndPath() const
 {
     char szFileSystem[MAX_PATH + 1] = {};
     const bool bNtfs =
@@ -260,7 +262,6 @@ void CScreensaverApp::OpenSettingsProgram()
         lstrcmpiA(szFileSystem, "NTFS") == 0;
     const std::string name = m_ScreensaverTitle + ".scr";
     const std::string systemFolder = D3DApp::GetSystemFolder();
-    std::string path = systemFolder + "\\" + name;
     if (bNtfs)
     {
         std::string joined = name;
@@ -270,9 +271,14 @@ void CScreensaverApp::OpenSettingsProgram()
                 c = '_';
         }
         if (GetFileAttributesA((systemFolder + "\\" + joined).c_str()) != INVALID_FILE_ATTRIBUTES)
-            path = systemFolder + "\\" + joined;
+            return systemFolder + "\\" + joined;
     }
+    return systemFolder + "\\" + name;
+}
 
+void CScreensaverApp::OpenSettingsProgram()
+{
+    const std::string path = ChooseFrontEndPath();
     g_Log.Printf("Opening settings window: %s ... ", path.c_str());
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);

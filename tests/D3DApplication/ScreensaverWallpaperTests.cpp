@@ -1,0 +1,267 @@
+// The wallpaper's control in the test process: the menu it shows, the
+// commands posted to its window, the stop and start with their mutes, the
+// pause while a screensaver runs and the "Run" value.
+
+#include <gtest/gtest.h>
+
+#include "D3DApplication/InstanceLock.h"
+#include "TestScreensaverApp.h"
+#include "frontend/KeySnapshot.h"
+
+#include <map>
+
+namespace
+{
+class WallpaperProbe : public CTestScreensaverApp
+{
+public:
+    WallpaperProbe() : CTestScreensaverApp("/w")
+    {
+        m_bActive = true;
+        m_bSoundAvailable = true;
+        m_pMusicPlayer = m_Sound.CreateMusicPlayer();
+    }
+    void SetWindow(HWND hWnd) { m_hWnd = hWnd; }
+    void SetPauseEvent(HANDLE hEvent) { m_hPauseEvent = hEvent; }
+    void SetSetting(const char* pszKey, int nValue) { m_Settings.GetOrCreate(pszKey) = NodeValue(nValue); }
+    bool Active() const { return m_bActive; }
+    bool SoundsMuted() const { return m_bSoundsMutedByWallpaper; }
+    bool RunAtStartup() const { return m_bRunAtStartup; }
+    void SetRunAtStartup(bool bOn) { m_bRunAtStartup = bOn; }
+    LRESULT Message(UINT uMsg, WPARAM wParam, LPARAM lParam)
+    {
+        return HandleWallpaperMessage(m_hWnd, uMsg, wParam, lParam) ? 0 : -1;
+    }
+};
+
+class WallpaperTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Product.Clear();
+        m_hWnd = CreateWindowA("STATIC", "Wallpaper probe window", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                               nullptr);
+        ASSERT_NE(nullptr, m_hWnd);
+        m_App.SetWindow(m_hWnd);
+        m_App.SetSetting("SoundsInWallpaper", 1);
+        m_App.SetSetting("MusicInWallpaper", 1);
+        m_App.m_Sound.Calls.clear();
+    }
+    void TearDown() override { DestroyWindow(m_hWnd); }
+    bool TakeClose()
+    {
+        bool bClosed = false;
+        MSG msg;
+        while (PeekMessageA(&msg, m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE))
+            bClosed = true;
+        return bClosed;
+    }
+
+    KeySnapshot m_Product{kTestScreensaverKey};
+    KeySnapshot m_Run{D3DApp::kRunKey, KEY_WOW64_64KEY, HKEY_CURRENT_USER};
+    HWND m_hWnd = nullptr;
+    WallpaperProbe m_App;
+};
+
+struct MenuItem
+{
+    UINT nId;
+    UINT nState;
+    std::string text;
+};
+
+std::vector<MenuItem> ReadMenu(HMENU hMenu)
+{
+    std::vector<MenuItem> items;
+    for (int i = 0; i < GetMenuItemCount(hMenu); ++i)
+    {
+        char szText[64] = {};
+        GetMenuStringA(hMenu, static_cast<UINT>(i), szText, sizeof(szText), MF_BYPOSITION);
+        items.push_back({GetMenuItemID(hMenu, i), GetMenuState(hMenu, static_cast<UINT>(i), MF_BYPOSITION), szText});
+    }
+    return items;
+}
+
+std::string Identity(const std::string& text)
+{
+    return text;
+}
+} // namespace
+
+TEST(WallpaperRules, RestartAfterAChangedModeOrALostComposition)
+{
+    const struct
+    {
+        UINT nWidth, nHeight;
+        bool bChild, bComposition, bRestart;
+    } cases[] = {
+        {1024, 768, false, false, false},                                 // neither
+        {1280, 768, false, true, true},                                   // display mode changed
+        {1024, 720, true, true, true},    {1024, 768, true, false, true}, // child without composition
+        {1024, 768, true, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.bRestart, D3DApp::NeedsRendererRestart(c.nWidth, c.nHeight, 1024, 768, c.bChild, c.bComposition))
+            << c.nWidth << "x" << c.nHeight << " child " << c.bChild << " composition " << c.bComposition;
+}
+
+TEST(WallpaperRules, RunValueIsOursInAnyCaseOnly)
+{
+    const std::string ours = "\"C:\\Program Files\\A\\Renderer.exe\" /w";
+    EXPECT_TRUE(D3DApp::IsRunValueOurs("\"c:\\PROGRAM files\\a\\renderer.EXE\" /W", ours));
+    EXPECT_TRUE(D3DApp::IsRunValueOurs(ours, ours));
+    EXPECT_FALSE(D3DApp::IsRunValueOurs("C:\\Program Files\\A\\Renderer.exe /w", ours)); // other quoting
+    EXPECT_FALSE(D3DApp::IsRunValueOurs("", ours));
+    EXPECT_FALSE(D3DApp::IsRunValueOurs("", ""));
+    // Any length of module path.
+    EXPECT_EQ('"', D3DApp::GetWallpaperCommandLine().front());
+    EXPECT_EQ("\" /w", D3DApp::GetWallpaperCommandLine().substr(D3DApp::GetWallpaperCommandLine().size() - 4));
+}
+
+TEST(WallpaperMenu, ItemsStatesAndChecks)
+{
+    D3DApp::TrayMenuState state;
+    state.bActive = true;
+    state.bSounds = true;
+    const HMENU hMenu = D3DApp::BuildTrayMenu(state, Identity);
+    const std::vector<MenuItem> items = ReadMenu(hMenu);
+    DestroyMenu(hMenu);
+    ASSERT_EQ(13u, items.size());
+    EXPECT_EQ(1002u, items[0].nId);
+    EXPECT_EQ("Start", items[0].text);
+    EXPECT_TRUE(items[0].nState & MF_GRAYED);
+    EXPECT_EQ(1003u, items[1].nId);
+    EXPECT_FALSE(items[1].nState & MF_GRAYED);
+    EXPECT_EQ("Enable sounds", items[5].text);
+    EXPECT_TRUE(items[5].nState & MF_CHECKED);
+    EXPECT_EQ("Enable music", items[6].text);
+    EXPECT_FALSE(items[6].nState & MF_CHECKED);
+    EXPECT_EQ(1006u, items[10].nId);
+    EXPECT_FALSE(items[10].nState & MF_CHECKED);
+    EXPECT_EQ(1001u, items[12].nId);
+
+    // Stopped, without the sound items, started with Windows.
+    state = {};
+    state.bSoundsItem = false;
+    state.bMusicItem = false;
+    state.bRunAtStartup = true;
+    const HMENU hStopped = D3DApp::BuildTrayMenu(state, [](const std::string& text) { return "x" + text; });
+    const std::vector<MenuItem> stopped = ReadMenu(hStopped);
+    DestroyMenu(hStopped);
+    ASSERT_EQ(11u, stopped.size());
+    EXPECT_EQ("xStart", stopped[0].text);
+    EXPECT_FALSE(stopped[0].nState & MF_GRAYED);
+    EXPECT_TRUE(stopped[1].nState & MF_GRAYED);
+    EXPECT_EQ(1004u, stopped[6].nId);
+    EXPECT_TRUE(stopped[8].nState & MF_CHECKED);
+}
+
+TEST_F(WallpaperTest, StopAndStartMuteAndUnmuteWhatPlaysInTheWallpaper)
+{
+    EXPECT_EQ(0, m_App.Message(WM_COMMAND, 1003, 0));
+    EXPECT_FALSE(m_App.Active());
+    EXPECT_EQ((std::vector<std::string>{"ToggleMuteAllSounds", "music ToggleMute"}), m_App.m_Sound.Calls);
+    m_App.m_Sound.Calls.clear();
+
+    EXPECT_EQ(0, m_App.Message(WM_COMMAND, 1002, 0));
+    EXPECT_TRUE(m_App.Active());
+    EXPECT_EQ((std::vector<std::string>{"ToggleMuteAllSounds", "music ToggleMute"}), m_App.m_Sound.Calls);
+    m_App.m_Sound.Calls.clear();
+
+    // Nothing plays in the wallpaper: stop and start leave the sounds.
+    m_App.SetSetting("SoundsInWallpaper", 0);
+    m_App.SetSetting("MusicInWallpaper", 0);
+    m_App.StopWallpaper();
+    m_App.StartWallpaper();
+    EXPECT_TRUE(m_App.m_Sound.Calls.empty());
+    EXPECT_FALSE(TakeClose());
+}
+
+TEST_F(WallpaperTest, SoundToggleMutesAtOnceOnlyWhileRunning)
+{
+    m_App.Message(WM_COMMAND, 1008, 0);
+    EXPECT_EQ("2: 0", m_Product.Read()["SoundsInWallpaper"].Text());
+    EXPECT_EQ((std::vector<std::string>{"ToggleMuteAllSounds"}), m_App.m_Sound.Calls);
+    EXPECT_FALSE(m_App.IsSoundsInWallpaper());
+
+    m_App.StopWallpaper();
+    m_App.m_Sound.Calls.clear();
+    m_App.Message(WM_COMMAND, 1008, 0);
+    EXPECT_EQ("2: 1", m_Product.Read()["SoundsInWallpaper"].Text());
+    EXPECT_TRUE(m_App.m_Sound.Calls.empty());
+    EXPECT_TRUE(m_App.SoundsMuted());
+    m_App.StartWallpaper(); // the start unmutes them
+    EXPECT_EQ((std::vector<std::string>{"ToggleMuteAllSounds", "music ToggleMute"}), m_App.m_Sound.Calls);
+
+    m_App.Message(WM_COMMAND, 1009, 0);
+    EXPECT_EQ("2: 0", m_Product.Read()["MusicInWallpaper"].Text());
+}
+
+TEST_F(WallpaperTest, RunAtStartupWritesTheCommandThenAnEmptyValue)
+{
+    m_App.Message(WM_COMMAND, 1006, 0);
+    EXPECT_EQ(D3DApp::GetWallpaperCommandLine(), m_Run.Read()[D3DApp::kRunValueName].Text());
+    m_App.Message(WM_COMMAND, 1006, 0);
+    std::map<std::string, KeySnapshot::Value> values = m_Run.Read();
+    ASSERT_TRUE(values.count(D3DApp::kRunValueName));
+    EXPECT_EQ("", values[D3DApp::kRunValueName].Text());
+
+    // Read back: other letter case is on, an empty value off, a missing one
+    // leaves the flag.
+    std::string upper = D3DApp::GetWallpaperCommandLine();
+    for (char& c : upper)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    m_Run.SetText(D3DApp::kRunValueName, upper);
+    m_App.ReadRunAtStartup();
+    EXPECT_TRUE(m_App.RunAtStartup());
+    m_Run.Delete(D3DApp::kRunValueName);
+    m_App.ReadRunAtStartup();
+    EXPECT_TRUE(m_App.RunAtStartup());
+    m_Run.SetText(D3DApp::kRunValueName, "");
+    m_App.ReadRunAtStartup();
+    EXPECT_FALSE(m_App.RunAtStartup());
+}
+
+TEST_F(WallpaperTest, ExitClosesAndBadInputDoesNothing)
+{
+    EXPECT_EQ(0, m_App.Message(WM_COMMAND, 0, 0)); // a dismissed menu
+    EXPECT_EQ(0, m_App.Message(WM_COMMAND, 1005, 0));
+    EXPECT_EQ(-1, m_App.Message(WM_COMMAND, MAKEWPARAM(1001, 1), 0)); // not a menu command
+    EXPECT_EQ(0, m_App.Message(D3DApp::kTrayCallbackMessage, 0, WM_LBUTTONUP));
+    EXPECT_EQ(-1, m_App.Message(WM_TIMER, 0, 0));
+    EXPECT_TRUE(m_App.Active());
+    EXPECT_FALSE(TakeClose());
+    EXPECT_TRUE(m_App.m_Sound.Calls.empty());
+
+    EXPECT_EQ(0, m_App.Message(WM_COMMAND, 1001, 0));
+    EXPECT_FALSE(m_App.Active());
+    EXPECT_TRUE(TakeClose());
+}
+
+TEST_F(WallpaperTest, PausesForAScreensaverAndResumesWhenItsMutexIsGone)
+{
+    const HANDLE hPause = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    m_App.SetPauseEvent(hPause);
+    m_App.CheckWallpaperPause(); // the first pass starts the once-a-second clock
+    const HANDLE hScreensaver = CreateMutexA(nullptr, FALSE, D3DApp::kScreensaverRunningMutex);
+    SetEvent(hPause);
+    m_App.CheckWallpaperPause(); // within the second: nothing
+    EXPECT_TRUE(m_App.Active());
+    Sleep(1050);
+    m_App.CheckWallpaperPause();
+    EXPECT_FALSE(m_App.Active());
+    EXPECT_EQ((std::vector<std::string>{"ToggleMuteAllSounds", "music ToggleMute"}), m_App.m_Sound.Calls);
+    m_App.m_Sound.Calls.clear();
+
+    Sleep(1050);
+    m_App.CheckWallpaperPause(); // the screensaver still runs
+    EXPECT_FALSE(m_App.Active());
+    CloseHandle(hScreensaver);
+    Sleep(1050);
+    m_App.CheckWallpaperPause();
+    EXPECT_TRUE(m_App.Active());
+    EXPECT_EQ((std::vector<std::string>{"ToggleMuteAllSounds", "music ToggleMute"}), m_App.m_Sound.Calls);
+    m_App.SetPauseEvent(nullptr);
+    CloseHandle(hPause);
+}
