@@ -210,9 +210,7 @@ TEST_F(ContentLoad, FirstFramesFromPathCamerasMatchTheirReferences)
 
         const TestPicture reference = LoadPictureFile(m_pDevice, TestPaths::Data("Content/" + picture));
         ASSERT_EQ(reference.Pixels.size(), pixels.size());
-        size_t nDiffering = 0;
-        for (size_t i = 0; i < pixels.size(); ++i)
-            nDiffering += !ColoursNear(pixels[i], reference.Pixels[i], 12);
+        const size_t nDiffering = CountPixelsApart(pixels, reference, 12);
         // Edges may fall a pixel apart on another rasteriser.
         EXPECT_LT(nDiffering, pixels.size() / 100);
     }

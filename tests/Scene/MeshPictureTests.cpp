@@ -106,10 +106,7 @@ protected:
         const TestPicture reference = LoadPictureFile(m_pDevice, TestPaths::Data("Scene/" + name));
         ASSERT_EQ(reference.nWidth, kSize) << name << " is missing; the picture drawn is in the test output";
         ASSERT_EQ(reference.Pixels.size(), pixels.size());
-        size_t nDifferent = 0;
-        for (size_t i = 0; i < pixels.size(); ++i)
-            nDifferent += !ColoursNear(pixels[i] & 0xFFFFFF, reference.Pixels[i] & 0xFFFFFF, kTolerance);
-        EXPECT_LE(nDifferent, kStrayPixels) << name;
+        EXPECT_LE(CountPixelsApart(pixels, reference, kTolerance), kStrayPixels) << name;
     }
 
     Storage::CDiskStorage m_Effects;

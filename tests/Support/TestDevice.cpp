@@ -2,6 +2,7 @@
 
 #include <d3dx9.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -165,6 +166,15 @@ bool ColoursNear(uint32_t a, uint32_t b, int nTolerance)
             return false;
     }
     return true;
+}
+
+size_t CountPixelsApart(const std::vector<uint32_t>& pixels, const TestPicture& reference, int nTolerance)
+{
+    const size_t nCommon = std::min(pixels.size(), reference.Pixels.size());
+    size_t nApart = std::max(pixels.size(), reference.Pixels.size()) - nCommon;
+    for (size_t i = 0; i < nCommon; ++i)
+        nApart += !ColoursNear(pixels[i], reference.Pixels[i], nTolerance);
+    return nApart;
 }
 
 TestPicture LoadPictureFile(IDirect3DDevice9* pDevice, const std::string& path)

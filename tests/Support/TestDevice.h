@@ -68,3 +68,6 @@ TestPicture LoadPictureFile(IDirect3DDevice9* pDevice, const std::string& path);
 
 // Whether two X8R8G8B8 colours differ by at most the tolerance per channel.
 bool ColoursNear(uint32_t a, uint32_t b, int nTolerance = 8);
+// How many pixels of a drawn picture are further from the reference than
+// the tolerance (ColoursNear); a pixel one side lacks counts as apart.
+size_t CountPixelsApart(const std::vector<uint32_t>& pixels, const TestPicture& reference, int nTolerance);

@@ -205,10 +205,7 @@ TEST_F(FogDevice, BandsAndHeadingsOnTheFarPlane)
 
     const TestPicture reference = LoadPictureFile(pDevice, TestPaths::Data("screensaver/FogStrip.png"));
     ASSERT_EQ(reference.Pixels.size(), pixels.size());
-    size_t nDifferent = 0;
-    for (size_t k = 0; k < pixels.size(); ++k)
-        nDifferent += !ColoursNear(pixels[k] & 0x00FFFFFFu, reference.Pixels[k], 4);
-    EXPECT_EQ(nDifferent, 0u);
+    EXPECT_EQ(CountPixelsApart(pixels, reference, 4), 0u);
 }
 
 TEST_F(FogDevice, FogMapFileTypesInOrder)
