@@ -1,9 +1,9 @@
 #include "D3DApplication/CrashReport.h"
 
 #include "CrashReportBuild.h"
-#include "D3DApplication/InstanceLock.h"
+#include "Engine/D3DApplication/InstanceLock.h"
 #include "D3DApplication/MailMessage.h"
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/Registry.h"
 #include "Engine/Utils/RegistryKeys.h"

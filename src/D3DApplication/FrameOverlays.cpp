@@ -1,4 +1,4 @@
-#include "D3DApplication/FrameOverlays.h"
+#include "Engine/D3DApplication/FrameOverlays.h"
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"

@@ -1,4 +1,4 @@
-#include "D3DApplication/FramePacing.h"
+#include "Engine/D3DApplication/FramePacing.h"
 
 #include "Engine/Utils/Timer.h"
 

@@ -1,4 +1,4 @@
-#include "D3DApplication/InstanceLock.h"
+#include "Engine/D3DApplication/InstanceLock.h"
 
 #include "Engine/Utils/Log.h"
 

@@ -1,4 +1,4 @@
-#include "D3DApplication/LoadingScreen.h"
+#include "Engine/D3DApplication/LoadingScreen.h"
 
 #include "D3DApplication/OnScreenMessages.h"
 #include "Engine/Graphics/DeviceStateCache.h"

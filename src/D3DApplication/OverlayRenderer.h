@@ -3,7 +3,7 @@
 // packed into a UYVY (or YUY2) flip chain shown over the primary surface
 // with a destination colour key.
 
-#include "D3DApplication/DesktopRenderer.h"
+#include "Engine/D3DApplication/DesktopRenderer.h"
 
 #include <ddraw.h>
 

@@ -1,4 +1,4 @@
-#include "D3DApplication/RenderToDesktop.h"
+#include "Engine/D3DApplication/RenderToDesktop.h"
 
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/OSUtils.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 #include "Engine/Reporting/SystemInfo.h"
 #include "Engine/Reporting/UsageIdentity.h"
 #include "Engine/Utils/Format.h"

@@ -1,4 +1,4 @@
-#include "D3DApplication/ScreensaverApp.h"
+#include "Engine/D3DApplication/ScreensaverApp.h"
 
 #include "D3DApplication/D3DAppServices.h"
 #include "D3DApplication/RendererUsage.h"

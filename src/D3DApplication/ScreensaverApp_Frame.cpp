@@ -1,6 +1,6 @@
 // One frame: the scene, the sounds and the overlays over it.
 
-#include "D3DApplication/ScreensaverApp.h"
+#include "Engine/D3DApplication/ScreensaverApp.h"
 
 #include "D3DApplication/MessageList.h"
 #include "Engine/Graphics/DeviceStateCache.h"

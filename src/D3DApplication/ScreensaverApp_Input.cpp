@@ -2,7 +2,7 @@
 // keys, ending the screensaver on user activity, the mute message, the
 // tuning editor's keys and the interface font.
 
-#include "D3DApplication/ScreensaverApp.h"
+#include "Engine/D3DApplication/ScreensaverApp.h"
 
 #include "D3DApplication/Screenshot.h"
 #include "Engine/Scene/Camera.h"

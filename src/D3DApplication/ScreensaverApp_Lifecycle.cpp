@@ -2,7 +2,7 @@
 // order, before the first frame, and what it releases, in order, while the
 // device still lives.
 
-#include "D3DApplication/ScreensaverApp.h"
+#include "Engine/D3DApplication/ScreensaverApp.h"
 
 #include "D3DApplication/D3DAppServices.h"
 #include "D3DApplication/MessageList.h"

@@ -1,6 +1,6 @@
 // The loading screen, the hot-key list and the F1 help.
 
-#include "D3DApplication/ScreensaverApp.h"
+#include "Engine/D3DApplication/ScreensaverApp.h"
 
 #include "D3DApplication/MessageList.h"
 #include "D3DApplication/SplashTarget.h"

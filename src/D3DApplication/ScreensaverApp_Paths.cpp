@@ -1,6 +1,6 @@
 // Where the product is installed, and the external scene file.
 
-#include "D3DApplication/ScreensaverApp.h"
+#include "Engine/D3DApplication/ScreensaverApp.h"
 
 #include "D3DApplication/D3DAppServices.h"
 #include "Engine/Utils/Log.h"

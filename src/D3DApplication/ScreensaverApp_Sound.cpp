@@ -2,7 +2,7 @@
 // player started once, the sound objects the scene asks for, their volume,
 // the listener that follows the camera, and their release.
 
-#include "D3DApplication/ScreensaverApp.h"
+#include "Engine/D3DApplication/ScreensaverApp.h"
 
 #include "Engine/Scene/Camera.h"
 #include "Engine/Utils/Log.h"

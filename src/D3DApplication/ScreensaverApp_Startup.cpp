@@ -2,7 +2,7 @@
 // mode, the events of the modes, the log file with its header, and the
 // settings the framework needs before it makes the windows and the device.
 
-#include "D3DApplication/ScreensaverApp.h"
+#include "Engine/D3DApplication/ScreensaverApp.h"
 
 #include "D3DApplication/CrashReport.h"
 #include "D3DApplication/D3DAppServices.h"

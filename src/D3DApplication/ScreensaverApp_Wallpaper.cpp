@@ -2,8 +2,8 @@
 // the commands, the stop, start and pause with their mutes, the watch of the
 // desktop picture and the "Run" value that starts it with Windows.
 
-#include "D3DApplication/RenderToDesktop.h"
-#include "D3DApplication/ScreensaverApp.h"
+#include "Engine/D3DApplication/RenderToDesktop.h"
+#include "Engine/D3DApplication/ScreensaverApp.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/Registry.h"
 #include "Engine/Utils/Timer.h"

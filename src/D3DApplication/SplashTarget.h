@@ -1,7 +1,7 @@
 #pragma once
 // The splash picture kept in a render target of the back buffer's size.
 
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 #include "Engine/Graphics/RenderToTexture.h"
 
 // Ready once the loading screen has drawn its last picture into it.

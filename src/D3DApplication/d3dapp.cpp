@@ -1,4 +1,4 @@
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 
 #include "D3DApplication/D3DAppErrors.h"
 #include "D3DApplication/D3DAppServices.h"

@@ -2,7 +2,7 @@
 // back into system memory and handed to the desktop renderer, which shows
 // it over a key-coloured desktop.
 
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 
 #include "D3DApplication/OverlayRenderer.h"
 #include "Engine/Graphics/DXErrorString.h"

@@ -1,7 +1,7 @@
 // The device: its presentation parameters, multisampling, creation with
 // its fallbacks and the multihead set-up.
 
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 
 #include "D3DApplication/D3DAppServices.h"
 #include "D3DApplication/DeviceCursor.h"

@@ -1,6 +1,6 @@
 // The records of the adapters, their HAL devices and full-screen modes.
 
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 
 #include "D3DApplication/D3DAppErrors.h"
 

@@ -2,7 +2,7 @@
 // loss, presenting on every monitor, the testing run and the release of
 // the device.
 
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 
 #include "Engine/Graphics/Colour.h"
 #include "D3DApplication/D3DAppServices.h"

@@ -1,6 +1,6 @@
 // The monitors attached to the desktop and their records.
 
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/TextConversion.h"

@@ -3,7 +3,7 @@
 // blanking of the monitors, the suspend, the screensaver manager's events,
 // and in wallpaper mode the monitor's power state.
 
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 
 #include "D3DApplication/D3DAppServices.h"
 #include "Engine/Graphics/DXUtil.h"

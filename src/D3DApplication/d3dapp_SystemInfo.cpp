@@ -1,7 +1,7 @@
 // The error box of a failed start and what the log says about the computer,
 // its adapter, its device caps and formats.
 
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 
 #include "D3DApplication/D3DAppErrors.h"
 #include "D3DApplication/D3DAppServices.h"

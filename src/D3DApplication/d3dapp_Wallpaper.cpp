@@ -1,6 +1,6 @@
 // The wallpaper's parent: the desktop window behind the icons.
 
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 
 #include "Engine/Utils/OSUtils.h"
 

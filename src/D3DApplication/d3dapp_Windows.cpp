@@ -1,7 +1,7 @@
 // The framework's windows: the main one (or a child of the desktop behind
 // the icons), black ones on the other monitors, and their messages.
 
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 
 #include "D3DApplication/D3DAppErrors.h"
 #include "D3DApplication/D3DAppServices.h"

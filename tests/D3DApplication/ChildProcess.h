@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "D3DApplication/InstanceLock.h"
+#include "Engine/D3DApplication/InstanceLock.h"
 
 #include <fstream>
 #include <sstream>

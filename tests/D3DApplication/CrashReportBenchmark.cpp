@@ -2,7 +2,7 @@
 // of an attachment at three sizes (MB/s of attachment), and the loading
 // progress calls of a long load (ns per call, pictures that would be drawn).
 
-#include "D3DApplication/LoadingScreen.h"
+#include "Engine/D3DApplication/LoadingScreen.h"
 #include "D3DApplication/MailMessage.h"
 
 #include "Support/BenchmarkClock.h"

@@ -3,7 +3,7 @@
 // program runs as Windows 10, where desktop composition is on.
 
 #include "D3DApplication/D3DAppServices.h"
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 
 #include "MovingQuadApp.h"
 #include "Support/LogCapture.h"

@@ -2,8 +2,8 @@
 // A desktop renderer that records what it is handed, the test application
 // that makes it, and the desktop's state put back after a test.
 
-#include "D3DApplication/DesktopRenderer.h"
-#include "D3DApplication/RenderToDesktop.h"
+#include "Engine/D3DApplication/DesktopRenderer.h"
+#include "Engine/D3DApplication/RenderToDesktop.h"
 
 #include "ProbeApp.h"
 

@@ -1,5 +1,5 @@
 #include "D3DApplication/D3DAppErrors.h"
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 
 #include "Support/FakeDirect3D9.h"
 #include "Support/LogCapture.h"

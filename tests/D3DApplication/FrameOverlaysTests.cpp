@@ -1,7 +1,7 @@
 // What a frame's overlays read from the tuning variables, the frame-rate
 // statistics and the video-memory lines.
 
-#include "D3DApplication/FrameOverlays.h"
+#include "Engine/D3DApplication/FrameOverlays.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/TuningControl.h"
 

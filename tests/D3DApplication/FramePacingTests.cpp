@@ -2,7 +2,7 @@
 // multimedia clock, the frame rate of a monitor, the splash fade and the
 // crop for another monitor.
 
-#include "D3DApplication/FramePacing.h"
+#include "Engine/D3DApplication/FramePacing.h"
 #include "Engine/Utils/Timer.h"
 
 #include <gtest/gtest.h>

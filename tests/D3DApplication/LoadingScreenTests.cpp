@@ -2,7 +2,7 @@
 // placement, the hot-key layout, the F1 help's presses and the on-screen
 // messages' fades.
 
-#include "D3DApplication/LoadingScreen.h"
+#include "Engine/D3DApplication/LoadingScreen.h"
 #include "D3DApplication/OnScreenMessages.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // One frame, device loss, the fade, the message loop and a real device
 // reset, with the test application.
 
-#include "D3DApplication/LoadingScreen.h"
+#include "Engine/D3DApplication/LoadingScreen.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Timer.h"
 

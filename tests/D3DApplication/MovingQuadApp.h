@@ -5,7 +5,7 @@
 // colour in a device state, so both must come back after a device reset.
 
 #include "Engine/Graphics/DeviceObject.h"
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 
 #include <cstdint>
 #include <string>

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "D3DApplication/D3DAppServices.h"
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 #include "FakePowerSystem.h"
 #include "Support/BenchmarkClock.h"
 

@@ -1,7 +1,7 @@
 // Power and monitor management through a made-up power system: the
 // countdowns run with made-up time, nothing is suspended or switched off.
 
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Utils/Timer.h"
 

@@ -4,7 +4,7 @@
 // each also written to the log as "Sound: <call>\n" so that a test
 // screensaver's log shows them among its own lines.
 
-#include "D3DApplication/SoundSystem.h"
+#include "Engine/D3DApplication/SoundSystem.h"
 #include "Engine/Utils/Log.h"
 
 #include <algorithm>
@@ -66,9 +66,23 @@ public:
         HRESULT Play(bool bLooping) override
         {
             m_System.Record(m_Name + (bLooping ? " Play looped" : " Play"));
+            m_bPlaying = m_bBuffer;
             return S_OK;
         }
-        void Stop() override { m_System.Record(m_Name + " Stop"); }
+        void Stop() override
+        {
+            m_System.Record(m_Name + " Stop");
+            m_bPlaying = false;
+        }
+        bool IsPlaying() override { return m_bPlaying; }
+        HRESULT SetObjectProperties(const D3DVECTOR&, const D3DVECTOR&, float fMin, float fMax) override
+        {
+            m_System.Record(m_Name + " SetObjectProperties " + std::to_string(static_cast<int>(fMin)) + " " +
+                            std::to_string(static_cast<int>(fMax)));
+            return m_b3D ? S_OK : E_FAIL;
+        }
+        // Ends a playing sound, as the end of its data would.
+        void Finish() { m_bPlaying = false; }
         const std::string& GetName() const override { return m_Name; }
 
     private:
@@ -77,6 +91,7 @@ public:
         bool m_bBuffer = false;
         bool m_b3D = false;
         int m_nVolume = 0;
+        bool m_bPlaying = false;
     };
 
     class MusicPlayer : public D3DApp::IMusicPlayer
@@ -84,6 +99,17 @@ public:
     public:
         explicit MusicPlayer(RecordingSoundSystem& system) : m_System(system) {}
         ~MusicPlayer() override { m_System.Record("music deleted"); }
+        bool AddTrack(const D3DApp::MusicTrack& track) override
+        {
+            m_System.Record("music AddTrack " + track.name + " " + std::to_string(track.nResourceId) + " kind " +
+                            std::to_string(track.nKind));
+            return true;
+        }
+        void Play(bool bLooping, bool bFading) override
+        {
+            m_System.Record(std::string("music Play") + (bLooping ? " looped" : "") + (bFading ? " fading" : ""));
+        }
+        void Update() override { m_System.Record("music Update"); }
         void SetVolume(int nPercent) override { m_System.Record("music SetVolume " + std::to_string(nPercent)); }
         void StopAndRemoveTracks() override { m_System.Record("music StopAndRemoveTracks"); }
         void ToggleMute() override { m_System.Record("music ToggleMute"); }

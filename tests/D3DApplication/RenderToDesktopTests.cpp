@@ -2,7 +2,7 @@
 // put back afterwards, and the overlay renderer's YUV packing.
 
 #include "D3DApplication/OverlayRenderer.h"
-#include "D3DApplication/RenderToDesktop.h"
+#include "Engine/D3DApplication/RenderToDesktop.h"
 #include "DesktopTestSupport.h"
 
 #include "Engine/Utils/Registry.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "D3DApplication/InstanceLock.h"
+#include "Engine/D3DApplication/InstanceLock.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Timer.h"
 #include "Engine/Utils/RegistryKeys.h"

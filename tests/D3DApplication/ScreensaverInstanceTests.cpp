@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "D3DApplication/InstanceLock.h"
+#include "Engine/D3DApplication/InstanceLock.h"
 #include "Engine/Utils/RegistryKeys.h"
 #include "Support/TestPaths.h"
 #include "ChildProcess.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "D3DApplication/InstanceLock.h"
+#include "Engine/D3DApplication/InstanceLock.h"
 #include "TestScreensaverApp.h"
 #include "frontend/KeySnapshot.h"
 

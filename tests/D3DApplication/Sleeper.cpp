@@ -1,7 +1,7 @@
 // A program that does nothing for a minute, started under other names.
 // Named as a settings program (".scr"), it ends at once.
 
-#include "D3DApplication/InstanceLock.h"
+#include "Engine/D3DApplication/InstanceLock.h"
 
 #include <string>
 

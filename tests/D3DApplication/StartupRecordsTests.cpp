@@ -1,4 +1,4 @@
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "D3DApplication/CrashReport.h"
 #include "D3DApplication/D3DAppServices.h"
-#include "D3DApplication/InstanceLock.h"
+#include "Engine/D3DApplication/InstanceLock.h"
 #include "Engine/Utils/Log.h"
 #include "TestScreensaverApp.h"
 

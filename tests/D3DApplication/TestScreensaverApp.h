@@ -4,7 +4,7 @@
 // table, one sound ("Rain.ogg"), and the recording power and sound systems
 // and a silent usage event in place of the real ones.
 
-#include "D3DApplication/ScreensaverApp.h"
+#include "Engine/D3DApplication/ScreensaverApp.h"
 #include "FakePowerSystem.h"
 #include "RecordingSoundSystem.h"
 

@@ -2,7 +2,7 @@
 // CreateDevice fails as scripted and hands out a recording device.
 
 #include "Engine/Utils/Format.h"
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 
 #include "FakePowerSystem.h"
 #include "ProbeApp.h"

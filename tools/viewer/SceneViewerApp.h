@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/d3dapp.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Utils/DiskStorage.h"
 

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "D3DApplication/FrameOverlays.h"
-#include "D3DApplication/InstanceLock.h"
-#include "D3DApplication/LoadingScreen.h"
-#include "D3DApplication/SoundSystem.h"
-#include "D3DApplication/d3dapp.h"
+#include "Engine/D3DApplication/FrameOverlays.h"
+#include "Engine/D3DApplication/InstanceLock.h"
+#include "Engine/D3DApplication/LoadingScreen.h"
+#include "Engine/D3DApplication/SoundSystem.h"
+#include "Engine/D3DApplication/d3dapp.h"
 #include "Engine/Graphics/BitmapFont.h"
 #include "Engine/Graphics/CachedText.h"
 #include "Engine/Graphics/Effects/Map.h"

@@ -35,7 +35,27 @@ public:
     virtual HRESULT Play(bool bLooping) = 0;
     // Stops and rewinds to the start.
     virtual void Stop() = 0;
+    virtual bool IsPlaying() = 0;
+    // A 3D sound's position, velocity and distances (scene units); E_FAIL
+    // without a 3D buffer.
+    virtual HRESULT SetObjectProperties(const D3DVECTOR& vPosition, const D3DVECTOR& vVelocity, float fMinDistance,
+                                        float fMaxDistance) = 0;
     virtual const std::string& GetName() const = 0;
+};
+
+// One track of the music: a file, or a resource by id (name and id as the
+// sound objects take them), played through its kind's player.
+struct MusicTrack
+{
+    static constexpr int kKindWave = 0;
+    static constexpr int kKindOgg = 1;   // streamed Ogg Vorbis
+    static constexpr int kKindMedia = 2; // any media file through DirectShow
+
+    std::string name;
+    int nResourceId = 0;
+    int nKind = kKindOgg;
+    int nVolumeMin = 0;
+    int nVolumeMax = 100;
 };
 
 // The scene's music and the user's playlist.
@@ -43,6 +63,14 @@ class IMusicPlayer
 {
 public:
     virtual ~IMusicPlayer() = default;
+
+    // Appends a track; false when it was refused.
+    virtual bool AddTrack(const MusicTrack& track) = 0;
+    // Plays the tracks from the first, one after another, the list over
+    // and over when looping.
+    virtual void Play(bool bLooping, bool bFading) = 0;
+    // The player's work of one frame.
+    virtual void Update() = 0;
 
     // The player's level and its current track's, percent.
     virtual void SetVolume(int nPercent) = 0;

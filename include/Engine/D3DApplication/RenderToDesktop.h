@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "D3DApplication/DesktopRenderer.h"
+#include "Engine/D3DApplication/DesktopRenderer.h"
 
 #include <memory>
 #include <string>

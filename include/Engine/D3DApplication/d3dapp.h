@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "D3DApplication/FramePacing.h"
-#include "D3DApplication/RenderToDesktop.h"
+#include "Engine/D3DApplication/FramePacing.h"
+#include "Engine/D3DApplication/RenderToDesktop.h"
 #include "Engine/Graphics/ManagedTexture.h"
 #include "Engine/Utils/RefCounter.h"
 
