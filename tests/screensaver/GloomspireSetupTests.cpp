@@ -153,6 +153,11 @@ TEST_F(GloomspireSetup, LogsItsStepsInOrderAndAppliesTheSwitchFiles)
     EXPECT_EQ(EffectManager::Instance(GetMainStorage()).GetMaterialSetName(), "AH");
     EXPECT_TRUE(log.Contains("Bad object name pattern \"Foo(\" in custom_fog.txt")) << log.Text();
     EXPECT_TRUE(log.Contains("Error: Failed to open strings file name \"fog_disable.txt\".\n"));
+    // Missing water lists: empty, nothing offered.
+    ASSERT_NE(app.GetUnderwaterList(), nullptr);
+    EXPECT_TRUE(app.GetUnderwaterList()->GetLines().empty());
+    EXPECT_EQ(app.GetUnderwaterList()->GetAcceptedCount(), 0u);
+    EXPECT_TRUE(log.Contains("Error: Failed to open strings file name \"UnderwaterObjects.txt\".\n"));
 
     // Blended, in file order and once per match: the additive file lists
     // "Both" again and its blend wins.
@@ -257,11 +262,13 @@ TEST_F(GloomspireSetup, MaterialsWithASecondDiffuseMapTakeTheMultiMaterialEffect
 TEST_F(GloomspireSetup, TheWaterListsRefuseASkinnedObjectOnEveryRebuildAndAddAnObjectOnce)
 {
     UsePack("GloomspireManor");
-    Write("UnderwaterObjects.txt", "Rock01\nRock.*\nRaven01\n");
+    Write("UnderwaterObjects.txt", "Rock01\nRock.*\nRock(\nRaven01\n");
     Write("AbovewaterObjects.txt", "Foo_01\n");
     CGloomspireTestApp& app = MakeApp();
     app.BeforeSkyLoad = [](Scene& scene) { scene.FindGeomObject("Raven01")->SetSkinned(true); };
+    const LogCapture log;
     app.LoadScene();
+    EXPECT_TRUE(log.Contains("Bad object name pattern \"Rock(\" in UnderwaterObjects.txt")) << log.Text();
     ASSERT_NE(app.GetWater().GetMode(), 0);
     ASSERT_NE(app.GetUnderwaterList(), nullptr);
     CObjectList& list = *app.GetUnderwaterList();
