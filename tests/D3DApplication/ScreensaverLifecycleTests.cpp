@@ -744,12 +744,34 @@ bool HasColour(const std::vector<uint32_t>& pixels, UINT nWidth, const RECT& rec
         }
     return false;
 }
+
+// A picture drawn on the test device against its reference under
+// tests/data/D3DApplication; the drawn one goes to the test output.
+void ExpectLikeReference(IDirect3DDevice9* pDevice, const std::vector<uint32_t>& pixels, UINT nWidth,
+                         const std::string& name)
+{
+    // Glyph and bar edges may fall apart on another rasteriser.
+    constexpr size_t kStrayPixels = 40;
+    ASSERT_TRUE(SavePictureFile(pDevice, pixels, nWidth, TestPaths::Output(name)));
+    const TestPicture reference = LoadPictureFile(pDevice, TestPaths::Data("D3DApplication/" + name));
+    ASSERT_EQ(reference.Pixels.size(), pixels.size()) << name << " is missing; the picture drawn is in the test output";
+    EXPECT_LE(CountPixelsApart(pixels, reference, 12), kStrayPixels) << name;
+}
+
+// The test device, its presented picture kept in the back buffer.
+void KeepPresentedPictures(TestDevice& device)
+{
+    D3DPRESENT_PARAMETERS parameters = WindowedParameters(device.Width(), device.Height(), device.Window());
+    parameters.SwapEffect = D3DSWAPEFFECT_COPY;
+    ASSERT_EQ(D3D_OK, device.Device()->Reset(&parameters));
+}
 } // namespace
 
 TEST_F(LifecycleTest, LoadingScreenAndFrameOverlaysOnTheDevice)
 {
     TestDevice device(800, 600);
     ASSERT_NE(nullptr, device.Device()) << device.Error();
+    KeepPresentedPictures(device);
     RECT window = {};
     GetWindowRect(device.Window(), &window);
     const float fScaleX = static_cast<float>(window.right - window.left) / 800.0f;
@@ -780,6 +802,7 @@ TEST_F(LifecycleTest, LoadingScreenAndFrameOverlaysOnTheDevice)
     EXPECT_EQ("Loading... 50%", app.m_Texts[0]);
     const size_t nKeyLines = app.m_Texts.size() - 1;
     EXPECT_GT(nKeyLines, 0u) << "the hot-key lines";
+    ExpectLikeReference(device.Device(), device.ReadPixels(), 800, "LoadingScreen50.png");
 
     // In wallpaper mode only the text and the bar; 100 % goes into the
     // splash picture 10 ms later, not to the screen.
@@ -794,14 +817,20 @@ TEST_F(LifecycleTest, LoadingScreenAndFrameOverlaysOnTheDevice)
     const std::vector<uint32_t> splash = ReadTexturePixels(device.Device(), app.Splash()->GetTexture());
     ASSERT_EQ(800u * 600u, splash.size());
     EXPECT_EQ(0xF21906u, splash[nBarY * 800 + static_cast<UINT>(468.0f * fScaleX)]) << "filled to the end";
+    ExpectLikeReference(device.Device(), splash, 800, "LoadingScreenWallpaper100.png");
     app.WallpaperMode() = false;
 
     // A frame with the frame-rate text in the logo colour and a message.
     *app.Tuning().GetOrCreateValuePointer("LogoColorR", 0.0f) = 255.0f;
     *app.Tuning().GetOrCreateValuePointer("LogoColorG", 0.0f) = 0.0f;
     *app.Tuning().GetOrCreateValuePointer("LogoColorB", 0.0f) = 0.0f;
+    // The texts lie up and left of their black shadows.
+    *app.Tuning().GetOrCreateValuePointer("NamesTextShadowShiftX", 0.0f) = 2.0f;
+    *app.Tuning().GetOrCreateValuePointer("NamesTextShadowShiftY", 0.0f) = 2.0f;
     app.ShowFPSFlag() = 1;
     app.FrameRate() = 42.0f;
+    // The quad's place follows the global clock.
+    GetGlobalTimer()->Reset(1.0f);
     CMessageList& list = CScreensaverApp::GetMessageList();
     list.GetMessages().clear();
     const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
@@ -815,6 +844,7 @@ TEST_F(LifecycleTest, LoadingScreenAndFrameOverlaysOnTheDevice)
     EXPECT_TRUE(HasColour(frame, 800, {296, 296, 420, 330}, 0x00FF00)) << "the first message";
     EXPECT_TRUE(HasColour(frame, 800, {296, 396, 420, 430}, 0x00FF00)) << "the second message";
     EXPECT_EQ(255, app.GetMessageAlpha());
+    ExpectLikeReference(device.Device(), frame, 800, "FrameOverlays.png");
     list.GetMessages().clear();
 }
 

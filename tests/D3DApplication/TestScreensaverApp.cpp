@@ -89,11 +89,11 @@ HRESULT CTestScreensaverApp::DrawScene()
         float x, y, z, rhw;
     };
     const float fSize = CMovingQuadApp::kQuadSize;
-    const float fTravel = static_cast<float>(m_d3dpp.BackBufferWidth) - fSize;
+    const float fTravel = static_cast<float>(m_d3dsdBackBuffer.Width) - fSize;
     const float fLeft =
         fTravel > 0.0f ? std::fmod(static_cast<float>(GetGlobalTimer()->GetTime()) * CMovingQuadApp::kSpeed, fTravel)
                        : 0.0f;
-    const float fTop = (static_cast<float>(m_d3dpp.BackBufferHeight) - fSize) * 0.5f;
+    const float fTop = (static_cast<float>(m_d3dsdBackBuffer.Height) - fSize) * 0.5f;
     const ScreenVertex quad[4] = {{fLeft, fTop, 0.5f, 1.0f},
                                   {fLeft + fSize, fTop, 0.5f, 1.0f},
                                   {fLeft, fTop + fSize, 0.5f, 1.0f},
