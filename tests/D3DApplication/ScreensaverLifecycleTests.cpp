@@ -703,6 +703,10 @@ namespace
 class DrawingProbe : public LifecycleProbe
 {
 public:
+    // What the managers made on the device goes with it: the next test
+    // has a device of its own.
+    ~DrawingProbe() override { DeleteResources(); }
+
     // The application's frame, not the test screensaver's.
     HRESULT RenderAppScene() { return CScreensaverApp::RenderScene(); }
 
