@@ -2,7 +2,8 @@
 // "/IGNOREQUIT" leaves its quit event unanswered; "/OPENSETTINGS" starts the
 // settings program after the run; "/HOLDWALLPAPER" only takes the
 // wallpaper's instance mutex and sleeps, a wallpaper of the same program;
-// "/ERRORBOXTOLOG" logs error boxes instead of showing them.
+// "/ERRORBOXTOLOG" logs error boxes instead of showing them. It shows its
+// frame count in the mapping named by FrameCounterName.
 // "/CRASHATFRAME" and "/FAILATFRAME" end it at its third frame; crash
 // reports go to 127.0.0.1 at the port in ASHGROVE_TEST_SMTP_PORT.
 
@@ -55,6 +56,11 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCommandLine, int)
         return 0;
     }
     CTestScreensaverApp app(pszCommandLine);
+    const HANDLE hFrames = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG),
+                                              FrameCounterName(GetCurrentProcessId()).c_str());
+    if (hFrames)
+        app.m_pPublishedFrames =
+            static_cast<volatile LONG*>(MapViewOfFile(hFrames, FILE_MAP_WRITE, 0, 0, sizeof(LONG)));
     LoggedErrorBoxes loggedBoxes;
     if (std::strstr(pszCommandLine, "/ERRORBOXTOLOG"))
         app.SetProcessControl(&loggedBoxes);
@@ -62,5 +68,9 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCommandLine, int)
     if (SUCCEEDED(app.Create(hInstance)))
         nExitCode = app.Run();
     app.ReleaseAtExit();
+    if (app.m_pPublishedFrames)
+        UnmapViewOfFile(const_cast<LONG*>(app.m_pPublishedFrames));
+    if (hFrames)
+        CloseHandle(hFrames);
     return nExitCode;
 }

@@ -46,7 +46,10 @@ HRESULT CTestScreensaverApp::RenderScene()
 {
     if (!m_pd3dDevice)
         return E_FAIL;
-    if (++m_nFramesDrawn == 3)
+    ++m_nFramesDrawn;
+    if (m_pPublishedFrames)
+        *m_pPublishedFrames = static_cast<LONG>(m_nFramesDrawn);
+    if (m_nFramesDrawn == 3)
     {
         if (m_bCrashAtFrame)
             *s_pNowhere = 1;
@@ -59,6 +62,8 @@ HRESULT CTestScreensaverApp::RenderScene()
     m_bInputReady = true;
     const HRESULT hr = DrawScene();
     m_pd3dDevice->EndScene();
+    // As after the application's own frame.
+    StopIfWallpaperChanged();
     return hr;
 }
 

@@ -15,6 +15,13 @@ constexpr unsigned kTestScreensaverTextTable = 300;
 constexpr const char* kTestScreensaverTitle = "Simple 3D Screensaver";
 constexpr const char* kTestScreensaverKey = "Software\\Brindlecot\\Simple 3D Screensaver";
 
+// The named mapping in which the test screensaver program of that process
+// shows how many frames it drew (a LONG).
+inline std::string FrameCounterName(DWORD dwProcessId)
+{
+    return "Test screensaver frames " + std::to_string(dwProcessId);
+}
+
 class CSilentUsageEvent : public D3DApp::IUsageEvent
 {
 public:
@@ -37,6 +44,8 @@ public:
     bool m_bCrashAtFrame = false;
     bool m_bFailAtFrame = false;
     unsigned m_nFramesDrawn = 0;
+    // Where the count is shown to other processes; may be null.
+    volatile LONG* m_pPublishedFrames = nullptr;
 
     FakePowerSystem m_Power;
     CSilentUsageEvent m_Usage;
