@@ -38,6 +38,15 @@ void CTestScreensaverApp::InitSound()
 
 void CTestScreensaverApp::OnIdle()
 {
+    FILETIME created, exited, kernel, user;
+    if (m_pCounters && GetTickCount() - m_dwCountersTime >= 100 &&
+        GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+    {
+        m_dwCountersTime = GetTickCount();
+        const auto units = [](const FILETIME& time)
+        { return static_cast<LONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime; };
+        m_pCounters->nProcessorTime = units(kernel) + units(user);
+    }
     if (!m_bIgnoreQuit)
         CScreensaverApp::OnIdle();
 }
@@ -47,8 +56,8 @@ HRESULT CTestScreensaverApp::RenderScene()
     if (!m_pd3dDevice)
         return E_FAIL;
     ++m_nFramesDrawn;
-    if (m_pPublishedFrames)
-        *m_pPublishedFrames = static_cast<LONG>(m_nFramesDrawn);
+    if (m_pCounters)
+        m_pCounters->nFrames = static_cast<LONG>(m_nFramesDrawn);
     if (m_nFramesDrawn == 3)
     {
         if (m_bCrashAtFrame)

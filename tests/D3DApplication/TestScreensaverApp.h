@@ -15,11 +15,19 @@ constexpr unsigned kTestScreensaverTextTable = 300;
 constexpr const char* kTestScreensaverTitle = "Simple 3D Screensaver";
 constexpr const char* kTestScreensaverKey = "Software\\Brindlecot\\Simple 3D Screensaver";
 
-// The named mapping in which the test screensaver program of that process
-// shows how many frames it drew (a LONG).
-inline std::string FrameCounterName(DWORD dwProcessId)
+// What the test screensaver program shows other processes, in the mapping
+// named by CountersName.
+struct TestScreensaverCounters
 {
-    return "Test screensaver frames " + std::to_string(dwProcessId);
+    volatile LONG nFrames;
+    // Its own processor time (user and kernel, 100 ns units), taken at most
+    // every 100 ms by the idle passes.
+    volatile LONGLONG nProcessorTime;
+};
+
+inline std::string CountersName(DWORD dwProcessId)
+{
+    return "Test screensaver counters " + std::to_string(dwProcessId);
 }
 
 class CSilentUsageEvent : public D3DApp::IUsageEvent
@@ -44,8 +52,9 @@ public:
     bool m_bCrashAtFrame = false;
     bool m_bFailAtFrame = false;
     unsigned m_nFramesDrawn = 0;
-    // Where the count is shown to other processes; may be null.
-    volatile LONG* m_pPublishedFrames = nullptr;
+    // Where the counts are shown to other processes; may be null.
+    TestScreensaverCounters* m_pCounters = nullptr;
+    DWORD m_dwCountersTime = 0;
 
     FakePowerSystem m_Power;
     CSilentUsageEvent m_Usage;

@@ -29,21 +29,30 @@ inline bool WaitUntil(const std::function<bool()>& condition, DWORD dwMillisecon
     return true;
 }
 
+// What the test screensaver of that process shows; false when nothing.
+inline bool ReadCounters(DWORD dwProcessId, TestScreensaverCounters& counters)
+{
+    const HANDLE hMapping = OpenFileMappingA(FILE_MAP_READ, FALSE, CountersName(dwProcessId).c_str());
+    if (!hMapping)
+        return false;
+    const void* pView = MapViewOfFile(hMapping, FILE_MAP_READ, 0, 0, sizeof(TestScreensaverCounters));
+    if (pView)
+    {
+        const auto& shown = *static_cast<const TestScreensaverCounters*>(pView);
+        counters.nFrames = shown.nFrames;
+        counters.nProcessorTime = shown.nProcessorTime;
+        UnmapViewOfFile(pView);
+    }
+    CloseHandle(hMapping);
+    return pView != nullptr;
+}
+
 // The frames the test screensaver of that process drew; -1 when it shows
 // none.
 inline LONG FramesDrawn(DWORD dwProcessId)
 {
-    const HANDLE hMapping = OpenFileMappingA(FILE_MAP_READ, FALSE, FrameCounterName(dwProcessId).c_str());
-    if (!hMapping)
-        return -1;
-    LONG nFrames = -1;
-    if (const void* pView = MapViewOfFile(hMapping, FILE_MAP_READ, 0, 0, sizeof(LONG)))
-    {
-        nFrames = *static_cast<const volatile LONG*>(pView);
-        UnmapViewOfFile(pView);
-    }
-    CloseHandle(hMapping);
-    return nFrames;
+    TestScreensaverCounters counters = {};
+    return ReadCounters(dwProcessId, counters) ? counters.nFrames : -1;
 }
 
 class WallpaperSetting
