@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 inline std::string ProgramFolder()
 {
@@ -70,32 +71,39 @@ inline std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-// The main window of the process, once it exists; null after the time.
-inline HWND WaitForMainWindow(const Process& process, DWORD dwMilliseconds)
+// The process's top-level windows of the class, visible or not.
+inline std::vector<HWND> ProcessWindows(DWORD dwProcessId, const std::string& windowClass)
 {
     struct Search
     {
         DWORD dwProcess;
-        HWND hFound;
-    };
+        const std::string& windowClass;
+        std::vector<HWND> found;
+    } search = {dwProcessId, windowClass, {}};
+    EnumWindows(
+        [](HWND hWnd, LPARAM lParam) -> BOOL
+        {
+            Search& s = *reinterpret_cast<Search*>(lParam);
+            DWORD dwOwner = 0;
+            GetWindowThreadProcessId(hWnd, &dwOwner);
+            char szClass[64] = {};
+            GetClassNameA(hWnd, szClass, sizeof(szClass));
+            if (dwOwner == s.dwProcess && s.windowClass == szClass)
+                s.found.push_back(hWnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The main window of the process, once it exists; null after the time.
+inline HWND WaitForMainWindow(const Process& process, DWORD dwMilliseconds)
+{
     for (DWORD dwWaited = 0; dwWaited < dwMilliseconds; dwWaited += 50)
     {
-        Search search = {process.Id(), nullptr};
-        EnumWindows(
-            [](HWND hWnd, LPARAM lParam) -> BOOL
-            {
-                Search& s = *reinterpret_cast<Search*>(lParam);
-                DWORD dwOwner = 0;
-                GetWindowThreadProcessId(hWnd, &dwOwner);
-                char szClass[64] = {};
-                GetClassNameA(hWnd, szClass, sizeof(szClass));
-                if (dwOwner == s.dwProcess && std::string(szClass) == "Direct3D Window")
-                    s.hFound = hWnd;
-                return s.hFound == nullptr;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        if (search.hFound)
-            return search.hFound;
+        const std::vector<HWND> windows = ProcessWindows(process.Id(), "Direct3D Window");
+        if (!windows.empty())
+            return windows.front();
         if (!process.IsRunning())
             return nullptr;
         Sleep(50);

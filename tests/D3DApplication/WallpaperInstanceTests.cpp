@@ -7,6 +7,7 @@
 
 #include "WallpaperProcess.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -27,25 +28,10 @@ bool HasTrayIcon(HWND hWnd)
 // The visible menu windows of the process.
 std::vector<HWND> MenuWindows(DWORD dwProcessId)
 {
-    struct Search
-    {
-        DWORD dwProcess;
-        std::vector<HWND> found;
-    } search = {dwProcessId, {}};
-    EnumWindows(
-        [](HWND hWnd, LPARAM lParam) -> BOOL
-        {
-            Search& s = *reinterpret_cast<Search*>(lParam);
-            DWORD dwOwner = 0;
-            GetWindowThreadProcessId(hWnd, &dwOwner);
-            char szClass[16] = {};
-            GetClassNameA(hWnd, szClass, sizeof(szClass));
-            if (dwOwner == s.dwProcess && std::string(szClass) == "#32768" && IsWindowVisible(hWnd))
-                s.found.push_back(hWnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<HWND> menus = ProcessWindows(dwProcessId, "#32768");
+    menus.erase(std::remove_if(menus.begin(), menus.end(), [](HWND hWnd) { return !IsWindowVisible(hWnd); }),
+                menus.end());
+    return menus;
 }
 
 void RightClickIcon(HWND hWnd)
@@ -165,6 +151,8 @@ TEST_F(WallpaperInstanceTest, ARestartTakesOver)
     const HANDLE hSecond = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, dwSecond);
     ASSERT_NE(nullptr, hSecond);
     EXPECT_TRUE(WaitUntil([&] { return FramesDrawn(dwSecond) > 0; }, 60000));
+    EXPECT_TRUE(HasTrayIcon(WindowBehindIcons(dwSecond)));
+    EXPECT_FALSE(HasTrayIcon(first.Window()));
 
     if (const HANDLE hQuit = OpenEventA(EVENT_MODIFY_STATE, FALSE, kWallpaper.pszQuitEvent))
     {

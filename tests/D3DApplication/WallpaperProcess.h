@@ -9,6 +9,7 @@
 
 #include "ChildProcess.h"
 #include "Engine/Utils/RegistryKeys.h"
+#include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
 #include "TestScreensaverApp.h"
 #include "frontend/KeySnapshot.h"
@@ -73,14 +74,7 @@ public:
     bool IsReady() const { return m_bReady; }
     const std::string& Program() const { return m_Program; }
     std::string Log() const { return ReadFile(m_Folder + "\\Simple Wallpaper.log"); }
-    size_t LogCount(const std::string& text) const
-    {
-        const std::string log = Log();
-        size_t nCount = 0;
-        for (size_t nAt = log.find(text); nAt != std::string::npos; nAt = log.find(text, nAt + text.size()))
-            ++nCount;
-        return nCount;
-    }
+    size_t LogCount(const std::string& text) const { return CountOf(Log(), text); }
 
     KeySnapshot m_Maker{RegistryKeys::kMaker};
     KeySnapshot m_Product{kTestScreensaverKey};
