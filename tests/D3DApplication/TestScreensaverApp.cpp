@@ -48,6 +48,15 @@ void CTestScreensaverApp::InitSound()
 
 void CTestScreensaverApp::OnIdle()
 {
+    FILETIME created, exited, kernel, user;
+    if (m_pCounters && GetTickCount() - m_dwCountersTime >= 100 &&
+        GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+    {
+        m_dwCountersTime = GetTickCount();
+        const auto units = [](const FILETIME& time)
+        { return static_cast<LONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime; };
+        m_pCounters->nProcessorTime = units(kernel) + units(user);
+    }
     if (!m_bIgnoreQuit)
         CScreensaverApp::OnIdle();
 }
@@ -69,16 +78,30 @@ HRESULT CTestScreensaverApp::RenderScene()
 {
     if (!m_pd3dDevice)
         return E_FAIL;
-    if (++m_nFramesDrawn == 3)
+    ++m_nFramesDrawn;
+    if (m_pCounters)
+        m_pCounters->nFrames = static_cast<LONG>(m_nFramesDrawn);
+    if (m_nFramesDrawn == 3)
     {
         if (m_bCrashAtFrame)
             *s_pNowhere = 1;
         if (m_bFailAtFrame)
             ReportInternalError(__FILE__, __LINE__);
     }
+<<<<<<< HEAD
     const HRESULT hr = CScreensaverApp::RenderScene();
     if (m_bQuitKeys && m_nFramesDrawn == kQuitKeyFrame)
         PostQuitKey(m_hWnd);
+=======
+    m_pd3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, CMovingQuadApp::kBackground, 1.0f, 0);
+    if (FAILED(m_pd3dDevice->BeginScene()))
+        return E_FAIL;
+    m_bInputReady = true;
+    const HRESULT hr = DrawScene();
+    m_pd3dDevice->EndScene();
+    // As after the application's own frame.
+    StopIfWallpaperChanged();
+>>>>>>> issue46c
     return hr;
 }
 
