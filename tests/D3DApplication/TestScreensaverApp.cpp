@@ -88,20 +88,9 @@ HRESULT CTestScreensaverApp::RenderScene()
         if (m_bFailAtFrame)
             ReportInternalError(__FILE__, __LINE__);
     }
-<<<<<<< HEAD
     const HRESULT hr = CScreensaverApp::RenderScene();
     if (m_bQuitKeys && m_nFramesDrawn == kQuitKeyFrame)
         PostQuitKey(m_hWnd);
-=======
-    m_pd3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, CMovingQuadApp::kBackground, 1.0f, 0);
-    if (FAILED(m_pd3dDevice->BeginScene()))
-        return E_FAIL;
-    m_bInputReady = true;
-    const HRESULT hr = DrawScene();
-    m_pd3dDevice->EndScene();
-    // As after the application's own frame.
-    StopIfWallpaperChanged();
->>>>>>> issue46c
     return hr;
 }
 
