@@ -54,7 +54,7 @@ void PrepareSky(Scene& sky, TuningControl& tuning)
     }
 }
 
-void PrepareMultiMaterials(Scene& scene)
+void PrepareMultiMaterials(Scene& scene, TuningControl& colourRamps)
 {
     constexpr int kDiffuse2 = 1, kAlpha = 5;
     for (int i = 0; i < scene.GetMaterialCount(); ++i)
@@ -74,9 +74,13 @@ void PrepareMultiMaterials(Scene& scene)
                 material.SetEffectName("MultiMaterial_NormalZMask.*");
         }
         material.RebuildEffect();
-        const float ramp[4] = {0, 1, 1, 1};
-        if (Technique* pTechnique = material.GetTechnique())
-            pTechnique->SetVector("ColorRamp", ramp);
+        Technique* pTechnique = material.GetTechnique();
+        if (!pTechnique || !pTechnique->GetVariables().count("ColorRamp"))
+            continue;
+        const std::string prefix = "MultiMaterials." + material.GetName() + ".ColorRamp.";
+        const float ramp[4] = {*colourRamps.GetOrCreateValuePointer(prefix + "Min", 0.0f),
+                               *colourRamps.GetOrCreateValuePointer(prefix + "Max", 1.0f), 1, 1};
+        pTechnique->SetVector("ColorRamp", ramp);
     }
 }
 

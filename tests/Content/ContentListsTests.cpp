@@ -10,6 +10,7 @@
 
 #include "CameraGroupRules.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Scene/Object.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Scene/GeomObject.h"
@@ -98,6 +99,41 @@ TEST_F(ContentLists, EveryPathCameraHasItsSettingsAndEverySettingItsCamera)
     ASSERT_NE(pSettings, nullptr);
     for (const auto& camera : pSettings->GetBranches())
         EXPECT_NE(m_pScene->FindCamera(camera.first), nullptr) << camera.first;
+}
+
+// The multi-materials' ramps as the set-up loads them (mode 2, through the
+// storage): a Min below a Max in 0 to 1 for every material with a Diffuse2
+// map, and no ramp for anything else. A material name with a space could not
+// be written in the text, so the multi-materials have none.
+TEST_F(ContentLists, ColourRampsTuneEveryMultiMaterialOfThePack)
+{
+    const LogCapture log;
+    TuningControl ramps;
+    ASSERT_TRUE(ramps.LoadStorageFile("ColorRamp.txt", TuningControl::LoadMarkUnused));
+    EXPECT_EQ(log.Text(), "");
+    constexpr int kDiffuse2 = 1;
+    std::set<std::string> multiMaterials;
+    for (int i = 0; i < m_pScene->GetMaterialCount(); ++i)
+        if (m_pScene->GetMaterial(i)->IsMapEnabled(kDiffuse2))
+            multiMaterials.insert(m_pScene->GetMaterial(i)->GetName());
+    EXPECT_EQ(multiMaterials.size(), 3u);
+    for (const std::string& name : multiMaterials)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name.find(' '), std::string::npos);
+        const std::string prefix = "MultiMaterials." + name + ".ColorRamp.";
+        ASSERT_TRUE(ramps.Exists(prefix + "Min"));
+        ASSERT_TRUE(ramps.Exists(prefix + "Max"));
+        const float fMin = *ramps.GetValuePointer(prefix + "Min"), fMax = *ramps.GetValuePointer(prefix + "Max");
+        EXPECT_GE(fMin, 0.0f);
+        EXPECT_LT(fMin, fMax);
+        EXPECT_LE(fMax, 1.0f);
+    }
+    const TuningControl::CBranch* pBranch = ramps.GetRoot().FindBranch("MultiMaterials");
+    ASSERT_NE(pBranch, nullptr);
+    EXPECT_EQ(pBranch->GetBranches().size(), multiMaterials.size());
+    for (const auto& material : pBranch->GetBranches())
+        EXPECT_EQ(multiMaterials.count(material.first), 1u) << material.first << " is no multi-material";
 }
 
 // Each list's patterns as the set-up matches them: the lines of the file in

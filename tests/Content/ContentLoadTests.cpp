@@ -110,7 +110,9 @@ TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
         scene.Load(pszPack, nullptr);
         ExpectCleanLoad(log);
         ASSERT_GT(scene.GetMaterialCount(), 0);
-        ContentFrame::PrepareMultiMaterials(scene);
+        TuningControl colourRamps;
+        colourRamps.LoadStorageFile("ColorRamp.txt", TuningControl::LoadMarkUnused);
+        ContentFrame::PrepareMultiMaterials(scene, colourRamps);
         const ComPtr<IDirect3DCubeTexture9> pEnvironment = LoadEnvironment();
         ASSERT_NE(pEnvironment, nullptr);
         ContentFrame::PrepareEnvironmentMaterials(scene, pEnvironment.Get());
@@ -128,9 +130,9 @@ TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
         {
             // One material per multi-material rule.
             const std::pair<const char*, const char*> rules[] = {
-                {"Ground Grass", "AH.MultiMaterial_NormalZMask"},
-                {"Underwater Mud", "AH.MultiMaterial"},
-                {"Path Gravel", "AH.MultiMaterial_VertexColor"},
+                {"Ground_Grass", "AH.MultiMaterial_NormalZMask"},
+                {"Underwater_Mud", "AH.MultiMaterial"},
+                {"Path_Gravel", "AH.MultiMaterial_VertexColor"},
                 {"Water Lake", "AH.Basic_DB"},
                 {"Windows Dark", "AH.Basic_DEA"},
             };
@@ -177,7 +179,9 @@ TEST_F(ContentLoad, FirstFramesFromPathCamerasMatchTheirReferences)
         EXPECT_EQ(sky.GetMaterial(i)->GetBinding().GetName(), "AH.Skybox");
     Scene scene(m_pDevice);
     scene.Load("AshgroveHall.SSS", nullptr);
-    ContentFrame::PrepareMultiMaterials(scene);
+    TuningControl colourRamps;
+    colourRamps.LoadStorageFile("ColorRamp.txt", TuningControl::LoadMarkUnused);
+    ContentFrame::PrepareMultiMaterials(scene, colourRamps);
     const ComPtr<IDirect3DCubeTexture9> pEnvironment = LoadEnvironment();
     ContentFrame::PrepareEnvironmentMaterials(scene, pEnvironment.Get());
     for (const char* pszCamera : {"Camera_01_01", "Camera_03_01", "Camera_05_02", "Camera_06_01"})

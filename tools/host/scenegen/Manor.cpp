@@ -32,14 +32,14 @@ void AddMaterials(CPackBuilder& pack)
     // stone on steep ground (plain Diffuse2), the lake bed's mud and weed
     // by an alpha mask, and the gravel path fraying into the grass by its
     // vertex colour.
-    TMaterial ground = Textured("Ground Grass", "Grass.dds", {0.8f, 0.85f, 0.8f, 1});
+    TMaterial ground = Textured("Ground_Grass", "Grass.dds", {0.8f, 0.85f, 0.8f, 1});
     ground.maps.push_back({"Diffuse2", "Stone.dds", 0});
     pack.AddMaterial(ground);
-    TMaterial bed = Textured("Underwater Mud", "Stone.dds", {0.45f, 0.42f, 0.35f, 1});
+    TMaterial bed = Textured("Underwater_Mud", "Stone.dds", {0.45f, 0.42f, 0.35f, 1});
     bed.maps.push_back({"Diffuse2", "Grass.dds", 0});
     bed.maps.push_back({"Alpha", "Leaves.dds", 0});
     pack.AddMaterial(bed);
-    TMaterial path = Textured("Path Gravel", "Stone.dds", {0.7f, 0.68f, 0.62f, 1});
+    TMaterial path = Textured("Path_Gravel", "Stone.dds", {0.7f, 0.68f, 0.62f, 1});
     path.maps.push_back({"Diffuse2", "Grass.dds", 0});
     path.metadata = "{\"mixShaderMode\": \"VERTEXCOLOR_FACTOR\"}";
     pack.AddMaterial(path);
@@ -143,9 +143,9 @@ void AddGround(CPackBuilder& pack)
                         take(shore, shoreIndex, n);
             }
         }
-    pack.AddObject("Ground_01", {{"Ground Grass", std::move(land)}});
-    pack.AddObject("Underwater_LakeBed_01", {{"Underwater Mud", std::move(bed)}});
-    pack.AddObject("Underwater_Land_sight01_01", {{"Ground Grass", std::move(shore)}});
+    pack.AddObject("Ground_01", {{"Ground_Grass", std::move(land)}});
+    pack.AddObject("Underwater_LakeBed_01", {{"Underwater_Mud", std::move(bed)}});
+    pack.AddObject("Underwater_Land_sight01_01", {{"Ground_Grass", std::move(shore)}});
 
     // Stones on the lake bed, seen only through the water.
     CRandom random(kSeed + 3);
@@ -347,7 +347,7 @@ void AddFence(CPackBuilder& pack)
             path.indices.insert(path.indices.end(), {at(i, j), at(i, j + 1), at(i + 1, j)});
             path.indices.insert(path.indices.end(), {at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)});
         }
-    pack.AddObject("Ground_Path_01", {{"Path Gravel", std::move(path)}}, PackGen::Identity(), kFvfColourTex1);
+    pack.AddObject("Ground_Path_01", {{"Path_Gravel", std::move(path)}}, PackGen::Identity(), kFvfColourTex1);
     pack.AddObject("Gate_01", {{"Iron Fence", std::move(gate)}, {"Stone Wall", std::move(pillars)}});
 }
 
