@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <regex>
+
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Graphics/Effects/Material.h"
@@ -96,6 +98,22 @@ void PrepareEnvironmentMaterials(Scene& scene, IDirect3DCubeTexture9* pCube)
             pMap->SetCubeTexture(pCube);
         material.SetMapEnabled(kEnvironment, true);
         material.RebuildEffect();
+    }
+}
+
+void ApplyMaterialTuning(Scene& scene, TuningControl& tuning)
+{
+    static const std::regex kGroupName("(.*?) (.*)");
+    for (int i = 0; i < scene.GetMaterialCount(); ++i)
+    {
+        Material& material = *scene.GetMaterial(i);
+        const std::string name = material.GetName();
+        std::smatch match;
+        if (!std::regex_match(name, match, kGroupName))
+            continue;
+        material.RebuildEffect();
+        if (Technique* pTechnique = material.GetTechnique())
+            pTechnique->ApplyTuning(tuning, "Materials." + match[1].str() + ".");
     }
 }
 

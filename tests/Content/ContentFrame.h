@@ -25,6 +25,9 @@ void PrepareMultiMaterials(Scene& scene, TuningControl& colourRamps);
 // And to the materials with an EnvironmentAlpha map and no Environment map:
 // the environment cube becomes theirs.
 void PrepareEnvironmentMaterials(Scene& scene, IDirect3DCubeTexture9* pCube);
+// And to every material whose name has a space: its group is the word before
+// it, its technique's tuned variables come from "Materials.<group>.".
+void ApplyMaterialTuning(Scene& scene, TuningControl& tuning);
 // The sky scene (may be null) and then the main scene through the main
 // scene's current camera, between BeginScene and EndScene.
 void Draw(IDirect3DDevice9* pDevice, Scene& main, Scene* pSky);

@@ -41,6 +41,18 @@ void ExpectCleanLoad(const LogCapture& log)
         EXPECT_FALSE(log.Contains(pszBad)) << pszBad << " in:\n" << log.Text();
 }
 
+// Bright, warm pixels: lamp light.
+size_t CountWarmPixels(const std::vector<uint32_t>& pixels)
+{
+    size_t nWarm = 0;
+    for (const uint32_t pixel : pixels)
+    {
+        const int r = (pixel >> 16) & 0xFF, b = pixel & 0xFF;
+        nWarm += r > 150 && r > b + 60;
+    }
+    return nWarm;
+}
+
 class ContentLoad : public SuiteDevice<512, 288>
 {
 protected:
@@ -135,6 +147,8 @@ TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
                 {"Path_Gravel", "AH.MultiMaterial_VertexColor"},
                 {"Water Lake", "AH.Basic_DB"},
                 {"Windows Dark", "AH.Basic_DEA"},
+                {"Windows Lit", "AH.Basic_Glow"},
+                {"Door Oak", "AH.Basic_Glow"},
             };
             for (const auto& [pszMaterial, pszEffect] : rules)
             {
@@ -170,10 +184,10 @@ TEST_F(ContentLoad, FirstFramesFromPathCamerasMatchTheirReferences)
 {
     Scene sky(m_pDevice);
     sky.Load("Skybox.sss", nullptr);
-    // The shipped gradient: the horizon in the fog, clear sky above.
+    // The shipped tuning: the sky's gradient into the fog, the windows' and
+    // the door's glow.
     TuningControl tuning;
-    *tuning.GetOrCreateValuePointer("Materials.Skybox.GradientLow", 0) = 0;
-    *tuning.GetOrCreateValuePointer("Materials.Skybox.GradientHigh", 0) = 270000;
+    ASSERT_TRUE(tuning.Load(108, TuningControl::LoadMarkUnused));
     ContentFrame::PrepareSky(sky, tuning);
     for (int i = 0; i < sky.GetMaterialCount(); ++i)
         EXPECT_EQ(sky.GetMaterial(i)->GetBinding().GetName(), "AH.Skybox");
@@ -184,6 +198,7 @@ TEST_F(ContentLoad, FirstFramesFromPathCamerasMatchTheirReferences)
     ContentFrame::PrepareMultiMaterials(scene, colourRamps);
     const ComPtr<IDirect3DCubeTexture9> pEnvironment = LoadEnvironment();
     ContentFrame::PrepareEnvironmentMaterials(scene, pEnvironment.Get());
+    ContentFrame::ApplyMaterialTuning(scene, tuning);
     for (const char* pszCamera : {"Camera_01_01", "Camera_03_01", "Camera_05_02", "Camera_06_01"})
     {
         SCOPED_TRACE(pszCamera);
@@ -204,13 +219,7 @@ TEST_F(ContentLoad, FirstFramesFromPathCamerasMatchTheirReferences)
         EXPECT_FALSE(ColoursNear(top, kClear, 12)) << std::hex << top;
         EXPECT_GE(top & 0xFF, (top >> 16) & 0xFF) << std::hex << top;
         // Lamp-lit windows: bright, warm pixels.
-        size_t nWarm = 0;
-        for (const uint32_t pixel : pixels)
-        {
-            const int r = (pixel >> 16) & 0xFF, b = pixel & 0xFF;
-            nWarm += r > 150 && r > b + 60;
-        }
-        EXPECT_GE(nWarm, 10u);
+        EXPECT_GE(CountWarmPixels(pixels), 10u);
 
         const TestPicture reference = LoadPictureFile(m_pDevice, TestPaths::Data("Content/" + picture));
         ASSERT_EQ(reference.Pixels.size(), pixels.size());
@@ -218,5 +227,31 @@ TEST_F(ContentLoad, FirstFramesFromPathCamerasMatchTheirReferences)
         // Edges may fall a pixel apart on another rasteriser.
         EXPECT_LT(nDiffering, pixels.size() / 100);
     }
+}
+// The windows glow by their group's tuning: with "Materials.Windows." at no
+// intensity their lamp light goes (the porch lantern stays).
+TEST_F(ContentLoad, TheWindowGlowFollowsItsMaterialGroupsTuning)
+{
+    Scene scene(m_pDevice);
+    scene.Load("AshgroveHall.SSS", nullptr);
+    Camera* pCamera = scene.FindCamera("Camera_06_01");
+    ASSERT_NE(pCamera, nullptr);
+    scene.SetCurrentCamera(pCamera);
+    TuningControl tuning;
+    ASSERT_TRUE(tuning.Load(108, TuningControl::LoadMarkUnused));
+    const auto draw = [&]
+    {
+        ContentFrame::ApplyMaterialTuning(scene, tuning);
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+        EXPECT_EQ(m_pDevice->BeginScene(), D3D_OK);
+        ContentFrame::Draw(m_pDevice, scene, nullptr);
+        m_pDevice->EndScene();
+        return CountWarmPixels(s_pDevice->ReadPixels());
+    };
+    const size_t nShipped = draw();
+    *tuning.GetValuePointer("Materials.Windows.GlowIntensity") = 0;
+    const size_t nUnlit = draw();
+    EXPECT_GT(nShipped, 1000u);
+    EXPECT_LT(nUnlit * 10, nShipped) << nUnlit << " of " << nShipped;
 }
 } // namespace

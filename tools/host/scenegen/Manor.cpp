@@ -53,13 +53,18 @@ void AddMaterials(CPackBuilder& pack)
     pack.AddMaterial(Textured("Brick Wall", "Brick.dds"));
     pack.AddMaterial(Textured("Slate Roof", "Slate.dds"));
     pack.AddMaterial(Textured("Wood Trim", "Wood.dds", {0.7f, 0.6f, 0.5f, 1}));
+    // The window glow effect takes its glow from a Diffuse3 map: the porch
+    // lantern's warm light on the door's wood, and the lamp-lit rooms
+    // behind the panes' glass. Emissive stands in where a basic effect
+    // draws them.
     TMaterial door = Textured("Door Oak", "Wood.dds", {0.8f, 0.6f, 0.45f, 1});
     door.emissive = {0.12f, 0.07f, 0.03f, 1};
+    door.maps.push_back({"Diffuse3", "Wood.dds", 0});
     pack.AddMaterial(door);
-    // Lamp-lit rooms behind the panes: the glass glows on its own.
     pack.AddImageBytes(kWindowTexture, MakeLitWindowDds());
-    TMaterial lit = Textured("Windows Lit", kWindowTexture, {0.3f, 0.25f, 0.2f, 1});
+    TMaterial lit = Textured("Windows Lit", "Glass.dds", {0.3f, 0.25f, 0.2f, 1});
     lit.emissive = {1, 1, 1, 1};
+    lit.maps.push_back({"Diffuse3", kWindowTexture, 0});
     pack.AddMaterial(lit);
     // Dark rooms: the panes mirror the sky through the environment cube the
     // set-up hands them (an EnvironmentAlpha map without an Environment).
