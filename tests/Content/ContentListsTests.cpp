@@ -5,17 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 
 #include "CameraGroupRules.h"
+#include "CameraGroupsLoader.h"
+#include "FrostvaleCameraControl.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
 #include "Engine/Graphics/Effects/Material.h"
+#include "Engine/Scene/Camera.h"
 #include "Engine/Scene/Object.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Scene/GeomObject.h"
 #include "Engine/Utils/MetaStorage.h"
+#include "Engine/Utils/SettingsTree.h"
 #include "Engine/Utils/TextFiles.h"
+#include "Engine/Utils/Timer.h"
 #include "Engine/Utils/TuningControl.h"
 #include "Graphics/SuiteDevice.h"
 #include "Support/LogCapture.h"
@@ -77,6 +83,58 @@ TEST_F(ContentLists, EveryGroupOfTheCameraRulesHasCamerasAndEveryCameraARule)
         EXPECT_EQ(cameras.count(nGroup), 1u) << "group " << nGroup << " has no camera";
     for (const auto& group : cameras)
         EXPECT_EQ(rules.reversiveGroups.count(group.first), 1u) << "group " << group.first << " is in no rule";
+}
+
+// The selector over the pack's path cameras with the shipped rules and
+// tuning, each camera shown for its whole time: 10,000 cuts pick every group,
+// and none follows a group it is locked against.
+TEST_F(ContentLists, TenThousandCutsOverThePackPickEveryGroup)
+{
+    SetGlobalTimerMode(kTimerModeDebug);
+    GetGlobalTimer()->Reset(0.0f);
+    const auto advance = [](float fSeconds)
+    {
+        GetGlobalTimer()->SetSpeed(fSeconds);
+        GetGlobalTimer()->UpdateFrame();
+    };
+    TuningControl tuning;
+    ASSERT_TRUE(tuning.Load(108, TuningControl::LoadMarkUnused));
+    Node settings;
+    const CameraGroupRules rules = ReadCameraGroupRules();
+    std::mt19937 engine(48);
+    FrostvaleCameraControl control([&engine] { return int(engine() % 32768u); });
+    FieldOfViewTable fieldsOfView;
+    D3DXCOLOR fadeColour;
+    const CameraFinder finder = [this](const std::string& pattern)
+    {
+        std::vector<Camera*> cameras;
+        for (Object* pObject : m_pScene->FindObjects(pattern, Scene::kCameraType))
+            cameras.push_back(static_cast<Camera*>(pObject));
+        return cameras;
+    };
+    LoadCameraGroups(finder, tuning, settings, control, 16.0f / 9, fieldsOfView, fadeColour, rules);
+    EXPECT_EQ(control.GetCameras().size(), 37u);
+
+    std::set<std::pair<int, int>> locked;
+    for (const std::vector<int>& line : rules.lockLines)
+        for (const int a : line)
+            for (const int b : line)
+                locked.insert({a, b});
+    std::map<int, int> uses;
+    int nPrevious = 0;
+    for (int i = 0; i < 10000; ++i)
+    {
+        ASSERT_NE(control.Update(), nullptr) << "cut " << i;
+        const int nGroup = control.GetCurrent()->nGroup;
+        ASSERT_EQ(locked.count({nPrevious, nGroup}), 0u) << "cut " << i << ": " << nPrevious << " -> " << nGroup;
+        ++uses[nGroup];
+        nPrevious = nGroup;
+        advance(control.GetCurrentDuration() + 0.01f);
+    }
+    SetGlobalTimerMode(kTimerModeReal);
+    EXPECT_EQ(uses.size(), 9u);
+    for (const auto& [nGroup, nUses] : uses)
+        EXPECT_GT(nUses, 10000 / 9 / 3) << "group " << nGroup;
 }
 
 TEST_F(ContentLists, EveryPathCameraHasItsSettingsAndEverySettingItsCamera)
