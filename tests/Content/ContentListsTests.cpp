@@ -87,7 +87,7 @@ TEST_F(ContentLists, EveryGroupOfTheCameraRulesHasCamerasAndEveryCameraARule)
 
 // The selector over the pack's path cameras with the shipped rules and
 // tuning, each camera shown for its whole time: 10,000 cuts pick every group,
-// and none follows a group it is locked against.
+// and none follows itself or a group it is locked against.
 TEST_F(ContentLists, TenThousandCutsOverThePackPickEveryGroup)
 {
     SetGlobalTimerMode(kTimerModeDebug);

@@ -1,5 +1,7 @@
 // Figures for the Ogg path; nothing here fails on time.
-//   Decode: seconds of 44.1 kHz stereo decoded per wall second, by quality.
+//   Decode: seconds of 44.1 kHz stereo decoded per wall second, by quality;
+//   the renderer's own Oggs decoded whole from its resources (the ambience
+//   is decoded so at start-up).
 //   Streaming: a looped track with every core busy: restarts after
 //   underruns and the smallest margin of queued sound.
 // The 60 s streaming run is DISABLED_ (run with --gtest_also_run_disabled_tests).
@@ -70,6 +72,40 @@ TEST(SoundBenchmark, OggDecodeThroughput)
             std::printf("%-8.1f %-9.0f %-8zu %-12.3f %.0f\n", fQuality, fSeconds, bytes.size(), fElapsed,
                         fSeconds / fElapsed);
         }
+    }
+}
+
+TEST(SoundBenchmark, ShippedOggDecodeTime)
+{
+    static const struct
+    {
+        WORD nId;
+        const char* pszName;
+    } kSounds[] = {{200, "Ashgrove_Hall.ogg"}, {0, "Ashgrove_Hall_ambient.ogg"}, {205, "crow.ogg"}};
+    std::printf("%-26s %-9s %-9s %-12s %s\n", "sound", "channels", "seconds", "decode (s)", "x real time");
+    for (const auto& sound : kSounds)
+    {
+        COggSoundRead reader;
+        ASSERT_EQ(reader.Open(sound.nId, sound.pszName), S_OK) << sound.pszName;
+        WAVEFORMATEX format{};
+        reader.GetFormat(&format);
+        std::vector<uint8_t> piece(40960);
+        const double fStart = BenchmarkSeconds();
+        uint64_t nTotal = 0;
+        for (;;)
+        {
+            uint32_t nRead = 0;
+            ASSERT_EQ(reader.Read(uint32_t(piece.size()), piece.data(), &nRead), S_OK);
+            if (nRead == 0)
+                break;
+            nTotal += nRead;
+        }
+        const double fElapsed = BenchmarkSeconds() - fStart;
+        const double fSeconds = double(nTotal) / format.nAvgBytesPerSec;
+        EXPECT_NEAR(fSeconds, reader.GetDuration(), 0.1) << sound.pszName;
+        std::printf("%-26s %-9u %-9.1f %-12.3f %.0f\n", sound.pszName, unsigned(format.nChannels), fSeconds, fElapsed,
+                    fSeconds / fElapsed);
+        reader.Close();
     }
 }
 
