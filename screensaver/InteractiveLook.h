@@ -48,6 +48,8 @@ public:
     // Moves the two axes by the cursor's movement; called by Update.
     void ReadMouse();
 
+    bool IsEnabled() const { return m_bEnabled; }
+    Camera* GetSourceCamera() const { return m_pSourceCamera; }
     Camera* GetLookCamera() const { return m_pLookCamera.get(); }
     LookAxis& GetHorizontal() { return m_Horizontal; }
     LookAxis& GetVertical() { return m_Vertical; }

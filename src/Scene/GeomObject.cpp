@@ -11,7 +11,7 @@
 #include "Engine/Scene/Scene.h"
 #include "Engine/Utils/Log.h"
 #include "Scene/Geometry/SoftwareMesh.h"
-#include "Scene/Light.h"
+#include "Engine/Scene/Light.h"
 #include "Scene/Scene.pb.h"
 
 GeomObject* GeomObject::s_pCurrentlyDrawn = nullptr;

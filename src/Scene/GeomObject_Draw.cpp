@@ -15,8 +15,8 @@
 #include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Scene/Camera.h"
 #include "Scene/BoundingVolume.h"
-#include "Scene/Light.h"
-#include "Scene/LightList.h"
+#include "Engine/Scene/Light.h"
+#include "Engine/Scene/LightList.h"
 
 namespace
 {

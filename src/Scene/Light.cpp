@@ -1,4 +1,4 @@
-#include "Scene/Light.h"
+#include "Engine/Scene/Light.h"
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Scene/Scene.pb.h"

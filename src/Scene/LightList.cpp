@@ -1,9 +1,9 @@
-#include "Scene/LightList.h"
+#include "Engine/Scene/LightList.h"
 
 #include <algorithm>
 
 #include "Engine/Graphics/DeviceStateCache.h"
-#include "Scene/Light.h"
+#include "Engine/Scene/Light.h"
 
 LightList::LightList() : m_pCache(&CDeviceStateCache::Instance()) {}
 

@@ -10,7 +10,7 @@
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Scene/GeomObject.h"
-#include "Scene/Light.h"
+#include "Engine/Scene/Light.h"
 #include "Scene/ScenePackMaterial.h"
 #include "Scene/ScenePackParse.h"
 #include "Scene/ScenePackTextures.h"

@@ -6,7 +6,7 @@
 #include "Engine/Scene/Scene.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Utils/TuningControl.h"
-#include "Scene/Light.h"
+#include "Engine/Scene/Light.h"
 
 namespace
 {

@@ -16,8 +16,8 @@
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Scene/Camera.h"
 #include "Engine/Utils/ComPtr.h"
-#include "Scene/Light.h"
-#include "Scene/LightList.h"
+#include "Engine/Scene/Light.h"
+#include "Engine/Scene/LightList.h"
 #include "Scene/Scene.pb.h"
 
 namespace MaterialQuads

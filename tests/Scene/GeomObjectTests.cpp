@@ -19,8 +19,8 @@
 #include "Graphics/SuiteDevice.h"
 #include "MeshTestSupport.h"
 #include "Engine/Scene/GeomObject.h"
-#include "Scene/Light.h"
-#include "Scene/LightList.h"
+#include "Engine/Scene/Light.h"
+#include "Engine/Scene/LightList.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestPaths.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Engine/Graphics/DeviceStateCache.h"
-#include "Scene/Light.h"
-#include "Scene/LightList.h"
+#include "Engine/Scene/Light.h"
+#include "Engine/Scene/LightList.h"
 #include "Scene/Scene.pb.h"
 #include "Support/RecordingDevice.h"
 

@@ -13,7 +13,7 @@
 #include "MeshTestSupport.h"
 #include "SceneNodeTestSupport.h"
 #include "Engine/Scene/GeomObject.h"
-#include "Scene/Light.h"
+#include "Engine/Scene/Light.h"
 #include "Scene/MaxNoiseModifier.h"
 #include "Scene/NoiseModifierCamera.h"
 #include "Support/RecordingDevice.h"

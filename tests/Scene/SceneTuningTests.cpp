@@ -11,7 +11,7 @@
 #include "Engine/Scene/Scene.h"
 #include "Engine/Utils/TuningControl.h"
 #include "Graphics/MaterialFixture.h"
-#include "Scene/Light.h"
+#include "Engine/Scene/Light.h"
 #include "Utils/TuningTestText.h"
 
 namespace

@@ -124,6 +124,9 @@ public:
     // the caller owns the copies.
     GeomObject* CloneNamed(const std::string& name, Scene* pScene, Object* pParent, bool bCopyMaterials,
                            bool bCloneBuffers, bool bAttach, bool bRecursive);
+    // Each mesh draws with the scene's material of its material's name +
+    // suffix, made as a copy of that material when the scene has none.
+    void CopyMaterials(Scene& scene, const std::string& suffix);
 
     // --- Object ------------------------------------------------------------
     int GetType() const override { return 0; }
@@ -279,7 +282,6 @@ public:
 private:
     GeomObject* CloneAs(const std::string& name, const std::string& suffix, Scene* pScene, Object* pParent,
                         bool bCopyMaterials, bool bCloneBuffers, bool bAttach, bool bRecursive);
-    void CopyMaterials(Scene& scene, const std::string& suffix);
     void GetWorldBounds(D3DXVECTOR3& lo, D3DXVECTOR3& hi, bool bRecursive) const;
     void UpdateLocalBounds();
     void SwitchOffLight(Light* pLight);
