@@ -12,6 +12,7 @@
 #include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Scene/Camera.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Utils/DiskStorage.h"
@@ -253,5 +254,41 @@ TEST_F(ContentLoad, TheWindowGlowFollowsItsMaterialGroupsTuning)
     const size_t nUnlit = draw();
     EXPECT_GT(nShipped, 1000u);
     EXPECT_LT(nUnlit * 10, nShipped) << nUnlit << " of " << nShipped;
+}
+// The moon's glint on the water shadow object, on "WaterSpecular" bound to
+// "Water." as the set-up binds it: bright pixels on the lake from the first
+// camera, none at no intensity.
+TEST_F(ContentLoad, TheMoonsGlintFollowsTheWaterTuning)
+{
+    Scene scene(m_pDevice);
+    scene.Load("AshgroveHall.SSS", nullptr);
+    scene.SetCurrentCamera(scene.FindCamera("Camera_01_01"));
+    TuningControl tuning;
+    ASSERT_TRUE(tuning.Load(108, TuningControl::LoadMarkUnused));
+    GeomObject* pShadow = scene.FindGeomObject("Water_shadow_01");
+    ASSERT_NE(pShadow, nullptr);
+    Material& material = *scene.FindMaterial("Water Shadow");
+    material.SetEffectName("WaterSpecular");
+    material.RebuildEffect();
+    ASSERT_NE(material.GetTechnique(), nullptr);
+    material.GetTechnique()->BindTuning(tuning, "Water.");
+    const auto glints = [&]
+    {
+        // The scene for the camera and the depth, then the glint alone.
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+        EXPECT_EQ(m_pDevice->BeginScene(), D3D_OK);
+        ContentFrame::Draw(m_pDevice, scene, nullptr);
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        pShadow->DrawPart(m_pDevice, 0);
+        m_pDevice->EndScene();
+        size_t nBright = 0;
+        for (const uint32_t pixel : s_pDevice->ReadPixels())
+            nBright += ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) > 150;
+        return nBright;
+    };
+    EXPECT_GT(glints(), 100u);
+    *tuning.GetValuePointer("Water.SpecularIntensity") = 0;
+    tuning.NotifyChanged(0, "Water.SpecularIntensity");
+    EXPECT_EQ(glints(), 0u);
 }
 } // namespace
