@@ -366,6 +366,23 @@ TEST_F(MaterialSet, TheEnvironmentReflectsWhereItsMaskIsWhite)
     }
 }
 
+// A directional light (the scene's sun) has no range and no attenuation
+// factors: the meta effects light with it unattenuated, N·L alone.
+TEST_F(MaterialSet, ADirectionalLightLightsTheMetaEffectsUnattenuated)
+{
+    m_pScene->AddLight(kLightDirection, kLightLevel, true);
+    const D3DCOLOR texel = 0xFF604020;
+    m_pScene->AddTexture("d.png", kMapDiffuse, texel);
+    m_pScene->AddTexture("m.png", kMapAlpha, 0xFF000000);
+    m_pScene->AddCube("sky.dds", 0xFF204080);
+    const std::unique_ptr<Material> pMaterial =
+        Make("Sunlit", {{"Diffuse", "d.png"}, {"Environment", "sky.dds"}, {"EnvAlpha", "m.png"}});
+    BeginFrame();
+    m_pScene->Draw(*pMaterial, 0);
+    EndFrame("MaterialSetDirectional.png");
+    EXPECT_COLOUR(At(0), Scaled(texel, kAmbientLevel + kLightLevel * kNdotL), kTolerance);
+}
+
 TEST_F(MaterialSet, AnimatedCoordinatesMoveTheTexture)
 {
     m_pScene->AddTexture("d.png", kMapDiffuse, 0xFFFF0000, 0xFF0000FF);
