@@ -80,6 +80,7 @@ TEST(TuningDefaults, LoadCleanlyWithTheShippedValues)
         {"Water.ReflectionTexture.Smooth.Low.TotalBlur", 3.0f},
         {"Water.Bump.Attenuation_LowQuality.Max", 20000.0f},
         {"Water.SpecularPower", 140.0f},
+        {"Materials.Water.SpecularPower", 140.0f},
         {"Tuning.Pos.y", 240.0f},
         {"LogoColorG", 206.0f},
     };
