@@ -92,7 +92,8 @@ TEST(TuningDefaults, LoadCleanlyWithTheShippedValues)
     }
     EXPECT_FALSE(tuning.Exists("Debug.Missing"));
     // The low-quality water's reflection is not blurred.
-    EXPECT_FALSE(tuning.Exists("Water.ReflectionTexture.Smooth.Low.IterNum"));
+    ASSERT_TRUE(tuning.Exists("Water.ReflectionTexture.Smooth.Low.IterNum"));
+    EXPECT_EQ(*tuning.GetValuePointer("Water.ReflectionTexture.Smooth.Low.IterNum"), 0.0f);
 }
 
 // What the mouse look, the fog controller and the water surface register
