@@ -10,13 +10,14 @@
 #include <d3d9.h>
 
 #include "D3DApplication/D3DAppErrors.h"
+#include "Engine/D3DApplication/LoadingScreen.h"
 #include "Engine/Utils/Localization.h"
 #include "Support/LogCapture.h"
 
 namespace
 {
 // The error texts as the fatal error message asks for them, and the texts of
-// the start-up message and the help's key rows.
+// the start-up message, the help's key rows and the loading picture.
 std::set<std::string> RendererTexts()
 {
     std::set<std::string> texts = {
@@ -24,6 +25,7 @@ std::set<std::string> RendererTexts()
         "- Help",          "- Show FPS",
         "- Mute",          "- Take a screenshot to My Pictures",
         "- Open settings", "- Start/stop video recording",
+        LoadingScreen::kLoadingText,
     };
     const auto collect = [&texts](const std::string& text)
     {
@@ -46,7 +48,7 @@ TEST(RendererTexts, EveryTextHasItsStringInEachLanguage)
         unsigned nCodePage;
     } kLanguages[] = {{"ru", 1251}, {"en", 1252}, {"de", 1252}, {"fr", 1252}};
     const std::set<std::string> texts = RendererTexts();
-    EXPECT_GE(texts.size(), 14u);
+    EXPECT_GE(texts.size(), 15u);
     for (const auto& language : kLanguages)
     {
         SCOPED_TRACE(language.pszTag);
