@@ -1,0 +1,242 @@
+// The renderer program as a process of its own, on the test display and
+// sound sink, with the user's settings in the product key as the front end
+// stores them: its testing run ends by itself with exit code 0 and leaves
+// pictures of the manor like the references and a log without failures; a
+// start that cannot be made ends with 0 too.
+
+#include <windows.h>
+
+#include <d3dx9.h>
+
+#include <gtest/gtest.h>
+
+#include "D3DApplication/ChildProcess.h"
+#include "Engine/D3DApplication/InstanceLock.h"
+#include "Engine/Utils/ComPtr.h"
+#include "Engine/Utils/RegistryKeys.h"
+#include "Support/TestDevice.h"
+#include "Support/TestPaths.h"
+#include "frontend/KeySnapshot.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr const char* kLogName = "Ashgrove Hall.log";
+
+// The user's settings, integers stored as "2: <value>".
+const struct
+{
+    const char* pszName;
+    int nValue;
+} kSettings[] = {
+    {"GraphicsQuality", 4},
+    // Multisampling makes each frame several times slower on the software
+    // rasteriser, to no purpose here.
+    {"AntialisingLevel", 0},
+    {"CameraSpeed", 2},
+    {"DisableSound", 0},
+    {"DisableMusic", 0},
+    {"UsePlaylist", 0},
+    {"SoundsVolumePercentage", 50},
+    {"MusicVolumePercentage", 50},
+};
+
+// Log lines that name a failure but are expected, each with its reason.
+const struct
+{
+    const char* pszLine;
+    const char* pszReason;
+} kExpectedFailureLines[] = {
+    {"FAILED to match camera name: Camera01", "the overview camera of the debug key is no path camera"},
+    {"Error: Failed to open strings file name \"blendadd_enable.txt\".",
+     "a switch file that takes effect only when present; none is shipped"},
+    {"Error: Failed to open strings file name \"fog_disable.txt\".",
+     "a switch file that takes effect only when present; none is shipped"},
+    {"ERROR: File 'ColorRamp.txt' not found", "the multi-materials' tuning file of the editor; none is shipped"},
+    {"PM: GetCurrentPowerPolicies call failed! Error code: 1439", "Wine has no power policies"},
+    {"Warning: DirectSound init failed!", "the program has no sound system yet"},
+};
+
+// Words of a log line that reports a failure.
+const std::regex kFailureWords("fail|error|warning|can't|cannot|not found|missing|unable|exception",
+                               std::regex::icase);
+
+std::string RendererPath()
+{
+    std::string path = ASHGROVE_RENDERER;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::string RendererFolder()
+{
+    const std::string path = RendererPath();
+    return path.substr(0, path.find_last_of('\\') + 1);
+}
+
+// The log's lines that report a failure and are not expected, without
+// their time.
+std::vector<std::string> UnexpectedFailureLines(const std::string& log)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t nText = line.find(" - ");
+        const std::string text = nText == std::string::npos ? line : line.substr(nText + 3);
+        if (!std::regex_search(text, kFailureWords))
+            continue;
+        const bool bExpected = std::any_of(std::begin(kExpectedFailureLines), std::end(kExpectedFailureLines),
+                                           [&text](const auto& expected) { return text == expected.pszLine; });
+        if (!bExpected)
+            found.push_back(text);
+    }
+    return found;
+}
+
+// The picture reduced by a whole factor, each pixel the mean of its block:
+// the JPEG's blocks and the rasteriser's single pixels even out.
+TestPicture Reduced(const TestPicture& picture, UINT nFactor)
+{
+    TestPicture reduced;
+    reduced.nWidth = picture.nWidth / nFactor;
+    reduced.nHeight = picture.nHeight / nFactor;
+    reduced.Pixels.resize(static_cast<size_t>(reduced.nWidth) * reduced.nHeight);
+    for (UINT y = 0; y < reduced.nHeight; ++y)
+    {
+        for (UINT x = 0; x < reduced.nWidth; ++x)
+        {
+            uint32_t sums[3] = {};
+            for (UINT dy = 0; dy < nFactor; ++dy)
+                for (UINT dx = 0; dx < nFactor; ++dx)
+                {
+                    const uint32_t colour = picture.At(x * nFactor + dx, y * nFactor + dy);
+                    for (int c = 0; c < 3; ++c)
+                        sums[c] += (colour >> (8 * c)) & 0xFF;
+                }
+            uint32_t mean = 0;
+            for (int c = 0; c < 3; ++c)
+                mean |= (sums[c] / (nFactor * nFactor)) << (8 * c);
+            reduced.Pixels[static_cast<size_t>(y) * reduced.nWidth + x] = mean;
+        }
+    }
+    return reduced;
+}
+
+bool SavePng(IDirect3DDevice9* pDevice, const TestPicture& picture, const std::string& path)
+{
+    ComPtr<IDirect3DSurface9> pSurface;
+    if (FAILED(pDevice->CreateOffscreenPlainSurface(picture.nWidth, picture.nHeight, D3DFMT_X8R8G8B8,
+                                                    D3DPOOL_SCRATCH, pSurface.GetAddressOf(), nullptr)))
+        return false;
+    D3DLOCKED_RECT locked;
+    if (FAILED(pSurface->LockRect(&locked, nullptr, 0)))
+        return false;
+    for (UINT y = 0; y < picture.nHeight; ++y)
+        std::memcpy(static_cast<BYTE*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                    &picture.Pixels[static_cast<size_t>(y) * picture.nWidth], picture.nWidth * sizeof(uint32_t));
+    pSurface->UnlockRect();
+    return SUCCEEDED(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_PNG, pSurface.Get(), nullptr, nullptr));
+}
+
+class RendererProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder = TestPaths::FreshFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
+        // The launcher starts the renderer in its installation's folder,
+        // where the fonts of its overlay lie.
+        for (const char* pszFont : {"NewFont.fnt", "SmallFont.fnt"})
+            ASSERT_TRUE(CopyFileA((RendererFolder() + pszFont).c_str(), (m_Folder + "\\" + pszFont).c_str(), FALSE));
+        m_Maker.SetText("LogsRootDir", m_Folder);
+        m_Maker.Delete("DisableLogging");
+        m_Product.Clear();
+        for (const auto& setting : kSettings)
+            m_Product.SetText(setting.pszName, "2: " + std::to_string(setting.nValue));
+    }
+
+    // The exit code, or -1 when it did not end within the time.
+    int RunRenderer(const std::string& arguments, DWORD nMilliseconds) const
+    {
+        const Process renderer(RendererPath(), arguments, m_Folder);
+        EXPECT_TRUE(renderer.Started()) << RendererPath();
+        return renderer.WaitForExit(nMilliseconds);
+    }
+    std::string LogPath() const { return m_Folder + "\\" + kLogName; }
+
+    KeySnapshot m_Product{RegistryKeys::kProduct};
+    KeySnapshot m_Maker{RegistryKeys::kMaker};
+    std::string m_Folder;
+};
+
+// Frames of 0.01 s, the testing switch counting in 25 of them: the first
+// picture at 3.5 s, once the start-up fade is over, of the first path
+// camera close over the roofs; the second at 11.5 s, of the second across
+// the water. The random choices of the cameras are those of an unseeded
+// generator, the clock a fixed step: the run is the same each time.
+TEST_F(RendererProgram, TestingRunDrawsTheManorLikeTheReferences)
+{
+    const DWORD nStart = GetTickCount();
+    ASSERT_EQ(RunRenderer("/TESTINGMODE=2,14,32", 600000), 0);
+    std::printf("The testing run took %.1f s\n", (GetTickCount() - nStart) / 1000.0);
+
+    const std::vector<std::string> failures = UnexpectedFailureLines(ReadFile(LogPath()));
+    EXPECT_TRUE(failures.empty()) << "first unexpected failure line: " << failures.front();
+
+    TestDevice device;
+    ASSERT_NE(device.Device(), nullptr) << device.Error();
+    const struct
+    {
+        const char* pszShot;
+        const char* pszReference;
+    } shots[] = {
+        {"Ashgrove Hall01.jpg", "ManorOverTheRoofs.png"},
+        {"Ashgrove Hall02.jpg", "ManorAcrossTheWater.png"},
+    };
+    ASSERT_EQ(TestPaths::FileNames(m_Folder, "*.jpg"), (std::set<std::string>{shots[0].pszShot, shots[1].pszShot}));
+    constexpr UINT kReduction = 4;
+    for (const auto& shot : shots)
+    {
+        SCOPED_TRACE(shot.pszShot);
+        const TestPicture picture = LoadPictureFile(device.Device(), m_Folder + "\\" + shot.pszShot);
+        ASSERT_FALSE(picture.Pixels.empty());
+        const TestPicture reduced = Reduced(picture, kReduction);
+        const std::string drawn = TestPaths::Output(shot.pszReference);
+        EXPECT_TRUE(SavePng(device.Device(), reduced, drawn));
+
+        std::string referencePath = TestPaths::Data(std::string("Renderer/") + shot.pszReference);
+        std::replace(referencePath.begin(), referencePath.end(), '/', '\\');
+        const TestPicture reference = LoadPictureFile(device.Device(), referencePath);
+        if (reference.Pixels.empty())
+        {
+            ADD_FAILURE() << "no reference; the run drew " << drawn;
+            continue;
+        }
+        const size_t nApart = CountPixelsApart(reduced.Pixels, reference, 16);
+        std::printf("%s: %zu of %zu pixels apart from the reference\n", shot.pszShot, nApart, reduced.Pixels.size());
+        EXPECT_LE(nApart, reduced.Pixels.size() / 100) << "the run drew " << drawn;
+    }
+}
+
+// The screensaver's mutex stays taken: the start fails after its wait and
+// the program ends with 0, writing no log.
+TEST_F(RendererProgram, AStartThatFailsEndsWithZero)
+{
+    const HANDLE hMutex = CreateMutexA(nullptr, TRUE, D3DApp::GetInstanceNames(false).pszMutex);
+    ASSERT_NE(hMutex, nullptr);
+    EXPECT_EQ(RunRenderer("", 60000), 0);
+    CloseHandle(hMutex);
+    EXPECT_EQ(GetFileAttributesA(LogPath().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+} // namespace
