@@ -9,16 +9,20 @@
 #include <d3dx9.h>
 
 #include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
 
 #include "D3DApplication/ChildProcess.h"
 #include "Engine/D3DApplication/InstanceLock.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Utils/RegistryKeys.h"
+#include "Sound/AudioAnalysis.h"
+#include "Support/SinkRecording.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
 #include "frontend/KeySnapshot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <regex>
@@ -62,7 +66,7 @@ const struct
      "a switch file that takes effect only when present; none is shipped"},
     {"ERROR: File 'ColorRamp.txt' not found", "the multi-materials' tuning file of the editor; none is shipped"},
     {"PM: GetCurrentPowerPolicies call failed! Error code: 1439", "Wine has no power policies"},
-    {"Warning: DirectSound init failed!", "the program has no sound system yet"},
+    {"Loading bass library FAILED!", "no BASS library is shipped: the Ogg music streams through our own player"},
 };
 
 // Words of a log line that reports a failure.
@@ -149,6 +153,73 @@ bool SavePng(IDirect3DDevice9* pDevice, const TestPicture& picture, const std::s
     return SUCCEEDED(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_PNG, pSurface.Get(), nullptr, nullptr));
 }
 
+// The left channel of an Ogg Vorbis file at 44100 Hz; empty when it cannot
+// be read.
+std::vector<float> DecodeLeftChannel(const std::string& path)
+{
+    OggVorbis_File file;
+    if (ov_fopen(path.c_str(), &file) != 0)
+        return {};
+    std::vector<float> left;
+    const vorbis_info* pInfo = ov_info(&file, -1);
+    if (pInfo && pInfo->rate == long(AudioAnalysis::kRate))
+    {
+        const int nChannels = pInfo->channels;
+        for (;;)
+        {
+            float** ppChannels = nullptr;
+            int nSection = 0;
+            const long nFrames = ov_read_float(&file, &ppChannels, 4096, &nSection);
+            if (nFrames <= 0)
+                break;
+            left.insert(left.end(), ppChannels[0], ppChannels[0] + nFrames);
+        }
+        if (nChannels < 1)
+            left.clear();
+    }
+    ov_clear(&file);
+    return left;
+}
+
+// Root mean square of each block of frames.
+template <class TSample>
+std::vector<double> Envelope(const TSample* pSamples, size_t nFrames, size_t nStride, size_t nBlock)
+{
+    std::vector<double> envelope(nFrames / nBlock);
+    for (size_t b = 0; b < envelope.size(); ++b)
+    {
+        double fSum = 0.0;
+        for (size_t i = b * nBlock; i < (b + 1) * nBlock; ++i)
+            fSum += double(pSamples[i * nStride]) * double(pSamples[i * nStride]);
+        envelope[b] = std::sqrt(fSum / double(nBlock));
+    }
+    return envelope;
+}
+
+// The normalised correlation of a and of b from the offset on, b read
+// round (the music loops).
+double Correlation(const std::vector<double>& a, const std::vector<double>& b, size_t nOffset)
+{
+    double fMeanA = 0.0, fMeanB = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        fMeanA += a[i];
+        fMeanB += b[(nOffset + i) % b.size()];
+    }
+    fMeanA /= double(a.size());
+    fMeanB /= double(a.size());
+    double fAB = 0.0, fAA = 0.0, fBB = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const double x = a[i] - fMeanA;
+        const double y = b[(nOffset + i) % b.size()] - fMeanB;
+        fAB += x * y;
+        fAA += x * x;
+        fBB += y * y;
+    }
+    return fAA > 0.0 && fBB > 0.0 ? fAB / std::sqrt(fAA * fBB) : 0.0;
+}
+
 class RendererProgram : public testing::Test
 {
 protected:
@@ -175,6 +246,62 @@ protected:
     }
     std::string LogPath() const { return m_Folder + "\\" + kLogName; }
 
+    // What reached the sink is the scene's music: the loudness of the last
+    // seconds of sound, in blocks of 10 ms, follows the decoded track's at
+    // one point of it, and the samples there follow the track's.
+    static void ExpectTheSceneMusic(const std::vector<int16_t>& samples)
+    {
+        std::string musicPath = ASHGROVE_MUSIC;
+        std::replace(musicPath.begin(), musicPath.end(), '/', '\\');
+        const std::vector<float> music = DecodeLeftChannel(musicPath);
+        ASSERT_FALSE(music.empty()) << musicPath;
+        const std::vector<AudioAnalysis::Span> spans = AudioAnalysis::Sounds(samples, 1.0);
+        ASSERT_FALSE(spans.empty()) << "no sound reached the sink";
+        constexpr size_t kRate = size_t(AudioAnalysis::kRate);
+        constexpr size_t kBlock = kRate / 100;
+        constexpr size_t kWindow = 8 * kRate;
+        const AudioAnalysis::Span& last = spans.back();
+        ASSERT_GT(last.nEnd - last.nBegin, kWindow + kRate) << AudioAnalysis::Describe(spans);
+        // Clear of the end, where the program's exit may cut the sound.
+        const size_t nWindowBegin = last.nEnd - kRate / 2 - kWindow;
+
+        const std::vector<double> recorded = Envelope(&samples[2 * nWindowBegin], kWindow, 2, kBlock);
+        const std::vector<double> track = Envelope(music.data(), music.size(), 1, kBlock);
+        std::vector<double> correlations(track.size());
+        for (size_t nOffset = 0; nOffset < track.size(); ++nOffset)
+            correlations[nOffset] = Correlation(recorded, track, nOffset);
+        const size_t nBestBlock = size_t(std::max_element(correlations.begin(), correlations.end()) - correlations.begin());
+        const double fBest = correlations[nBestBlock];
+        // The best elsewhere in the track, a second or more away.
+        double fElsewhere = -1.0;
+        for (size_t nOffset = 0; nOffset < track.size(); ++nOffset)
+        {
+            const size_t nApart = nOffset > nBestBlock ? nOffset - nBestBlock : nBestBlock - nOffset;
+            if (std::min(nApart, track.size() - nApart) >= 100)
+                fElsewhere = std::max(fElsewhere, correlations[nOffset]);
+        }
+
+        // The samples of one second, against the track around that block.
+        std::vector<double> second(kRate);
+        for (size_t i = 0; i < kRate; ++i)
+            second[i] = samples[2 * (nWindowBegin + i)];
+        const size_t nSearch = 2 * kBlock;
+        std::vector<double> around(kRate + 2 * nSearch);
+        for (size_t i = 0; i < around.size(); ++i)
+            around[i] = music[(nBestBlock * kBlock + music.size() - nSearch + i) % music.size()];
+        double fBestSamples = -1.0;
+        for (size_t nOffset = 0; nOffset <= 2 * nSearch; ++nOffset)
+            fBestSamples = std::max(fBestSamples, Correlation(second, around, nOffset));
+        std::printf("Music: loudness correlation %.3f at %.2f s of the track (%.3f elsewhere), sample correlation "
+                    "%.3f\n",
+                    fBest, double(nBestBlock * kBlock) / AudioAnalysis::kRate, fElsewhere, fBestSamples);
+        // The loudness follows the track less closely than the samples:
+        // the sink's blocks do not fall on the track's.
+        EXPECT_GT(fBest, 0.75);
+        EXPECT_GT(fBest, fElsewhere + 0.2);
+        EXPECT_GT(fBestSamples, 0.95);
+    }
+
     KeySnapshot m_Product{RegistryKeys::kProduct};
     KeySnapshot m_Maker{RegistryKeys::kMaker};
     std::string m_Folder;
@@ -187,9 +314,13 @@ protected:
 // generator, the clock a fixed step: the run is the same each time.
 TEST_F(RendererProgram, TestingRunDrawsTheManorLikeTheReferences)
 {
+    CSinkRecording recording("renderer-run", 600.0);
+    ASSERT_TRUE(recording.IsRecording());
     const DWORD nStart = GetTickCount();
     ASSERT_EQ(RunRenderer("/TESTINGMODE=2,14,32", 600000), 0);
     std::printf("The testing run took %.1f s\n", (GetTickCount() - nStart) / 1000.0);
+    const std::vector<int16_t> samples = recording.Stop();
+    ExpectTheSceneMusic(samples);
 
     const std::vector<std::string> failures = UnexpectedFailureLines(ReadFile(LogPath()));
     EXPECT_TRUE(failures.empty()) << "first unexpected failure line: " << failures.front();
