@@ -20,20 +20,17 @@ HRESULT COggSoundRead::Open(WORD nResourceId, const char* pszName)
 {
     Close();
     m_hResource = FindSoundResource(nResourceId, pszName);
-    uint32_t nNamedSize = 0;
-    const void* pNamedData = !m_hResource && nResourceId == 0 ? FindNamedSoundData(pszName, nNamedSize) : nullptr;
-    if (m_hResource || pNamedData)
+    if (m_hResource)
     {
-        const HGLOBAL hData = m_hResource ? LoadResource(nullptr, m_hResource) : nullptr;
-        const void* pData = m_hResource ? (hData ? LockResource(hData) : nullptr) : pNamedData;
+        const HGLOBAL hData = LoadResource(nullptr, m_hResource);
+        const void* pData = hData ? LockResource(hData) : nullptr;
         if (!pData)
         {
             g_Log.Printf("  CCOggSoundRead::LockResource error: returned NULL\n");
             m_hResource = nullptr;
             return E_FAIL;
         }
-        m_Memory = {static_cast<const uint8_t*>(pData), m_hResource ? SizeofResource(nullptr, m_hResource) : nNamedSize,
-                    0};
+        m_Memory = {static_cast<const uint8_t*>(pData), SizeofResource(nullptr, m_hResource), 0};
         m_Callbacks = {&COggSoundRead::OggMemoryRead, &COggSoundRead::OggMemorySeek, &COggSoundRead::OggMemoryClose,
                        &COggSoundRead::OggMemoryTell};
         const int nResult = ov_open_callbacks(&m_Memory, &m_File, nullptr, 0, m_Callbacks);

@@ -34,7 +34,3 @@ public:
 // The RCDATA resource of the id or, with id 0, of the name in this program;
 // null when there is none.
 HRSRC FindSoundResource(WORD nResourceId, const char* pszName);
-// The bytes of a named RCDATA resource that the system's lookup misses,
-// found by the resource storage; they lie in the program's image. Null
-// when there is none.
-const void* FindNamedSoundData(const char* pszName, uint32_t& nSize);

@@ -1,6 +1,6 @@
 #pragma once
 // The test screensaver: the screensaver application with a quad crossing
-// the screen as its scene, its own settings key, tuning resource and text
+// the screen as its scene, drawn in the application's frame, its own settings key, tuning resource and text
 // table, one sound ("Rain.ogg"), and the recording power and sound systems
 // and a silent usage event in place of the real ones.
 
@@ -36,6 +36,9 @@ public:
     // failed internal step ("/FAILATFRAME").
     bool m_bCrashAtFrame = false;
     bool m_bFailAtFrame = false;
+    // A quit key posted to its window while the scene loads and again
+    // after its second frame ("/QUITKEYS").
+    bool m_bQuitKeys = false;
     unsigned m_nFramesDrawn = 0;
 
     FakePowerSystem m_Power;
@@ -45,8 +48,8 @@ public:
 protected:
     HRESULT AdvanceScene() override { return S_OK; }
     HRESULT RenderScene() override;
-    HRESULT LoadScene() override { return S_OK; }
-    HRESULT ReleaseSceneResources() override { return S_OK; }
+    HRESULT LoadScene() override;
+    HRESULT ReleaseSceneResources() override;
     HRESULT DrawScene() override;
     void OnIdle() override;
     void InitSound() override;
