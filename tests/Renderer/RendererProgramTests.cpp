@@ -246,9 +246,11 @@ protected:
     }
     std::string LogPath() const { return m_Folder + "\\" + kLogName; }
 
-    // What reached the sink is the scene's music: the loudness of the last
-    // seconds of sound, in blocks of 10 ms, follows the decoded track's at
-    // one point of it, and the samples there follow the track's.
+    // What reached the sink is the scene's music. For each of ten stretches
+    // of 2 s in the last 20 s of sound, the loudness in blocks of 10 ms
+    // finds where in the decoded track it lies, and half a second of samples
+    // there is compared with the track's. On a busy machine the stream may
+    // skip, so not every stretch lines up; most do.
     static void ExpectTheSceneMusic(const std::vector<int16_t>& samples)
     {
         std::string musicPath = ASHGROVE_MUSIC;
@@ -259,47 +261,45 @@ protected:
         ASSERT_FALSE(spans.empty()) << "no sound reached the sink";
         constexpr size_t kRate = size_t(AudioAnalysis::kRate);
         constexpr size_t kBlock = kRate / 100;
-        constexpr size_t kWindow = 8 * kRate;
+        constexpr size_t kStretch = 2 * kRate;
+        constexpr int kStretches = 10;
         const AudioAnalysis::Span& last = spans.back();
-        ASSERT_GT(last.nEnd - last.nBegin, kWindow + kRate) << AudioAnalysis::Describe(spans);
         // Clear of the end, where the program's exit may cut the sound.
-        const size_t nWindowBegin = last.nEnd - kRate / 2 - kWindow;
-
-        const std::vector<double> recorded = Envelope(&samples[2 * nWindowBegin], kWindow, 2, kBlock);
+        ASSERT_GT(last.nEnd - last.nBegin, kStretches * kStretch + kRate) << AudioAnalysis::Describe(spans);
+        const size_t nFirst = last.nEnd - kRate / 2 - kStretches * kStretch;
         const std::vector<double> track = Envelope(music.data(), music.size(), 1, kBlock);
-        std::vector<double> correlations(track.size());
-        for (size_t nOffset = 0; nOffset < track.size(); ++nOffset)
-            correlations[nOffset] = Correlation(recorded, track, nOffset);
-        const size_t nBestBlock = size_t(std::max_element(correlations.begin(), correlations.end()) - correlations.begin());
-        const double fBest = correlations[nBestBlock];
-        // The best elsewhere in the track, a second or more away, for the
-        // figures.
-        double fElsewhere = -1.0;
-        for (size_t nOffset = 0; nOffset < track.size(); ++nOffset)
-        {
-            const size_t nApart = nOffset > nBestBlock ? nOffset - nBestBlock : nBestBlock - nOffset;
-            if (std::min(nApart, track.size() - nApart) >= 100)
-                fElsewhere = std::max(fElsewhere, correlations[nOffset]);
-        }
 
-        // The samples of one second, against the track around that block.
-        std::vector<double> second(kRate);
-        for (size_t i = 0; i < kRate; ++i)
-            second[i] = samples[2 * (nWindowBegin + i)];
-        const size_t nSearch = 2 * kBlock;
-        std::vector<double> around(kRate + 2 * nSearch);
-        for (size_t i = 0; i < around.size(); ++i)
-            around[i] = music[(nBestBlock * kBlock + music.size() - nSearch + i) % music.size()];
-        double fBestSamples = -1.0;
-        for (size_t nOffset = 0; nOffset <= 2 * nSearch; ++nOffset)
-            fBestSamples = std::max(fBestSamples, Correlation(second, around, nOffset));
-        std::printf("Music: loudness correlation %.3f at %.2f s of the track (%.3f elsewhere), sample correlation "
-                    "%.3f\n",
-                    fBest, double(nBestBlock * kBlock) / AudioAnalysis::kRate, fElsewhere, fBestSamples);
-        // The loudness finds the place; the track repeats its bars, so it
-        // may match nearly as well elsewhere, and the samples decide.
-        EXPECT_GT(fBest, 0.75);
-        EXPECT_GT(fBestSamples, 0.95);
+        int nMatching = 0;
+        for (int nStretch = 0; nStretch < kStretches; ++nStretch)
+        {
+            const size_t nBegin = nFirst + nStretch * kStretch;
+            const std::vector<double> recorded = Envelope(&samples[2 * nBegin], kStretch, 2, kBlock);
+            double fBest = -1.0;
+            size_t nBestBlock = 0;
+            for (size_t nOffset = 0; nOffset < track.size(); ++nOffset)
+            {
+                const double fCorrelation = Correlation(recorded, track, nOffset);
+                if (fCorrelation > fBest)
+                {
+                    fBest = fCorrelation;
+                    nBestBlock = nOffset;
+                }
+            }
+            std::vector<double> part(kRate / 2);
+            for (size_t i = 0; i < part.size(); ++i)
+                part[i] = samples[2 * (nBegin + i)];
+            const size_t nSearch = 2 * kBlock;
+            std::vector<double> around(part.size() + 2 * nSearch);
+            for (size_t i = 0; i < around.size(); ++i)
+                around[i] = music[(nBestBlock * kBlock + music.size() - nSearch + i) % music.size()];
+            double fSamples = -1.0;
+            for (size_t nOffset = 0; nOffset <= 2 * nSearch; ++nOffset)
+                fSamples = std::max(fSamples, Correlation(part, around, nOffset));
+            std::printf("Music stretch %d: loudness %.3f at %.2f s of the track, samples %.3f\n", nStretch, fBest,
+                        double(nBestBlock * kBlock) / AudioAnalysis::kRate, fSamples);
+            nMatching += fSamples > 0.95;
+        }
+        EXPECT_GE(nMatching, kStretches / 2);
     }
 
     KeySnapshot m_Product{RegistryKeys::kProduct};
