@@ -42,39 +42,6 @@ bool WaitForHolder(const Process& process, DWORD dwMilliseconds)
     return false;
 }
 
-// The main window of the process, once it exists; null after the time.
-HWND WaitForMainWindow(const Process& process, DWORD dwMilliseconds)
-{
-    struct Search
-    {
-        DWORD dwProcess;
-        HWND hFound;
-    };
-    for (DWORD dwWaited = 0; dwWaited < dwMilliseconds; dwWaited += 50)
-    {
-        Search search = {process.Id(), nullptr};
-        EnumWindows(
-            [](HWND hWnd, LPARAM lParam) -> BOOL
-            {
-                Search& s = *reinterpret_cast<Search*>(lParam);
-                DWORD dwOwner = 0;
-                GetWindowThreadProcessId(hWnd, &dwOwner);
-                char szClass[64] = {};
-                GetClassNameA(hWnd, szClass, sizeof(szClass));
-                if (dwOwner == s.dwProcess && std::string(szClass) == "Direct3D Window")
-                    s.hFound = hWnd;
-                return s.hFound == nullptr;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        if (search.hFound)
-            return search.hFound;
-        if (!process.IsRunning())
-            return nullptr;
-        Sleep(50);
-    }
-    return nullptr;
-}
-
 // Asks the running screensaver to quit through its event.
 void AskToQuit()
 {

@@ -48,6 +48,15 @@ void CTestScreensaverApp::InitSound()
 
 void CTestScreensaverApp::OnIdle()
 {
+    FILETIME created, exited, kernel, user;
+    if (m_pCounters && GetTickCount() - m_dwCountersTime >= 100 &&
+        GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+    {
+        m_dwCountersTime = GetTickCount();
+        const auto units = [](const FILETIME& time)
+        { return static_cast<LONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime; };
+        m_pCounters->nProcessorTime = units(kernel) + units(user);
+    }
     if (!m_bIgnoreQuit)
         CScreensaverApp::OnIdle();
 }
@@ -69,7 +78,10 @@ HRESULT CTestScreensaverApp::RenderScene()
 {
     if (!m_pd3dDevice)
         return E_FAIL;
-    if (++m_nFramesDrawn == 3)
+    ++m_nFramesDrawn;
+    if (m_pCounters)
+        m_pCounters->nFrames = static_cast<LONG>(m_nFramesDrawn);
+    if (m_nFramesDrawn == 3)
     {
         if (m_bCrashAtFrame)
             *s_pNowhere = 1;

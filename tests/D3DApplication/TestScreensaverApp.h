@@ -15,6 +15,21 @@ constexpr unsigned kTestScreensaverTextTable = 300;
 constexpr const char* kTestScreensaverTitle = "Simple 3D Screensaver";
 constexpr const char* kTestScreensaverKey = "Software\\Brindlecot\\Simple 3D Screensaver";
 
+// What the test screensaver program shows other processes, in the mapping
+// named by CountersName.
+struct TestScreensaverCounters
+{
+    volatile LONG nFrames;
+    // Its own processor time (user and kernel, 100 ns units), taken at most
+    // every 100 ms by the idle passes.
+    volatile LONGLONG nProcessorTime;
+};
+
+inline std::string CountersName(DWORD dwProcessId)
+{
+    return "Test screensaver counters " + std::to_string(dwProcessId);
+}
+
 class CSilentUsageEvent : public D3DApp::IUsageEvent
 {
 public:
@@ -40,6 +55,9 @@ public:
     // after its second frame ("/QUITKEYS").
     bool m_bQuitKeys = false;
     unsigned m_nFramesDrawn = 0;
+    // Where the counts are shown to other processes; may be null.
+    TestScreensaverCounters* m_pCounters = nullptr;
+    DWORD m_dwCountersTime = 0;
 
     FakePowerSystem m_Power;
     CSilentUsageEvent m_Usage;
