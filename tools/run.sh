@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and starts the product under Wine: the renderer once it
-# is part of the build, until then the front end's settings dialog (what
-# Windows shows for "/c"). On the current display when DISPLAY is set, else
-# on a private Xvfb, where a screenshot is taken after a few seconds and the
-# program is ended. The log and the screenshot are left in
-# build/windows-x64/run/.
+# Builds everything and starts the renderer under Wine in its own folder, as
+# the front end does: the manor scene as the screensaver (extra arguments go
+# to it, for example /w for the wallpaper). On the current display when
+# DISPLAY is set, else on a private Xvfb, where a screenshot is taken after a
+# few seconds and the program is ended. The screenshot and Wine's output are
+# left in build/windows-x64/run/; the renderer's log goes to the prefix's
+# system folder ("Ashgrove Hall.log").
 set -euo pipefail
 . "$(dirname "$0")/lib/build.sh"
 
@@ -13,16 +14,8 @@ ashgrove_build
 
 run=$ASHGROVE_BUILD/run
 mkdir -p "$run"
-renderer="$ASHGROVE_BUILD/screensaver/Ashgrove Hall 3D Screensaver.exe"
-frontend="$ASHGROVE_BUILD/frontend/Ashgrove Hall 3D Screensaver.scr"
-if [ -f "$renderer" ]; then
-    program=$renderer
-    args=()
-else
-    program=$frontend
-    args=(/c)
-    echo "The renderer is not part of the build yet: showing the front end's settings dialog."
-fi
+program="$ASHGROVE_BUILD/screensaver/Ashgrove Hall 3D Screensaver.exe"
+args=("$@")
 cd "$(dirname "$program")"
 
 if [ -n "${DISPLAY:-}" ]; then

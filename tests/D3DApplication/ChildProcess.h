@@ -21,13 +21,14 @@ inline std::string ProgramFolder()
 class Process
 {
 public:
-    Process(const std::string& path, const std::string& arguments)
+    // In the folder given, else in this one's.
+    Process(const std::string& path, const std::string& arguments, const std::string& folder = "")
     {
         std::string commandLine = "\"" + path + "\" " + arguments;
         STARTUPINFOA startup = {};
         startup.cb = sizeof(startup);
-        if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &m_Info))
+        if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                            folder.empty() ? nullptr : folder.c_str(), &startup, &m_Info))
             m_Info = {};
         if (m_Info.hThread)
             CloseHandle(m_Info.hThread);
