@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "Engine/D3DApplication/DirectSoundSystem.h"
 #include "Engine/Utils/Localization.h"
 #include "GloomspireApp.h"
 
@@ -21,7 +22,10 @@ CLocalization& GetLocalization()
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCommandLine, int)
 {
+    // Outlives the application, which releases its sounds and the device.
+    D3DApp::CDirectSoundSystem soundSystem;
     CGloomspireApp app(pszCommandLine ? pszCommandLine : "");
+    app.SetSoundSystem(&soundSystem);
     int nExitCode = 0;
     if (SUCCEEDED(app.Create(hInstance)))
         nExitCode = app.Run();

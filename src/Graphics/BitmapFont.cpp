@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Utils/NamedResource.h"
 
 namespace
 {
@@ -125,7 +126,7 @@ bool BitmapFont::LoadFromFile(const char* pszPath)
 bool BitmapFont::LoadFromResource(std::string name)
 {
     const HMODULE hModule = GetModuleHandleA(nullptr);
-    const HRSRC hResource = FindResourceA(hModule, name.c_str(), RT_RCDATA);
+    const HRSRC hResource = Storage::FindNamedResource(hModule, name.c_str(), RT_RCDATA);
     if (!hResource)
         return false;
     const HGLOBAL hData = LoadResource(hModule, hResource);

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "Engine/Sound/DirectSound.h"
 #include "Engine/Utils/Log.h"
-#include "Sound/DirectSound.h"
 
 namespace
 {

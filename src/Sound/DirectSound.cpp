@@ -1,4 +1,4 @@
-#include "Sound/DirectSound.h"
+#include "Engine/Sound/DirectSound.h"
 
 #include <cmath>
 

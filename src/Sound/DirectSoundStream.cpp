@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "Engine/Sound/DirectSound.h"
 #include "Engine/Utils/Log.h"
-#include "Sound/DirectSound.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
-#include "Sound/MusicPlayer.h"
+#include "Engine/Sound/MusicPlayer.h"
 
+#include "Engine/Sound/SoundObject.h"
 #include "Engine/Utils/Log.h"
 #include "Sound/DirectShowObject.h"
 #include "Sound/OggStream.h"
-#include "Sound/SoundObject.h"
 #include "Sound/SoundRead.h"
 
 CMusicPlayer::CMusicPlayer(const std::string& bassPath, CTimer* pClock)
@@ -277,7 +277,7 @@ void CMusicPlayer::ToggleMute()
         pTrack->ToggleMute();
 }
 
-void CMusicPlayer::Release()
+void CMusicPlayer::StopAndRemoveTracks()
 {
     Stop();
     for (auto& pTrack : m_Tracks)
@@ -288,5 +288,10 @@ void CMusicPlayer::Release()
     m_nCurrentCommand = kStop;
     m_nCurrentTrack = -1;
     m_nPlayingTrack = -1;
+}
+
+void CMusicPlayer::Release()
+{
+    StopAndRemoveTracks();
     m_Bass.Unload();
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "Engine/Sound/SoundObject.h"
 #include "Sound/BassLibrary.h"
 #include "Sound/OggStream.h"
-#include "Sound/SoundObject.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
-#include "Sound/SoundObject.h"
+#include "Engine/Sound/SoundObject.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <new>
 
+#include "Engine/Sound/DirectSound.h"
 #include "Engine/Utils/Log.h"
-#include "Sound/DirectSound.h"
 #include "Sound/OggSoundRead.h"
 #include "Sound/SoundErrors.h"
 #include "Sound/WaveSoundRead.h"

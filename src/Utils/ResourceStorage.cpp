@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
-#include "Utils/MemoryFile.h"
+#include <utility>
+
 #include "Engine/Utils/NamePattern.h"
+#include "Engine/Utils/NamedResource.h"
+#include "Engine/Utils/TextConversion.h"
+#include "Utils/MemoryFile.h"
 
 namespace Storage
 {
@@ -44,6 +48,55 @@ BOOL CALLBACK CollectNamesOfType(HMODULE hModule, LPSTR pszType, LONG_PTR nParam
 }
 } // namespace
 
+HRSRC FindNamedResource(HMODULE hModule, const char* pszName, const char* pszType)
+{
+    if (const HRSRC hInfo = FindResourceA(hModule, pszName, pszType))
+        return hInfo;
+    if (!pszName || IS_INTRESOURCE(pszName) || !IS_INTRESOURCE(pszType))
+        return nullptr;
+
+    // The directory walked by hand, names compared without case.
+    const auto* pBase = reinterpret_cast<const uint8_t*>(hModule ? hModule : GetModuleHandleA(nullptr));
+    const auto* pDos = reinterpret_cast<const IMAGE_DOS_HEADER*>(pBase);
+    if (pDos->e_magic != IMAGE_DOS_SIGNATURE)
+        return nullptr;
+    const auto* pNt = reinterpret_cast<const IMAGE_NT_HEADERS*>(pBase + pDos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = pNt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE];
+    if (directory.VirtualAddress == 0)
+        return nullptr;
+    const uint8_t* pRoot = pBase + directory.VirtualAddress;
+    const auto entries = [pRoot](DWORD nOffset)
+    {
+        const auto* pHeader = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY*>(pRoot + nOffset);
+        return std::make_pair(reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY*>(pHeader + 1),
+                              size_t(pHeader->NumberOfNamedEntries) + pHeader->NumberOfIdEntries);
+    };
+    const std::wstring wanted = ToWide(pszName, CP_ACP);
+    const auto [pTypes, nTypes] = entries(0);
+    for (size_t i = 0; i < nTypes; ++i)
+    {
+        if (pTypes[i].NameIsString || pTypes[i].Id != reinterpret_cast<ULONG_PTR>(pszType) ||
+            !pTypes[i].DataIsDirectory)
+            continue;
+        const auto [pNames, nNames] = entries(pTypes[i].OffsetToDirectory);
+        for (size_t j = 0; j < nNames; ++j)
+        {
+            if (!pNames[j].NameIsString || !pNames[j].DataIsDirectory)
+                continue;
+            const auto* pString = reinterpret_cast<const IMAGE_RESOURCE_DIR_STRING_U*>(pRoot + pNames[j].NameOffset);
+            if (CompareStringOrdinal(pString->NameString, pString->Length, wanted.c_str(), int(wanted.size()), TRUE) !=
+                CSTR_EQUAL)
+                continue;
+            const auto [pLanguages, nLanguages] = entries(pNames[j].OffsetToDirectory);
+            if (nLanguages == 0 || pLanguages[0].DataIsDirectory)
+                return nullptr;
+            // What the system's own search returns: the data entry.
+            return reinterpret_cast<HRSRC>(const_cast<uint8_t*>(pRoot + pLanguages[0].OffsetToData));
+        }
+    }
+    return nullptr;
+}
+
 CResourceStorage::CResourceStorage() : m_hModule(GetModuleHandleA(nullptr)) {}
 
 IStorageFile* CResourceStorage::OpenFile(const char* pszName)
@@ -51,7 +104,7 @@ IStorageFile* CResourceStorage::OpenFile(const char* pszName)
     if (!pszName)
         return nullptr;
     const HMODULE hModule = static_cast<HMODULE>(m_hModule);
-    const HRSRC hInfo = FindResourceA(hModule, pszName, RT_RCDATA);
+    const HRSRC hInfo = FindNamedResource(hModule, pszName, RT_RCDATA);
     if (!hInfo)
         return nullptr;
     const HGLOBAL hResource = LoadResource(hModule, hInfo);

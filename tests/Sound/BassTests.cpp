@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Sound/DirectSound.h"
-#include "Sound/MusicPlayer.h"
+#include "Engine/Sound/DirectSound.h"
+#include "Engine/Sound/MusicPlayer.h"
 #include "SoundFixtures.h"
 #include "SoundTestDevice.h"
 #include "Support/LogCapture.h"
@@ -180,6 +180,36 @@ TEST(BassStandIn, TrackLoopsRestartsAndMutesThroughTheStreamVolume)
     EXPECT_EQ(bass.Calls(), "BASS_ChannelStop 100\n"
                             "BASS_StreamFree 100\n"
                             "BASS_ChannelStop 101\n"
+                            "BASS_StreamFree 101\n"
+                            "BASS_Free\n");
+}
+
+TEST(BassStandIn, RemovingTheTracksKeepsTheLibraryForTheNext)
+{
+    CStandIn bass("complete");
+    ASSERT_TRUE(bass.IsLoaded());
+    bass.Script(0);
+    CMusicPlayer player(bass.path);
+    MusicTrackDesc desc;
+    desc.name = "first.mp3";
+    desc.nKind = CMusicPlayer::kKindMedia;
+    ASSERT_TRUE(player.AddTrack(desc));
+    player.Play(true, false);
+    bass.Script(0);
+    player.StopAndRemoveTracks();
+    EXPECT_EQ(bass.Calls(), "BASS_ChannelStop 100\n"
+                            "BASS_StreamFree 100\n");
+    EXPECT_EQ(player.GetTrackCount(), 0u);
+    EXPECT_EQ(player.GetPlayingTrack(), -1);
+    EXPECT_TRUE(player.IsBassUsable());
+
+    desc.name = "second.mp3";
+    ASSERT_TRUE(player.AddTrack(desc));
+    player.Play(true, false);
+    EXPECT_EQ(player.GetPlayingTrack(), 0);
+    bass.Script(0);
+    player.Release();
+    EXPECT_EQ(bass.Calls(), "BASS_ChannelStop 101\n"
                             "BASS_StreamFree 101\n"
                             "BASS_Free\n");
 }

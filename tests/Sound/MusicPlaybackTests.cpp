@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "AudioAnalysis.h"
-#include "Sound/DirectSound.h"
-#include "Sound/MusicPlayer.h"
+#include "Engine/Sound/DirectSound.h"
+#include "Engine/Sound/MusicPlayer.h"
 #include "SoundFixtures.h"
 #include "SoundTestDevice.h"
 #include "Support/LogCapture.h"

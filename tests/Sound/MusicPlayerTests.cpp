@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Sound/MusicPlayer.h"
 #include "Engine/Utils/Log.h"
 #include "FakeMusicPlayer.h"
-#include "Sound/MusicPlayer.h"
 #include "Support/LogCapture.h"
 
 namespace

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Sound/DirectSound.h"
+#include "Engine/Sound/DirectSound.h"
 #include "Sound/OggSoundRead.h"
 #include "Sound/OggStream.h"
 #include "SoundFixtures.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Sound/DirectSound.h"
-#include "Sound/SoundObject.h"
+#include "Engine/Sound/DirectSound.h"
+#include "Engine/Sound/SoundObject.h"
 #include "SoundFixtures.h"
 #include "SoundTestDevice.h"
 #include "Support/LogCapture.h"

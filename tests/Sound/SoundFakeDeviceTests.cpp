@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Sound/DirectSound.h"
+#include "Engine/Sound/SoundObject.h"
 #include "Engine/Utils/ComPtr.h"
 #include "FakeDirectSound.h"
-#include "Sound/DirectSound.h"
 #include "Sound/DirectSoundStream.h"
 #include "Sound/OggStream.h"
-#include "Sound/SoundObject.h"
 #include "SoundFixtures.h"
 #include "Support/LogCapture.h"
 

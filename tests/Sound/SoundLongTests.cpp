@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Sound/DirectSound.h"
+#include "Engine/Sound/DirectSound.h"
 #include "Sound/OggStream.h"
 #include "SoundFixtures.h"
 #include "SoundTestDevice.h"

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Sound/DirectSound.h"
+#include "Engine/Sound/SoundObject.h"
 #include "Engine/Utils/Log.h"
-#include "Sound/DirectSound.h"
 #include "Sound/OggSoundRead.h"
-#include "Sound/SoundObject.h"
 #include "Sound/WaveSoundRead.h"
 #include "SoundFixtures.h"
 #include "SoundTestDevice.h"

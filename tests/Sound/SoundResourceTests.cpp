@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Sound/DirectSound.h"
+#include "Engine/Sound/DirectSound.h"
+#include "Engine/Sound/SoundObject.h"
 #include "Sound/OggSoundRead.h"
-#include "Sound/SoundObject.h"
 #include "SoundTestDevice.h"
 #include "Support/LogCapture.h"
 

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include "Engine/Sound/DirectSound.h"
 #include "Engine/Utils/Log.h"
-#include "Sound/DirectSound.h"
 
 namespace
 {

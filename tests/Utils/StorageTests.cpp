@@ -76,6 +76,19 @@ TEST(ResourceStorageTest, OpensRcdataByAnySpellingOfItsName)
     EXPECT_EQ(Content(resources, "EMPTY.TXT"), "");
 }
 
+TEST(ResourceStorageTest, OpensNamesWhereUnderscoresMeetLetters)
+{
+    Storage::CResourceStorage resources;
+    const std::pair<const char*, const char*> cases[] = {
+        {"Sort_A.txt", "1"}, {"SORTA.TXT", "2"}, {"sort_b.txt", "3"}, {"SortB.txt", "4"}, {"SORTC.TXT", "5"}};
+    for (const auto& [pszName, pszContent] : cases)
+    {
+        SCOPED_TRACE(pszName);
+        EXPECT_EQ(Content(resources, pszName), pszContent);
+    }
+    EXPECT_EQ(Content(resources, "SORT_.TXT"), "<none>");
+}
+
 TEST(ResourceStorageTest, EnumeratesWholeNamesOfEveryResource)
 {
     Storage::CResourceStorage resources;

@@ -1,7 +1,7 @@
 #pragma once
 // The program's own RCDATA resources as a storage. The resource compiler
 // stores names in upper case and the lookup ignores case, so any spelling
-// of a name opens it.
+// of a name opens it, also where the system's own search misses it.
 
 #include "Engine/Utils/Storage.h"
 

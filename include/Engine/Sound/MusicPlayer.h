@@ -75,7 +75,9 @@ public:
     // The music level, 0..100 of each track's range.
     void SetVolume(int nPercent);
     void ToggleMute();
-    // Stops, releases every track and BASS; tracks may be added again.
+    // Stops and releases every track; BASS stays for the tracks added next.
+    void StopAndRemoveTracks();
+    // StopAndRemoveTracks, then frees BASS; tracks may be added again.
     void Release();
 
     int GetCurrentCommand() const { return m_nCurrentCommand; }

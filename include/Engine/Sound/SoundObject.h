@@ -65,6 +65,8 @@ public:
     // 3D sounds only, and below the duration.
     HRESULT SetPlayPosition(float fSeconds);
 
+    bool HasBuffer() const { return m_pDSBuffer.Get() != nullptr; }
+    bool Has3DBuffer() const { return m_p3DBuffer.Get() != nullptr; }
     const std::string& GetName() const { return m_Name; }
     float GetDuration() const { return m_fDuration; }
     uint32_t GetSize() const { return m_nSize; }
