@@ -52,8 +52,8 @@ double LineTime(const std::string& log, const std::string& text)
 
 void Measure(const char* pszSize, const std::string& pack)
 {
-    GloomspireStorage storage(pack);
     TestDevice device(kWidth, kHeight);
+    GloomspireStorage storage(pack);
     ASSERT_NE(nullptr, device.Device()) << device.Error();
     ForwardingDevice forwarding(device.Device());
     GloomspireFrameProbe app;

@@ -12,6 +12,7 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/RenderToTexture.h"
 #include "Engine/Utils/DiskStorage.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Utils/Timer.h"
@@ -80,7 +81,7 @@ public:
 
 // The main storage, the effect manager and the driven clock for one probe:
 // the scene from the fixture pack (under the manor's name) or the shipped
-// one.
+// one. Made after the test's device and gone before it.
 class GloomspireStorage
 {
 public:
@@ -99,8 +100,11 @@ public:
         GetMainStorage().AddStorage(&m_Folder, true);
         m_bFolder = true;
     }
+    // Before the test's device goes: the depth surfaces the render targets
+    // share are kept across users and must not outlive it.
     ~GloomspireStorage()
     {
+        CRenderToTexture().ReleaseDeviceResources();
         EffectManager::Shutdown();
         if (m_bFolder)
             GetMainStorage().RemoveStorage(&m_Folder);

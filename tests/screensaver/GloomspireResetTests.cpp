@@ -128,8 +128,8 @@ Holdings Take(GloomspireFrameProbe& app)
 
 TEST(GloomspireReset, HundredResetsInARowWithTheClockHeld)
 {
-    GloomspireStorage storage("Gloomspire");
     TestDevice device(kWidth, kHeight);
+    GloomspireStorage storage("Gloomspire");
     ASSERT_NE(nullptr, device.Device()) << device.Error();
     GloomspireFrameProbe app;
     app.UseDevice(device.Device(), WindowedParameters(kWidth, kHeight, device.Window()), device.Window());
