@@ -27,8 +27,12 @@ public:
     using CScreensaverApp::GetIntSetting;
 
     GloomspireFrameProbe() : CGloomspireApp(std::string()) { m_bActive = true; }
+    // The program's release while the device lives: nothing shared (buffers,
+    // effects, the normalization cube) may outlive the test's device.
     ~GloomspireFrameProbe() override
     {
+        if (m_pd3dDevice)
+            DeleteResources();
         // The device is the test's.
         m_pd3dDevice.Detach();
     }
