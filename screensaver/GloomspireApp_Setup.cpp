@@ -75,7 +75,7 @@ HRESULT CGloomspireApp::LoadScene()
     InitSkybox();
     m_FogController.RegisterTuning(m_Tuning, "Fog.Controller", "");
     g_Log.Printf("Init multimaterials\n");
-    m_MultiMaterialTuning.LoadFile("ColorRamp.txt", TuningControl::LoadMarkUnused);
+    m_MultiMaterialTuning.LoadStorageFile("ColorRamp.txt", TuningControl::LoadMarkUnused);
     InitMultiMaterials();
     g_Log.Printf("Init water\n");
     InitWaterShadow();

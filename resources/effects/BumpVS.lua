@@ -40,9 +40,11 @@ end
 
 -- The attenuation of one light into dst.x: the light at lightPosition, its
 -- factors (a0, a1, a2) in attenuation and its range in range.x. Leaves the
--- unit vector to the light in toLight.xyz.
+-- unit vector to the light in toLight.xyz. A light without a range (a
+-- directional one, which has no factors either) is not attenuated.
 local function Attenuation(vs, dst, toLight, worldPosition, lightPosition, attenuation, range)
     local distance = vs:Temp()
+    local k = vs:Def(0, 0.000001, 0, 0)
     vs:Op("add " .. toLight .. ".xyz, " .. lightPosition .. ", -" .. worldPosition,
         "dp3 " .. distance .. ".x, " .. toLight .. ", " .. toLight,
         "rsq " .. distance .. ".y, " .. distance .. ".x",
@@ -50,9 +52,13 @@ local function Attenuation(vs, dst, toLight, worldPosition, lightPosition, atten
         "rcp " .. distance .. ".z, " .. distance .. ".y",
         "mad " .. dst .. ".x, " .. attenuation .. ".y, " .. distance .. ".z, " .. attenuation .. ".x",
         "mad " .. dst .. ".x, " .. attenuation .. ".z, " .. distance .. ".x, " .. dst .. ".x",
+        -- No factors would divide by zero.
+        "max " .. dst .. ".x, " .. dst .. ".x, " .. k .. ".y",
         "rcp " .. dst .. ".x, " .. dst .. ".x",
         "slt " .. distance .. ".w, " .. distance .. ".z, " .. range .. ".x",
-        "mul " .. dst .. ".x, " .. dst .. ".x, " .. distance .. ".w")
+        "mul " .. dst .. ".x, " .. dst .. ".x, " .. distance .. ".w",
+        "sge " .. distance .. ".w, " .. k .. ".x, " .. range .. ".x",
+        "add " .. dst .. ".x, " .. dst .. ".x, " .. distance .. ".w")
 end
 
 -- The lit colour of the material under the ambient colour and the first

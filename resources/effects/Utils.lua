@@ -68,6 +68,9 @@ function Utils.Offset(register, i)
     return string.sub(register, 1, 1) .. (tonumber(string.sub(register, 2)) + i)
 end
 
+-- Constant takes an argument named type.
+local typeOf = type
+
 -- Constant types and the registers one element takes.
 local kConstantSize = {Float4 = 1, Matrix = 4, Float4Array = 1}
 
@@ -89,7 +92,8 @@ function Utils.Shader(profile)
 
     -- The register of an effect variable ("c4"); asked again, the same one.
     -- Arrays take count registers and are indexed as c4[i] by the caller.
-    -- A tuned constant names its tuning variable in params (every component).
+    -- A tuned constant names its tuning variable in params (every component),
+    -- or one per component in a list of up to four names.
     function shader:Constant(variable, type, count, params)
         type = type or "Float4"
         if self.named[variable] then
@@ -103,7 +107,13 @@ function Utils.Shader(profile)
             attributes[#attributes + 1] = "ArraySize"
             attributes[#attributes + 1] = count
         end
-        if params then
+        if typeOf(params) == "table" then
+            -- One tuning variable per component, x to w.
+            for i, name in ipairs(params) do
+                attributes[#attributes + 1] = "Param" .. string.sub("XYZW", i, i)
+                attributes[#attributes + 1] = name
+            end
+        elseif params then
             attributes[#attributes + 1] = "Params"
             attributes[#attributes + 1] = params
         end

@@ -221,6 +221,8 @@ void CScreensaverApp::ShowTrayBalloon(const std::string& text, double fSeconds)
 void CScreensaverApp::StopWallpaper()
 {
     m_bActive = false;
+    // A stop ends a pause too: the screensaver's end must not start it.
+    m_bPausedForScreensaver = 0;
     if (m_pRenderToDesktop && m_pRenderToDesktop->IsInUse())
     {
         m_pRenderToDesktop->RestoreDesktop();
@@ -263,6 +265,8 @@ void CScreensaverApp::StartWallpaper()
     {
         ShowWindow(m_hWnd, SW_SHOWNA);
         RefreshDesktopWorker();
+        // A picture chosen while stopped is the one watched from now on.
+        HasWallpaperChanged();
     }
     UnmuteWallpaper();
 }
@@ -276,12 +280,13 @@ void CScreensaverApp::ResumeWallpaper()
 
 void CScreensaverApp::MuteWallpaper()
 {
-    if (m_bSoundAvailable && m_pSoundSystem && IsSoundsInWallpaper())
+    // Muted once: a second stop (from a second menu) would unmute them.
+    if (m_bSoundAvailable && m_pSoundSystem && IsSoundsInWallpaper() && !m_bSoundsMutedByWallpaper)
     {
         m_pSoundSystem->ToggleMuteAllSounds();
         m_bSoundsMutedByWallpaper = true;
     }
-    if (m_pMusicPlayer && IsMusicInWallpaper())
+    if (m_pMusicPlayer && IsMusicInWallpaper() && !m_bMusicMutedByWallpaper)
     {
         m_pMusicPlayer->ToggleMute();
         m_bMusicMutedByWallpaper = true;
@@ -520,6 +525,7 @@ bool CScreensaverApp::HandleWallpaperMessage(HWND hWnd, UINT uMsg, WPARAM wParam
     {
         if (HIWORD(wParam) != 0)
             return false;
+        g_Log.Printf("Wallpaper command %u\n", static_cast<unsigned>(LOWORD(wParam)));
         HandleWallpaperCommand(LOWORD(wParam));
         return true;
     }

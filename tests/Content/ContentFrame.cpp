@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <regex>
+
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Graphics/Effects/Material.h"
@@ -54,7 +56,7 @@ void PrepareSky(Scene& sky, TuningControl& tuning)
     }
 }
 
-void PrepareMultiMaterials(Scene& scene)
+void PrepareMultiMaterials(Scene& scene, TuningControl& colourRamps)
 {
     constexpr int kDiffuse2 = 1, kAlpha = 5;
     for (int i = 0; i < scene.GetMaterialCount(); ++i)
@@ -74,9 +76,13 @@ void PrepareMultiMaterials(Scene& scene)
                 material.SetEffectName("MultiMaterial_NormalZMask.*");
         }
         material.RebuildEffect();
-        const float ramp[4] = {0, 1, 1, 1};
-        if (Technique* pTechnique = material.GetTechnique())
-            pTechnique->SetVector("ColorRamp", ramp);
+        Technique* pTechnique = material.GetTechnique();
+        if (!pTechnique || !pTechnique->GetVariables().count("ColorRamp"))
+            continue;
+        const std::string prefix = "MultiMaterials." + material.GetName() + ".ColorRamp.";
+        const float ramp[4] = {*colourRamps.GetOrCreateValuePointer(prefix + "Min", 0.0f),
+                               *colourRamps.GetOrCreateValuePointer(prefix + "Max", 1.0f), 1, 1};
+        pTechnique->SetVector("ColorRamp", ramp);
     }
 }
 
@@ -92,6 +98,22 @@ void PrepareEnvironmentMaterials(Scene& scene, IDirect3DCubeTexture9* pCube)
             pMap->SetCubeTexture(pCube);
         material.SetMapEnabled(kEnvironment, true);
         material.RebuildEffect();
+    }
+}
+
+void ApplyMaterialTuning(Scene& scene, TuningControl& tuning)
+{
+    static const std::regex kGroupName("(.*?) (.*)");
+    for (int i = 0; i < scene.GetMaterialCount(); ++i)
+    {
+        Material& material = *scene.GetMaterial(i);
+        const std::string name = material.GetName();
+        std::smatch match;
+        if (!std::regex_match(name, match, kGroupName))
+            continue;
+        material.RebuildEffect();
+        if (Technique* pTechnique = material.GetTechnique())
+            pTechnique->ApplyTuning(tuning, "Materials." + match[1].str() + ".");
     }
 }
 

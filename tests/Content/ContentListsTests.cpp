@@ -5,16 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 
 #include "CameraGroupRules.h"
+#include "CameraGroupsLoader.h"
+#include "FrostvaleCameraControl.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
+#include "Engine/Graphics/Effects/Material.h"
+#include "Engine/Scene/Camera.h"
 #include "Engine/Scene/Object.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Scene/GeomObject.h"
 #include "Engine/Utils/MetaStorage.h"
+#include "Engine/Utils/SettingsTree.h"
 #include "Engine/Utils/TextFiles.h"
+#include "Engine/Utils/Timer.h"
 #include "Engine/Utils/TuningControl.h"
 #include "Graphics/SuiteDevice.h"
 #include "Support/LogCapture.h"
@@ -78,6 +85,58 @@ TEST_F(ContentLists, EveryGroupOfTheCameraRulesHasCamerasAndEveryCameraARule)
         EXPECT_EQ(rules.reversiveGroups.count(group.first), 1u) << "group " << group.first << " is in no rule";
 }
 
+// The selector over the pack's path cameras with the shipped rules and
+// tuning, each camera shown for its whole time: 10,000 cuts pick every group,
+// and none follows itself or a group it is locked against.
+TEST_F(ContentLists, TenThousandCutsOverThePackPickEveryGroup)
+{
+    SetGlobalTimerMode(kTimerModeDebug);
+    GetGlobalTimer()->Reset(0.0f);
+    const auto advance = [](float fSeconds)
+    {
+        GetGlobalTimer()->SetSpeed(fSeconds);
+        GetGlobalTimer()->UpdateFrame();
+    };
+    TuningControl tuning;
+    ASSERT_TRUE(tuning.Load(108, TuningControl::LoadMarkUnused));
+    Node settings;
+    const CameraGroupRules rules = ReadCameraGroupRules();
+    std::mt19937 engine(48);
+    FrostvaleCameraControl control([&engine] { return int(engine() % 32768u); });
+    FieldOfViewTable fieldsOfView;
+    D3DXCOLOR fadeColour;
+    const CameraFinder finder = [this](const std::string& pattern)
+    {
+        std::vector<Camera*> cameras;
+        for (Object* pObject : m_pScene->FindObjects(pattern, Scene::kCameraType))
+            cameras.push_back(static_cast<Camera*>(pObject));
+        return cameras;
+    };
+    LoadCameraGroups(finder, tuning, settings, control, 16.0f / 9, fieldsOfView, fadeColour, rules);
+    EXPECT_EQ(control.GetCameras().size(), 37u);
+
+    std::set<std::pair<int, int>> locked;
+    for (const std::vector<int>& line : rules.lockLines)
+        for (const int a : line)
+            for (const int b : line)
+                locked.insert({a, b});
+    std::map<int, int> uses;
+    int nPrevious = 0;
+    for (int i = 0; i < 10000; ++i)
+    {
+        ASSERT_NE(control.Update(), nullptr) << "cut " << i;
+        const int nGroup = control.GetCurrent()->nGroup;
+        ASSERT_EQ(locked.count({nPrevious, nGroup}), 0u) << "cut " << i << ": " << nPrevious << " -> " << nGroup;
+        ++uses[nGroup];
+        nPrevious = nGroup;
+        advance(control.GetCurrentDuration() + 0.01f);
+    }
+    SetGlobalTimerMode(kTimerModeReal);
+    EXPECT_EQ(uses.size(), 9u);
+    for (const auto& [nGroup, nUses] : uses)
+        EXPECT_GT(nUses, 10000 / 9 / 3) << "group " << nGroup;
+}
+
 TEST_F(ContentLists, EveryPathCameraHasItsSettingsAndEverySettingItsCamera)
 {
     TuningControl tuning;
@@ -98,6 +157,41 @@ TEST_F(ContentLists, EveryPathCameraHasItsSettingsAndEverySettingItsCamera)
     ASSERT_NE(pSettings, nullptr);
     for (const auto& camera : pSettings->GetBranches())
         EXPECT_NE(m_pScene->FindCamera(camera.first), nullptr) << camera.first;
+}
+
+// The multi-materials' ramps as the set-up loads them (mode 2, through the
+// storage): a Min below a Max in 0 to 1 for every material with a Diffuse2
+// map, and no ramp for anything else. A material name with a space could not
+// be written in the text, so the multi-materials have none.
+TEST_F(ContentLists, ColourRampsTuneEveryMultiMaterialOfThePack)
+{
+    const LogCapture log;
+    TuningControl ramps;
+    ASSERT_TRUE(ramps.LoadStorageFile("ColorRamp.txt", TuningControl::LoadMarkUnused));
+    EXPECT_EQ(log.Text(), "");
+    constexpr int kDiffuse2 = 1;
+    std::set<std::string> multiMaterials;
+    for (int i = 0; i < m_pScene->GetMaterialCount(); ++i)
+        if (m_pScene->GetMaterial(i)->IsMapEnabled(kDiffuse2))
+            multiMaterials.insert(m_pScene->GetMaterial(i)->GetName());
+    EXPECT_EQ(multiMaterials.size(), 3u);
+    for (const std::string& name : multiMaterials)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name.find(' '), std::string::npos);
+        const std::string prefix = "MultiMaterials." + name + ".ColorRamp.";
+        ASSERT_TRUE(ramps.Exists(prefix + "Min"));
+        ASSERT_TRUE(ramps.Exists(prefix + "Max"));
+        const float fMin = *ramps.GetValuePointer(prefix + "Min"), fMax = *ramps.GetValuePointer(prefix + "Max");
+        EXPECT_GE(fMin, 0.0f);
+        EXPECT_LT(fMin, fMax);
+        EXPECT_LE(fMax, 1.0f);
+    }
+    const TuningControl::CBranch* pBranch = ramps.GetRoot().FindBranch("MultiMaterials");
+    ASSERT_NE(pBranch, nullptr);
+    EXPECT_EQ(pBranch->GetBranches().size(), multiMaterials.size());
+    for (const auto& material : pBranch->GetBranches())
+        EXPECT_EQ(multiMaterials.count(material.first), 1u) << material.first << " is no multi-material";
 }
 
 // Each list's patterns as the set-up matches them: the lines of the file in

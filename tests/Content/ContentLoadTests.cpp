@@ -12,6 +12,7 @@
 #include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Scene/Camera.h"
+#include "Engine/Scene/GeomObject.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Utils/DiskStorage.h"
@@ -39,6 +40,18 @@ void ExpectCleanLoad(const LogCapture& log)
 {
     for (const char* pszBad : {"FAILED", "ERROR", "Error", "Messages on load"})
         EXPECT_FALSE(log.Contains(pszBad)) << pszBad << " in:\n" << log.Text();
+}
+
+// Bright, warm pixels: lamp light.
+size_t CountWarmPixels(const std::vector<uint32_t>& pixels)
+{
+    size_t nWarm = 0;
+    for (const uint32_t pixel : pixels)
+    {
+        const int r = (pixel >> 16) & 0xFF, b = pixel & 0xFF;
+        nWarm += r > 150 && r > b + 60;
+    }
+    return nWarm;
 }
 
 class ContentLoad : public SuiteDevice<512, 288>
@@ -110,7 +123,9 @@ TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
         scene.Load(pszPack, nullptr);
         ExpectCleanLoad(log);
         ASSERT_GT(scene.GetMaterialCount(), 0);
-        ContentFrame::PrepareMultiMaterials(scene);
+        TuningControl colourRamps;
+        colourRamps.LoadStorageFile("ColorRamp.txt", TuningControl::LoadMarkUnused);
+        ContentFrame::PrepareMultiMaterials(scene, colourRamps);
         const ComPtr<IDirect3DCubeTexture9> pEnvironment = LoadEnvironment();
         ASSERT_NE(pEnvironment, nullptr);
         ContentFrame::PrepareEnvironmentMaterials(scene, pEnvironment.Get());
@@ -128,11 +143,13 @@ TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
         {
             // One material per multi-material rule.
             const std::pair<const char*, const char*> rules[] = {
-                {"Ground Grass", "AH.MultiMaterial_NormalZMask"},
-                {"Underwater Mud", "AH.MultiMaterial"},
-                {"Path Gravel", "AH.MultiMaterial_VertexColor"},
+                {"Ground_Grass", "AH.MultiMaterial_NormalZMask"},
+                {"Underwater_Mud", "AH.MultiMaterial"},
+                {"Path_Gravel", "AH.MultiMaterial_VertexColor"},
                 {"Water Lake", "AH.Basic_DB"},
                 {"Windows Dark", "AH.Basic_DEA"},
+                {"Windows Lit", "AH.Basic_Glow"},
+                {"Door Oak", "AH.Basic_Glow"},
             };
             for (const auto& [pszMaterial, pszEffect] : rules)
             {
@@ -168,18 +185,21 @@ TEST_F(ContentLoad, FirstFramesFromPathCamerasMatchTheirReferences)
 {
     Scene sky(m_pDevice);
     sky.Load("Skybox.sss", nullptr);
-    // The shipped gradient: the horizon in the fog, clear sky above.
+    // The shipped tuning: the sky's gradient into the fog, the windows' and
+    // the door's glow.
     TuningControl tuning;
-    *tuning.GetOrCreateValuePointer("Materials.Skybox.GradientLow", 0) = 0;
-    *tuning.GetOrCreateValuePointer("Materials.Skybox.GradientHigh", 0) = 270000;
+    ASSERT_TRUE(tuning.Load(108, TuningControl::LoadMarkUnused));
     ContentFrame::PrepareSky(sky, tuning);
     for (int i = 0; i < sky.GetMaterialCount(); ++i)
         EXPECT_EQ(sky.GetMaterial(i)->GetBinding().GetName(), "AH.Skybox");
     Scene scene(m_pDevice);
     scene.Load("AshgroveHall.SSS", nullptr);
-    ContentFrame::PrepareMultiMaterials(scene);
+    TuningControl colourRamps;
+    colourRamps.LoadStorageFile("ColorRamp.txt", TuningControl::LoadMarkUnused);
+    ContentFrame::PrepareMultiMaterials(scene, colourRamps);
     const ComPtr<IDirect3DCubeTexture9> pEnvironment = LoadEnvironment();
     ContentFrame::PrepareEnvironmentMaterials(scene, pEnvironment.Get());
+    ContentFrame::ApplyMaterialTuning(scene, tuning);
     for (const char* pszCamera : {"Camera_01_01", "Camera_03_01", "Camera_05_02", "Camera_06_01"})
     {
         SCOPED_TRACE(pszCamera);
@@ -200,13 +220,7 @@ TEST_F(ContentLoad, FirstFramesFromPathCamerasMatchTheirReferences)
         EXPECT_FALSE(ColoursNear(top, kClear, 12)) << std::hex << top;
         EXPECT_GE(top & 0xFF, (top >> 16) & 0xFF) << std::hex << top;
         // Lamp-lit windows: bright, warm pixels.
-        size_t nWarm = 0;
-        for (const uint32_t pixel : pixels)
-        {
-            const int r = (pixel >> 16) & 0xFF, b = pixel & 0xFF;
-            nWarm += r > 150 && r > b + 60;
-        }
-        EXPECT_GE(nWarm, 10u);
+        EXPECT_GE(CountWarmPixels(pixels), 10u);
 
         const TestPicture reference = LoadPictureFile(m_pDevice, TestPaths::Data("Content/" + picture));
         ASSERT_EQ(reference.Pixels.size(), pixels.size());
@@ -214,5 +228,67 @@ TEST_F(ContentLoad, FirstFramesFromPathCamerasMatchTheirReferences)
         // Edges may fall a pixel apart on another rasteriser.
         EXPECT_LT(nDiffering, pixels.size() / 100);
     }
+}
+// The windows glow by their group's tuning: with "Materials.Windows." at no
+// intensity their lamp light goes (the porch lantern stays).
+TEST_F(ContentLoad, TheWindowGlowFollowsItsMaterialGroupsTuning)
+{
+    Scene scene(m_pDevice);
+    scene.Load("AshgroveHall.SSS", nullptr);
+    Camera* pCamera = scene.FindCamera("Camera_06_01");
+    ASSERT_NE(pCamera, nullptr);
+    scene.SetCurrentCamera(pCamera);
+    TuningControl tuning;
+    ASSERT_TRUE(tuning.Load(108, TuningControl::LoadMarkUnused));
+    const auto draw = [&]
+    {
+        ContentFrame::ApplyMaterialTuning(scene, tuning);
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+        EXPECT_EQ(m_pDevice->BeginScene(), D3D_OK);
+        ContentFrame::Draw(m_pDevice, scene, nullptr);
+        m_pDevice->EndScene();
+        return CountWarmPixels(s_pDevice->ReadPixels());
+    };
+    const size_t nShipped = draw();
+    *tuning.GetValuePointer("Materials.Windows.GlowIntensity") = 0;
+    const size_t nUnlit = draw();
+    EXPECT_GT(nShipped, 1000u);
+    EXPECT_LT(nUnlit * 10, nShipped) << nUnlit << " of " << nShipped;
+}
+// The moon's glint on the water shadow object, on "WaterSpecular" bound to
+// "Water." as the set-up binds it: bright pixels on the lake from the first
+// camera, none at no intensity.
+TEST_F(ContentLoad, TheMoonsGlintFollowsTheWaterTuning)
+{
+    Scene scene(m_pDevice);
+    scene.Load("AshgroveHall.SSS", nullptr);
+    scene.SetCurrentCamera(scene.FindCamera("Camera_01_01"));
+    TuningControl tuning;
+    ASSERT_TRUE(tuning.Load(108, TuningControl::LoadMarkUnused));
+    GeomObject* pShadow = scene.FindGeomObject("Water_shadow_01");
+    ASSERT_NE(pShadow, nullptr);
+    Material& material = *scene.FindMaterial("Water Shadow");
+    material.SetEffectName("WaterSpecular");
+    material.RebuildEffect();
+    ASSERT_NE(material.GetTechnique(), nullptr);
+    material.GetTechnique()->BindTuning(tuning, "Water.");
+    const auto glints = [&]
+    {
+        // The scene for the camera and the depth, then the glint alone.
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+        EXPECT_EQ(m_pDevice->BeginScene(), D3D_OK);
+        ContentFrame::Draw(m_pDevice, scene, nullptr);
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        pShadow->DrawPart(m_pDevice, 0);
+        m_pDevice->EndScene();
+        size_t nBright = 0;
+        for (const uint32_t pixel : s_pDevice->ReadPixels())
+            nBright += ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) > 150;
+        return nBright;
+    };
+    EXPECT_GT(glints(), 100u);
+    *tuning.GetValuePointer("Water.SpecularIntensity") = 0;
+    tuning.NotifyChanged(0, "Water.SpecularIntensity");
+    EXPECT_EQ(glints(), 0u);
 }
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// Programs a test starts beside itself, and the files they leave.
+// Programs a test starts beside itself, their windows, and the files they
+// leave.
 
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 inline std::string ProgramFolder()
 {
@@ -67,4 +69,102 @@ inline std::string ReadFile(const std::string& path)
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// The process's top-level windows of the class, visible or not.
+inline std::vector<HWND> ProcessWindows(DWORD dwProcessId, const std::string& windowClass)
+{
+    struct Search
+    {
+        DWORD dwProcess;
+        const std::string& windowClass;
+        std::vector<HWND> found;
+    } search = {dwProcessId, windowClass, {}};
+    EnumWindows(
+        [](HWND hWnd, LPARAM lParam) -> BOOL
+        {
+            Search& s = *reinterpret_cast<Search*>(lParam);
+            DWORD dwOwner = 0;
+            GetWindowThreadProcessId(hWnd, &dwOwner);
+            char szClass[64] = {};
+            GetClassNameA(hWnd, szClass, sizeof(szClass));
+            if (dwOwner == s.dwProcess && s.windowClass == szClass)
+                s.found.push_back(hWnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The main window of the process, once it exists; null after the time.
+inline HWND WaitForMainWindow(const Process& process, DWORD dwMilliseconds)
+{
+    for (DWORD dwWaited = 0; dwWaited < dwMilliseconds; dwWaited += 50)
+    {
+        const std::vector<HWND> windows = ProcessWindows(process.Id(), "Direct3D Window");
+        if (!windows.empty())
+            return windows.front();
+        if (!process.IsRunning())
+            return nullptr;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+// FakeShell.exe from this program's folder, running while the object lives.
+class FakeShell
+{
+public:
+    explicit FakeShell(const std::string& arguments = std::string())
+    {
+        const std::string path = ProgramFolder() + "FakeShell.exe";
+        std::string commandLine = "\"" + path + "\" " + arguments;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof(startup);
+        if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &m_Process))
+            return;
+        for (int nWait = 0; nWait < 500 && !m_hProgman; ++nWait)
+        {
+            Sleep(10);
+            m_hProgman = FindWindowA("Progman", "Program Manager");
+        }
+    }
+    ~FakeShell()
+    {
+        if (!m_Process.hProcess)
+            return;
+        if (m_hProgman)
+            PostMessageA(m_hProgman, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(m_Process.hProcess, 5000) != WAIT_OBJECT_0)
+            TerminateProcess(m_Process.hProcess, 1);
+        CloseHandle(m_Process.hThread);
+        CloseHandle(m_Process.hProcess);
+    }
+    FakeShell(const FakeShell&) = delete;
+    FakeShell& operator=(const FakeShell&) = delete;
+
+    HWND Progman() const { return m_hProgman; }
+
+private:
+    PROCESS_INFORMATION m_Process = {};
+    HWND m_hProgman = nullptr;
+};
+
+inline HWND IconView(HWND hParent)
+{
+    return FindWindowExA(hParent, nullptr, "SHELLDLL_DefView", nullptr);
+}
+
+// The shell's worker without the icon view (hiding it may move it in the
+// z-order).
+inline HWND WorkerBehindIcons()
+{
+    for (HWND hWorker = FindWindowExA(nullptr, nullptr, "WorkerW", nullptr); hWorker;
+         hWorker = FindWindowExA(nullptr, hWorker, "WorkerW", nullptr))
+    {
+        if (!IconView(hWorker))
+            return hWorker;
+    }
+    return nullptr;
 }

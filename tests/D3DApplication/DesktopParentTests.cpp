@@ -5,6 +5,7 @@
 #include "D3DApplication/D3DAppServices.h"
 #include "Engine/D3DApplication/d3dapp.h"
 
+#include "ChildProcess.h"
 #include "MovingQuadApp.h"
 #include "Support/LogCapture.h"
 
@@ -15,67 +16,6 @@
 
 namespace
 {
-// FakeShell.exe from this program's folder, running while the object lives.
-class FakeShell
-{
-public:
-    explicit FakeShell(const std::string& arguments = std::string())
-    {
-        char szModule[MAX_PATH] = {};
-        GetModuleFileNameA(nullptr, szModule, MAX_PATH);
-        std::string path = szModule;
-        path = path.substr(0, path.find_last_of("\\/") + 1) + "FakeShell.exe";
-        std::string commandLine = "\"" + path + "\" " + arguments;
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof(startup);
-        if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &m_Process))
-            return;
-        for (int nWait = 0; nWait < 500 && !m_hProgman; ++nWait)
-        {
-            Sleep(10);
-            m_hProgman = FindWindowA("Progman", "Program Manager");
-        }
-    }
-    ~FakeShell()
-    {
-        if (!m_Process.hProcess)
-            return;
-        if (m_hProgman)
-            PostMessageA(m_hProgman, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(m_Process.hProcess, 5000) != WAIT_OBJECT_0)
-            TerminateProcess(m_Process.hProcess, 1);
-        CloseHandle(m_Process.hThread);
-        CloseHandle(m_Process.hProcess);
-    }
-    FakeShell(const FakeShell&) = delete;
-    FakeShell& operator=(const FakeShell&) = delete;
-
-    HWND Progman() const { return m_hProgman; }
-
-private:
-    PROCESS_INFORMATION m_Process = {};
-    HWND m_hProgman = nullptr;
-};
-
-HWND IconView(HWND hParent)
-{
-    return FindWindowExA(hParent, nullptr, "SHELLDLL_DefView", nullptr);
-}
-
-// The shell's worker without the icon view (hiding it may move it in the
-// z-order).
-HWND WorkerBehindIcons()
-{
-    for (HWND hWorker = FindWindowExA(nullptr, nullptr, "WorkerW", nullptr); hWorker;
-         hWorker = FindWindowExA(nullptr, hWorker, "WorkerW", nullptr))
-    {
-        if (!IconView(hWorker))
-            return hWorker;
-    }
-    return nullptr;
-}
-
 class RecordingProcessControl : public D3DApp::IProcessControl
 {
 public:

@@ -10,20 +10,36 @@
 #include <d3d9.h>
 
 #include "D3DApplication/D3DAppErrors.h"
+#include "Engine/D3DApplication/LoadingScreen.h"
+#include "Engine/D3DApplication/ScreensaverApp.h"
 #include "Engine/Utils/Localization.h"
 #include "Support/LogCapture.h"
 
+// The renderer's table, as the program holds it.
+CLocalization& GetLocalization()
+{
+    static CLocalization s_Table("", 111);
+    return s_Table;
+}
+
 namespace
 {
-// The error texts as the fatal error message asks for them, and the texts of
-// the start-up message and the help's key rows.
+// The error texts as the fatal error message asks for them, the tray menu's
+// items with every optional one shown, and the texts of the start-up message,
+// the help's key rows, the loading screen and the tray balloon.
 std::set<std::string> RendererTexts()
 {
     std::set<std::string> texts = {
-        "Error!",          "Can't find the resource file! Please reinstall screensaver.",
-        "- Help",          "- Show FPS",
-        "- Mute",          "- Take a screenshot to My Pictures",
-        "- Open settings", "- Start/stop video recording",
+        "Error!",
+        "Can't find the resource file! Please reinstall screensaver.",
+        "- Help",
+        "- Show FPS",
+        "- Mute",
+        "- Take a screenshot to My Pictures",
+        "- Open settings",
+        "- Start/stop video recording",
+        LoadingScreen::kLoadingText,
+        D3DApp::kWallpaperStoppedText,
     };
     const auto collect = [&texts](const std::string& text)
     {
@@ -34,19 +50,23 @@ std::set<std::string> RendererTexts()
         ComposeFatalErrorMessage(hr, collect);
     ComposeFatalErrorMessage(E_OUTOFMEMORY, collect);
     ComposeFatalErrorMessage(D3DERR_OUTOFVIDEOMEMORY, collect);
+    D3DApp::TrayMenuState menu;
+    menu.bSoundsItem = menu.bMusicItem = true;
+    if (const HMENU hMenu = D3DApp::BuildTrayMenu(menu, collect))
+        DestroyMenu(hMenu);
     return texts;
 }
 
 TEST(RendererTexts, EveryTextHasItsStringInEachLanguage)
 {
-    CLocalization table("", 111);
+    CLocalization& table = GetLocalization();
     const struct
     {
         const char* pszTag;
         unsigned nCodePage;
     } kLanguages[] = {{"ru", 1251}, {"en", 1252}, {"de", 1252}, {"fr", 1252}};
     const std::set<std::string> texts = RendererTexts();
-    EXPECT_GE(texts.size(), 14u);
+    EXPECT_GE(texts.size(), 24u);
     for (const auto& language : kLanguages)
     {
         SCOPED_TRACE(language.pszTag);
@@ -63,6 +83,16 @@ TEST(RendererTexts, EveryTextHasItsStringInEachLanguage)
             EXPECT_FALSE(translation.empty()) << text;
         }
         EXPECT_FALSE(log.Contains("Can't translate string")) << log.Text();
+        // The loading text stays a format of one integer: its translation,
+        // not the English fall-back, shows the percentage.
+        std::string loading;
+        ASSERT_TRUE(table.TranslateText(LoadingScreen::kLoadingText, loading));
+        const std::string shown = LoadingScreen::FormatLoadingText(loading, 42);
+        EXPECT_NE(shown.find("42%"), std::string::npos) << shown;
+        if (std::string(language.pszTag) != "en")
+        {
+            EXPECT_NE(shown, LoadingScreen::FormatLoadingText(LoadingScreen::kLoadingText, 42));
+        }
     }
 }
 } // namespace

@@ -1,6 +1,7 @@
 // Test screensavers as separate processes: the takeover of a running one,
 // the forced end of one that does not answer, a mutex that stays taken, the
-// wallpaper's pause event and the settings program after the run.
+// wallpaper's pause event, the settings program after the run and a key
+// that ends the run only once a frame is drawn.
 
 #include <gtest/gtest.h>
 
@@ -39,39 +40,6 @@ bool WaitForHolder(const Process& process, DWORD dwMilliseconds)
         Sleep(50);
     }
     return false;
-}
-
-// The main window of the process, once it exists; null after the time.
-HWND WaitForMainWindow(const Process& process, DWORD dwMilliseconds)
-{
-    struct Search
-    {
-        DWORD dwProcess;
-        HWND hFound;
-    };
-    for (DWORD dwWaited = 0; dwWaited < dwMilliseconds; dwWaited += 50)
-    {
-        Search search = {process.Id(), nullptr};
-        EnumWindows(
-            [](HWND hWnd, LPARAM lParam) -> BOOL
-            {
-                Search& s = *reinterpret_cast<Search*>(lParam);
-                DWORD dwOwner = 0;
-                GetWindowThreadProcessId(hWnd, &dwOwner);
-                char szClass[64] = {};
-                GetClassNameA(hWnd, szClass, sizeof(szClass));
-                if (dwOwner == s.dwProcess && std::string(szClass) == "Direct3D Window")
-                    s.hFound = hWnd;
-                return s.hFound == nullptr;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        if (search.hFound)
-            return search.hFound;
-        if (!process.IsRunning())
-            return nullptr;
-        Sleep(50);
-    }
-    return nullptr;
 }
 
 // Asks the running screensaver to quit through its event.
@@ -214,7 +182,17 @@ TEST_F(ScreensaverInstanceTest, APostedCloseReleasesInTheLoggedOrder)
         ASSERT_NE(std::string::npos, nFound) << pszLine << log;
         nAt = nFound;
     }
-    EXPECT_EQ(std::string::npos, log.find("Average FPS")) << "the test scene keeps no frame statistics";
+}
+
+TEST_F(ScreensaverInstanceTest, AKeyEndsItOnlyAfterTheFirstFrame)
+{
+    // A quit key waits in the queue as the scene loads, another is posted
+    // after the second frame.
+    Process screensaver(Screensaver(), "/QUITKEYS");
+    EXPECT_EQ(0, screensaver.WaitForExit(60000));
+    const std::string log = ReadFile(m_Folder + "\\Simple.log");
+    EXPECT_NE(std::string::npos, log.find("Test screensaver: 2 frames drawn")) << log;
+    EXPECT_NE(std::string::npos, log.find("Average FPS: ")) << "the frames' statistics at exit\n" << log;
 }
 
 TEST_F(ScreensaverInstanceTest, TheSettingsProgramAfterTheRun)

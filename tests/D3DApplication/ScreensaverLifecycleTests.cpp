@@ -703,6 +703,10 @@ namespace
 class DrawingProbe : public LifecycleProbe
 {
 public:
+    // What the managers made on the device goes with it: the next test
+    // has a device of its own.
+    ~DrawingProbe() override { DeleteResources(); }
+
     // The application's frame, not the test screensaver's.
     HRESULT RenderAppScene() { return CScreensaverApp::RenderScene(); }
 
@@ -744,12 +748,37 @@ bool HasColour(const std::vector<uint32_t>& pixels, UINT nWidth, const RECT& rec
         }
     return false;
 }
+
+// A picture drawn on the test device against its reference under
+// tests/data/D3DApplication; the drawn one goes to the test output.
+void ExpectLikeReference(IDirect3DDevice9* pDevice, const std::vector<uint32_t>& pixels, UINT nWidth,
+                         const std::string& name)
+{
+    // Glyph and bar edges may fall apart on another rasteriser.
+    constexpr size_t kStrayPixels = 40;
+    ASSERT_TRUE(SavePictureFile(pDevice, pixels, nWidth, TestPaths::Output(name)));
+    const TestPicture reference = LoadPictureFile(pDevice, TestPaths::Data("D3DApplication/" + name));
+    ASSERT_EQ(reference.Pixels.size(), pixels.size()) << name << " is missing; the picture drawn is in the test output";
+    EXPECT_LE(CountPixelsApart(pixels, reference, 12), kStrayPixels) << name;
+}
+
+// The test device, its presented picture kept in the back buffer.
+void KeepPresentedPictures(TestDevice& device)
+{
+    D3DPRESENT_PARAMETERS parameters = WindowedParameters(device.Width(), device.Height(), device.Window());
+    parameters.SwapEffect = D3DSWAPEFFECT_COPY;
+    ASSERT_EQ(D3D_OK, device.Device()->Reset(&parameters));
+}
 } // namespace
 
 TEST_F(LifecycleTest, LoadingScreenAndFrameOverlaysOnTheDevice)
 {
+    // The hot keys shown: help, mute, screenshot and settings.
+    m_Maker.Delete("EnableShowFPS");
+    m_Maker.Delete("EnableVideoRecording");
     TestDevice device(800, 600);
     ASSERT_NE(nullptr, device.Device()) << device.Error();
+    KeepPresentedPictures(device);
     RECT window = {};
     GetWindowRect(device.Window(), &window);
     const float fScaleX = static_cast<float>(window.right - window.left) / 800.0f;
@@ -780,6 +809,7 @@ TEST_F(LifecycleTest, LoadingScreenAndFrameOverlaysOnTheDevice)
     EXPECT_EQ("Loading... 50%", app.m_Texts[0]);
     const size_t nKeyLines = app.m_Texts.size() - 1;
     EXPECT_GT(nKeyLines, 0u) << "the hot-key lines";
+    ExpectLikeReference(device.Device(), device.ReadPixels(), 800, "LoadingScreen50.png");
 
     // In wallpaper mode only the text and the bar; 100 % goes into the
     // splash picture 10 ms later, not to the screen.
@@ -794,14 +824,20 @@ TEST_F(LifecycleTest, LoadingScreenAndFrameOverlaysOnTheDevice)
     const std::vector<uint32_t> splash = ReadTexturePixels(device.Device(), app.Splash()->GetTexture());
     ASSERT_EQ(800u * 600u, splash.size());
     EXPECT_EQ(0xF21906u, splash[nBarY * 800 + static_cast<UINT>(468.0f * fScaleX)]) << "filled to the end";
+    ExpectLikeReference(device.Device(), splash, 800, "LoadingScreenWallpaper100.png");
     app.WallpaperMode() = false;
 
     // A frame with the frame-rate text in the logo colour and a message.
     *app.Tuning().GetOrCreateValuePointer("LogoColorR", 0.0f) = 255.0f;
     *app.Tuning().GetOrCreateValuePointer("LogoColorG", 0.0f) = 0.0f;
     *app.Tuning().GetOrCreateValuePointer("LogoColorB", 0.0f) = 0.0f;
+    // The texts lie up and left of their black shadows.
+    *app.Tuning().GetOrCreateValuePointer("NamesTextShadowShiftX", 0.0f) = 2.0f;
+    *app.Tuning().GetOrCreateValuePointer("NamesTextShadowShiftY", 0.0f) = 2.0f;
     app.ShowFPSFlag() = 1;
     app.FrameRate() = 42.0f;
+    // The quad's place follows the global clock.
+    GetGlobalTimer()->Reset(1.0f);
     CMessageList& list = CScreensaverApp::GetMessageList();
     list.GetMessages().clear();
     const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
@@ -815,7 +851,194 @@ TEST_F(LifecycleTest, LoadingScreenAndFrameOverlaysOnTheDevice)
     EXPECT_TRUE(HasColour(frame, 800, {296, 296, 420, 330}, 0x00FF00)) << "the first message";
     EXPECT_TRUE(HasColour(frame, 800, {296, 396, 420, 430}, 0x00FF00)) << "the second message";
     EXPECT_EQ(255, app.GetMessageAlpha());
+    ExpectLikeReference(device.Device(), frame, 800, "FrameOverlays.png");
     list.GetMessages().clear();
+}
+
+namespace
+{
+// The drawing probe on the test device, set up as the framework does, its
+// frame-rate text and the tuning values of its overlays set.
+void StartOnDevice(DrawingProbe& app, TestDevice& device, float fEnableControl)
+{
+    app.ReadSettings();
+    app.UseRealDevice(device.Device());
+    app.SetWindow(device.Window());
+    app.SetBackBuffer(device.Width(), device.Height());
+    app.InitDeviceObjects();
+    TuningControl& tuning = app.Tuning();
+    *tuning.GetOrCreateValuePointer("Tuning.EnableDraw", 0.0f) = 1.0f;
+    *tuning.GetOrCreateValuePointer("EnableControl", 0.0f) = fEnableControl;
+    *tuning.GetOrCreateValuePointer("LogoColorR", 0.0f) = 255.0f;
+    *tuning.GetOrCreateValuePointer("LogoColorG", 0.0f) = 0.0f;
+    *tuning.GetOrCreateValuePointer("LogoColorB", 0.0f) = 0.0f;
+    *tuning.GetOrCreateValuePointer("NamesTextShadowShiftX", 0.0f) = 2.0f;
+    *tuning.GetOrCreateValuePointer("NamesTextShadowShiftY", 0.0f) = 2.0f;
+    app.ShowFPSFlag() = 1;
+    app.FrameRate() = 42.0f;
+}
+
+TestPicture PictureOf(const std::vector<uint32_t>& pixels, const TestDevice& device)
+{
+    TestPicture picture;
+    picture.nWidth = device.Width();
+    picture.nHeight = device.Height();
+    picture.Pixels = pixels;
+    return picture;
+}
+} // namespace
+
+TEST_F(LifecycleTest, TheOverlaysValuesAreReadAtTheFirstFrameAndTheMemoryLoggedOnce)
+{
+    TestDevice device(800, 600);
+    ASSERT_NE(nullptr, device.Device()) << device.Error();
+    GetGlobalTimer()->Reset(1.0f);
+    CScreensaverApp::GetMessageList().GetMessages().clear();
+
+    DrawingProbe app;
+    StartOnDevice(app, device, 0.0f);
+    const LogCapture log;
+    EXPECT_EQ(0, app.RenderAppScene());
+    const std::vector<uint32_t> first = device.ReadPixels();
+    ASSERT_EQ(800u * 600u, first.size());
+    EXPECT_TRUE(HasColour(first, 800, {6, 6, 120, 40}, 0xFF0000)) << "the frame-rate text in the logo colour";
+    EXPECT_EQ(1u, log.Count("Total video memory used: "));
+
+    // Later changes leave the drawing as it was.
+    TuningControl& tuning = app.Tuning();
+    *tuning.GetValuePointer("EnableControl") = 1.0f;
+    *tuning.GetValuePointer("LogoColorR") = 0.0f;
+    *tuning.GetValuePointer("LogoColorG") = 255.0f;
+    *tuning.GetValuePointer("NamesTextShadowShiftX") = 6.0f;
+    *tuning.GetValuePointer("NamesTextShadowShiftY") = -6.0f;
+    for (int nFrame = 0; nFrame < 2; ++nFrame)
+    {
+        EXPECT_EQ(0, app.RenderAppScene());
+        EXPECT_EQ(0u, CountPixelsApart(device.ReadPixels(), PictureOf(first, device), 0)) << nFrame;
+    }
+    EXPECT_EQ(1u, log.Count("Total video memory used: ")) << "once per run";
+    EXPECT_EQ(1u, log.Count(" loaded textures: "));
+
+    // Both switches set at the first frame: the tuning editor is drawn.
+    DrawingProbe editor;
+    StartOnDevice(editor, device, 1.0f);
+    EXPECT_EQ(0, editor.RenderAppScene());
+    EXPECT_GT(CountPixelsApart(device.ReadPixels(), PictureOf(first, device), 12), 200u) << "the editor's lines";
+}
+
+TEST_F(LifecycleTest, F1PostsTheHelpFadesItOutAndPostsItAgain)
+{
+    m_Maker.Delete("EnableShowFPS");
+    m_Maker.Delete("EnableVideoRecording");
+    TestDevice device(800, 600);
+    ASSERT_NE(nullptr, device.Device()) << device.Error();
+    CTimer* pClock = GetGlobalTimer();
+    pClock->Reset(0.0f);
+    CMessageList& list = CScreensaverApp::GetMessageList();
+    list.GetMessages().clear();
+    DrawingProbe app;
+    StartOnDevice(app, device, 0.0f);
+    app.ShowFPSFlag() = 0;
+    *app.Tuning().GetValuePointer("LogoColorR") = 0.0f;
+    *app.Tuning().GetValuePointer("LogoColorG") = 255.0f;
+    const auto press = [&](float fTime)
+    {
+        pClock->Reset(fTime);
+        app.HandleMessage(device.Window(), WM_KEYDOWN, VK_F1, 0);
+    };
+
+    // F1, M, P and S: a label and a text each, in the logo colour.
+    press(10.0f);
+    const std::vector<CMessageList::Message> posted = list.GetMessages();
+    ASSERT_EQ(8u, posted.size());
+    EXPECT_EQ("F1", posted[0].text);
+    EXPECT_EQ("S", posted[6].text);
+    EXPECT_FLOAT_EQ(1.0f, posted[0].colour[1]);
+    EXPECT_FLOAT_EQ(0.0f, posted[0].colour[0]);
+    pClock->Reset(11.0f);
+    EXPECT_EQ(0, app.RenderAppScene());
+    const std::vector<uint32_t> frame = device.ReadPixels();
+    EXPECT_TRUE(HasColour(frame, 800, {20, 50, 300, 140}, 0x00FF00)) << "the help lines";
+    EXPECT_FALSE(HasColour(frame, 800, {20, 200, 300, 300}, 0x00FF00));
+
+    // While the lines fade in a press does nothing.
+    press(10.3f);
+    ASSERT_EQ(8u, list.GetMessages().size());
+    for (size_t n = 0; n < posted.size(); ++n)
+        EXPECT_DOUBLE_EQ(posted[n].fStart, list.GetMessages()[n].fStart) << n;
+
+    // Fully shown: every line moves on, the last to its fade-out.
+    press(12.0f);
+    const double fMoved = posted[0].fStart - list.GetMessages()[0].fStart;
+    EXPECT_NEAR(0.3 + 6.25 - 0.25 - 2.0, fMoved, 1e-4);
+    pClock->Reset(12.125f);
+    EXPECT_EQ(0, app.RenderAppScene());
+    EXPECT_NEAR(127, list.GetMessages()[6].nOpacity, 1) << "the last line halfway out";
+    EXPECT_EQ(255, list.GetMessages()[0].nOpacity) << "the first line lasts longest";
+
+    // During the fade-out nothing; past 7 s on the help clock the help is
+    // posted again, in the logo colour of now.
+    press(12.2f);
+    EXPECT_EQ(8u, list.GetMessages().size());
+    *app.Tuning().GetValuePointer("LogoColorB") = 255.0f;
+    press(12.8f);
+    ASSERT_GT(list.GetMessages().size(), 8u);
+    EXPECT_EQ("F1", list.GetMessages()[list.GetMessages().size() - 8].text);
+    EXPECT_FLOAT_EQ(1.0f, list.GetMessages().back().colour[2]);
+    list.GetMessages().clear();
+}
+
+TEST_F(LifecycleTest, ALostDeviceSkipsPicturesAndFramesAndIsResetWhenItCan)
+{
+    float fNow = 10.0f;
+    DrawingProbe app;
+    app.ReadSettings();
+    app.UseDevice(m_Device);
+    app.SetWindow(m_hWnd);
+    app.UseClock(&fNow);
+    app.LoadingSteps() = 400000;
+    app.InitDeviceObjects();
+    m_Device.ClearCalls();
+    const LogCapture log;
+
+    // The loading screen: nothing while lost; reset, then drawn.
+    m_Device.SetResult("TestCooperativeLevel", D3DERR_DEVICELOST);
+    fNow += 1.0f;
+    app.DrawLoadingScreen(100000);
+    EXPECT_EQ(1u, log.Count("DrawLoadingScreen FAILED: D3DERR_DEVICELOST\n"));
+    EXPECT_EQ(0u, m_Device.CountOf("Clear"));
+    EXPECT_EQ(0u, m_Device.CountOf("Present"));
+    m_Device.SetResult("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
+    fNow += 1.0f;
+    app.DrawLoadingScreen(100000);
+    EXPECT_EQ(1u, log.Count("DrawLoadingScreen: RestoreDeviceObjects\n"));
+    EXPECT_EQ(1u, m_Device.CountOf("Reset"));
+    EXPECT_EQ(1u, m_Device.CountOf("Present"));
+    ASSERT_FALSE(app.m_Texts.empty());
+    EXPECT_EQ("Loading... 50%", app.m_Texts[0]) << "the lost call's steps were not counted";
+
+    // A frame: skipped while lost, the clock paused; the reset frame draws
+    // nothing either; then the scene is drawn and time runs again.
+    CTimer* pClock = GetGlobalTimer();
+    pClock->Resume();
+    m_Device.SetResult("TestCooperativeLevel", D3DERR_DEVICELOST);
+    EXPECT_EQ(S_OK, app.RenderFrame());
+    EXPECT_EQ(0u, app.m_nFramesDrawn);
+    const double fPaused = pClock->GetTime();
+    Sleep(20);
+    pClock->UpdateFrame();
+    EXPECT_EQ(fPaused, pClock->GetTime());
+    m_Device.SetResult("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(S_OK, app.RenderFrame());
+    EXPECT_EQ(2u, m_Device.CountOf("Reset"));
+    EXPECT_EQ(0u, app.m_nFramesDrawn);
+    m_Device.ClearResults();
+    EXPECT_EQ(S_OK, app.RenderFrame());
+    EXPECT_EQ(1u, app.m_nFramesDrawn);
+    EXPECT_EQ(m_Device.CountOf("BeginScene"), m_Device.CountOf("EndScene"));
+    Sleep(20);
+    pClock->UpdateFrame();
+    EXPECT_GT(pClock->GetTime(), fPaused);
 }
 
 class SoundTest : public LifecycleTest

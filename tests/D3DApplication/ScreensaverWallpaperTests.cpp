@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/D3DApplication/InstanceLock.h"
+#include "Support/LogCapture.h"
 #include "TestScreensaverApp.h"
 #include "frontend/KeySnapshot.h"
 
@@ -28,6 +29,27 @@ public:
     bool SoundsMuted() const { return m_bSoundsMutedByWallpaper; }
     bool RunAtStartup() const { return m_bRunAtStartup; }
     void SetRunAtStartup(bool bOn) { m_bRunAtStartup = bOn; }
+    void SetDesktopChild() { m_bDesktopChildMode = true; }
+    bool Paused() const { return m_bPausedForScreensaver != 0; }
+    // The watch of the desktop picture as the set-up arms it.
+    void WatchDesktopPicture()
+    {
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_NOTIFY, &m_hDesktopKey));
+        m_hDesktopKeyEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        m_WallPaperPath = KeySnapshot(kDesktopKey, 0, HKEY_CURRENT_USER).Read()["WallPaper"].Text();
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegNotifyChangeKeyValue(m_hDesktopKey, FALSE, REG_NOTIFY_CHANGE_LAST_SET, m_hDesktopKeyEvent, TRUE));
+    }
+    ~WallpaperProbe() override
+    {
+        if (m_hDesktopKey)
+            RegCloseKey(m_hDesktopKey);
+        if (m_hDesktopKeyEvent)
+            CloseHandle(m_hDesktopKeyEvent);
+        m_hDesktopKey = nullptr;
+        m_hDesktopKeyEvent = nullptr;
+    }
+    static constexpr const char* kDesktopKey = "Control Panel\\Desktop";
     LRESULT Message(UINT uMsg, WPARAM wParam, LPARAM lParam)
     {
         return HandleWallpaperMessage(m_hWnd, uMsg, wParam, lParam) ? 0 : -1;
@@ -264,4 +286,91 @@ TEST_F(WallpaperTest, PausesForAScreensaverAndResumesWhenItsMutexIsGone)
     EXPECT_EQ((std::vector<std::string>{"ToggleMuteAllSounds", "music ToggleMute"}), m_App.m_Sound.Calls);
     m_App.SetPauseEvent(nullptr);
     CloseHandle(hPause);
+}
+
+TEST_F(WallpaperTest, ASecondStopAndAStopWhilePausedStayStoppedAndMuted)
+{
+    m_App.Message(WM_COMMAND, 1003, 0);
+    m_App.Message(WM_COMMAND, 1003, 0); // from a second menu opened meanwhile
+    EXPECT_EQ((std::vector<std::string>{"ToggleMuteAllSounds", "music ToggleMute"}), m_App.m_Sound.Calls);
+    m_App.Message(WM_COMMAND, 1002, 0);
+    m_App.m_Sound.Calls.clear();
+
+    const HANDLE hPause = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    m_App.SetPauseEvent(hPause);
+    m_App.CheckWallpaperPause();
+    SetEvent(hPause);
+    Sleep(1050);
+    m_App.CheckWallpaperPause();
+    ASSERT_TRUE(m_App.Paused());
+    m_App.Message(WM_COMMAND, 1003, 0);
+    EXPECT_FALSE(m_App.Paused());
+    Sleep(1050);
+    m_App.CheckWallpaperPause(); // no screensaver runs: a pause would end here
+    EXPECT_FALSE(m_App.Active());
+    EXPECT_EQ((std::vector<std::string>{"ToggleMuteAllSounds", "music ToggleMute"}), m_App.m_Sound.Calls);
+    m_App.SetPauseEvent(nullptr);
+    CloseHandle(hPause);
+}
+
+// The desktop's values of the prefix, put back at the end.
+class WallpaperPictureTest : public WallpaperTest
+{
+protected:
+    void SetPicture(const std::string& path) { ASSERT_TRUE(m_Desktop.SetText("WallPaper", path)); }
+
+    KeySnapshot m_Desktop{WallpaperProbe::kDesktopKey, 0, HKEY_CURRENT_USER};
+};
+
+TEST_F(WallpaperPictureTest, PicturesOfAnyLengthAreComparedWhole)
+{
+    const std::string longPath = "C:\\Pictures\\" + std::string(300, 'a');
+    SetPicture(longPath + "1.bmp");
+    m_App.WatchDesktopPicture();
+    EXPECT_FALSE(m_App.HasWallpaperChanged()); // nothing set since the watch
+
+    const struct
+    {
+        std::string path;
+        bool bChanged;
+    } changes[] = {
+        {longPath + "2.bmp", true},                         // differs past 260 characters
+        {longPath + "2.bmp", false},                        // written again as it was
+        {longPath + "2.bmp" + std::string(700, 'b'), true}, // longer still
+        {"", true},
+        {"C:\\Short.bmp", true},
+    };
+    for (const auto& change : changes)
+    {
+        SetPicture(change.path);
+        EXPECT_EQ(change.bChanged, m_App.HasWallpaperChanged()) << change.path.size() << " characters";
+    }
+    // Another value of the key wakes the watch but is no new picture.
+    m_Desktop.SetText("WallpaperStyle", "2");
+    EXPECT_FALSE(m_App.HasWallpaperChanged());
+}
+
+TEST_F(WallpaperPictureTest, ANewPictureStopsOnceAndAStartTakesThePictureChosenMeanwhile)
+{
+    m_App.SetDesktopChild();
+    SetPicture("C:\\First.bmp");
+    m_App.WatchDesktopPicture();
+    LogCapture log;
+    const auto pictureChanged = [this] { return m_App.Message(WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0); };
+
+    SetPicture("C:\\Second.bmp");
+    EXPECT_EQ(0, pictureChanged());
+    EXPECT_FALSE(m_App.Active());
+    EXPECT_EQ(1u, log.Count("Tray balloon: Wallpaper has been stopped.\n"));
+    SetPicture("C:\\Third.bmp");
+    EXPECT_EQ(0, pictureChanged()); // stopped: nothing
+    EXPECT_EQ(1u, log.Count("Tray balloon:"));
+
+    m_App.Message(WM_COMMAND, 1002, 0);
+    m_App.StopIfWallpaperChanged(); // after the first frame
+    EXPECT_TRUE(m_App.Active()) << "the picture chosen while stopped stopped it again";
+    SetPicture("C:\\Fourth.bmp");
+    m_App.StopIfWallpaperChanged();
+    EXPECT_FALSE(m_App.Active());
+    EXPECT_EQ(2u, log.Count("Tray balloon: Wallpaper has been stopped.\n"));
 }

@@ -2,7 +2,8 @@
 // "/IGNOREQUIT" leaves its quit event unanswered; "/OPENSETTINGS" starts the
 // settings program after the run; "/HOLDWALLPAPER" only takes the
 // wallpaper's instance mutex and sleeps, a wallpaper of the same program;
-// "/ERRORBOXTOLOG" logs error boxes instead of showing them.
+// "/ERRORBOXTOLOG" logs error boxes instead of showing them. It shows its
+// frame count and processor time in the mapping named by CountersName.
 // "/CRASHATFRAME" and "/FAILATFRAME" end it at its third frame; crash
 // reports go to 127.0.0.1 at the port in ASHGROVE_TEST_SMTP_PORT.
 
@@ -55,6 +56,12 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCommandLine, int)
         return 0;
     }
     CTestScreensaverApp app(pszCommandLine);
+    const HANDLE hCounters =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(TestScreensaverCounters),
+                           CountersName(GetCurrentProcessId()).c_str());
+    if (hCounters)
+        app.m_pCounters = static_cast<TestScreensaverCounters*>(
+            MapViewOfFile(hCounters, FILE_MAP_WRITE, 0, 0, sizeof(TestScreensaverCounters)));
     LoggedErrorBoxes loggedBoxes;
     if (std::strstr(pszCommandLine, "/ERRORBOXTOLOG"))
         app.SetProcessControl(&loggedBoxes);
@@ -62,5 +69,9 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCommandLine, int)
     if (SUCCEEDED(app.Create(hInstance)))
         nExitCode = app.Run();
     app.ReleaseAtExit();
+    if (app.m_pCounters)
+        UnmapViewOfFile(app.m_pCounters);
+    if (hCounters)
+        CloseHandle(hCounters);
     return nExitCode;
 }

@@ -1,6 +1,7 @@
 #include "TestScreensaverApp.h"
 
 #include "Engine/Utils/Localization.h"
+#include "Engine/Utils/Log.h"
 #include "Engine/Utils/Timer.h"
 #include "MovingQuadApp.h"
 
@@ -8,6 +9,13 @@
 
 namespace
 {
+constexpr unsigned kQuitKeyFrame = 2;
+
+void PostQuitKey(HWND hWnd)
+{
+    PostMessageA(hWnd, WM_KEYDOWN, 'Q', 0);
+}
+
 // Read through a volatile pointer so that the write stays a real one.
 int* volatile s_pNowhere = nullptr;
 } // namespace
@@ -25,6 +33,8 @@ CTestScreensaverApp::CTestScreensaverApp(std::string commandLine) : CScreensaver
     m_bOpenSettingsAfterExit = commandLine.find("/OPENSETTINGS") != std::string::npos;
     m_bCrashAtFrame = commandLine.find("/CRASHATFRAME") != std::string::npos;
     m_bFailAtFrame = commandLine.find("/FAILATFRAME") != std::string::npos;
+    m_bQuitKeys = commandLine.find("/QUITKEYS") != std::string::npos;
+    m_ClearColour = CMovingQuadApp::kBackground;
     SetPowerSystem(&m_Power);
     SetUsageEvent(&m_Usage);
     SetSoundSystem(&m_Sound);
@@ -38,27 +48,49 @@ void CTestScreensaverApp::InitSound()
 
 void CTestScreensaverApp::OnIdle()
 {
+    FILETIME created, exited, kernel, user;
+    if (m_pCounters && GetTickCount() - m_dwCountersTime >= 100 &&
+        GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+    {
+        m_dwCountersTime = GetTickCount();
+        const auto units = [](const FILETIME& time)
+        { return static_cast<LONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime; };
+        m_pCounters->nProcessorTime = units(kernel) + units(user);
+    }
     if (!m_bIgnoreQuit)
         CScreensaverApp::OnIdle();
+}
+
+HRESULT CTestScreensaverApp::LoadScene()
+{
+    if (m_bQuitKeys)
+        PostQuitKey(m_hWnd);
+    return S_OK;
+}
+
+HRESULT CTestScreensaverApp::ReleaseSceneResources()
+{
+    g_Log.Printf("Test screensaver: %u frames drawn\n", m_nFramesDrawn);
+    return S_OK;
 }
 
 HRESULT CTestScreensaverApp::RenderScene()
 {
     if (!m_pd3dDevice)
         return E_FAIL;
-    if (++m_nFramesDrawn == 3)
+    ++m_nFramesDrawn;
+    if (m_pCounters)
+        m_pCounters->nFrames = static_cast<LONG>(m_nFramesDrawn);
+    if (m_nFramesDrawn == 3)
     {
         if (m_bCrashAtFrame)
             *s_pNowhere = 1;
         if (m_bFailAtFrame)
             ReportInternalError(__FILE__, __LINE__);
     }
-    m_pd3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, CMovingQuadApp::kBackground, 1.0f, 0);
-    if (FAILED(m_pd3dDevice->BeginScene()))
-        return E_FAIL;
-    m_bInputReady = true;
-    const HRESULT hr = DrawScene();
-    m_pd3dDevice->EndScene();
+    const HRESULT hr = CScreensaverApp::RenderScene();
+    if (m_bQuitKeys && m_nFramesDrawn == kQuitKeyFrame)
+        PostQuitKey(m_hWnd);
     return hr;
 }
 
@@ -69,11 +101,11 @@ HRESULT CTestScreensaverApp::DrawScene()
         float x, y, z, rhw;
     };
     const float fSize = CMovingQuadApp::kQuadSize;
-    const float fTravel = static_cast<float>(m_d3dpp.BackBufferWidth) - fSize;
+    const float fTravel = static_cast<float>(m_d3dsdBackBuffer.Width) - fSize;
     const float fLeft =
         fTravel > 0.0f ? std::fmod(static_cast<float>(GetGlobalTimer()->GetTime()) * CMovingQuadApp::kSpeed, fTravel)
                        : 0.0f;
-    const float fTop = (static_cast<float>(m_d3dpp.BackBufferHeight) - fSize) * 0.5f;
+    const float fTop = (static_cast<float>(m_d3dsdBackBuffer.Height) - fSize) * 0.5f;
     const ScreenVertex quad[4] = {{fLeft, fTop, 0.5f, 1.0f},
                                   {fLeft + fSize, fTop, 0.5f, 1.0f},
                                   {fLeft, fTop + fSize, 0.5f, 1.0f},

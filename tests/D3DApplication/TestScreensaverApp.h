@@ -1,6 +1,6 @@
 #pragma once
 // The test screensaver: the screensaver application with a quad crossing
-// the screen as its scene, its own settings key, tuning resource and text
+// the screen as its scene, drawn in the application's frame, its own settings key, tuning resource and text
 // table, one sound ("Rain.ogg"), and the recording power and sound systems
 // and a silent usage event in place of the real ones.
 
@@ -14,6 +14,21 @@
 constexpr unsigned kTestScreensaverTextTable = 300;
 constexpr const char* kTestScreensaverTitle = "Simple 3D Screensaver";
 constexpr const char* kTestScreensaverKey = "Software\\Brindlecot\\Simple 3D Screensaver";
+
+// What the test screensaver program shows other processes, in the mapping
+// named by CountersName.
+struct TestScreensaverCounters
+{
+    volatile LONG nFrames;
+    // Its own processor time (user and kernel, 100 ns units), taken at most
+    // every 100 ms by the idle passes.
+    volatile LONGLONG nProcessorTime;
+};
+
+inline std::string CountersName(DWORD dwProcessId)
+{
+    return "Test screensaver counters " + std::to_string(dwProcessId);
+}
 
 class CSilentUsageEvent : public D3DApp::IUsageEvent
 {
@@ -36,7 +51,13 @@ public:
     // failed internal step ("/FAILATFRAME").
     bool m_bCrashAtFrame = false;
     bool m_bFailAtFrame = false;
+    // A quit key posted to its window while the scene loads and again
+    // after its second frame ("/QUITKEYS").
+    bool m_bQuitKeys = false;
     unsigned m_nFramesDrawn = 0;
+    // Where the counts are shown to other processes; may be null.
+    TestScreensaverCounters* m_pCounters = nullptr;
+    DWORD m_dwCountersTime = 0;
 
     FakePowerSystem m_Power;
     CSilentUsageEvent m_Usage;
@@ -45,8 +66,8 @@ public:
 protected:
     HRESULT AdvanceScene() override { return S_OK; }
     HRESULT RenderScene() override;
-    HRESULT LoadScene() override { return S_OK; }
-    HRESULT ReleaseSceneResources() override { return S_OK; }
+    HRESULT LoadScene() override;
+    HRESULT ReleaseSceneResources() override;
     HRESULT DrawScene() override;
     void OnIdle() override;
     void InitSound() override;

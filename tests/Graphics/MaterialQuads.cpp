@@ -147,11 +147,11 @@ std::unique_ptr<Material> Scene::Make(const ScenePack::Material& message)
     return std::make_unique<Material>(MakeMaterialSource(message), m_Images, m_Cache);
 }
 
-Light& Scene::AddLight(const D3DXVECTOR3& direction, float fIntensity)
+Light& Scene::AddLight(const D3DXVECTOR3& direction, float fIntensity, bool bDirectional)
 {
     ScenePack::Light message;
     message.mutable_object()->set_name("Light" + std::to_string(m_OwnedLights.size()));
-    message.set_type(ScenePack::Light::POINT);
+    message.set_type(bDirectional ? ScenePack::Light::DIRECTIONAL : ScenePack::Light::POINT);
     SetColour(*message.mutable_diffuse(), fIntensity, fIntensity, fIntensity);
     SetColour(*message.mutable_specular(), 0, 0, 0);
     SetColour(*message.mutable_ambient(), 0, 0, 0);

@@ -62,8 +62,9 @@ public:
     std::unique_ptr<Material> Make(const ScenePack::Material& message);
 
     // A point light far away in the given direction from the grid, with no
-    // attenuation; enabled.
-    Light& AddLight(const D3DXVECTOR3& direction, float fIntensity);
+    // attenuation, or there a directional light (no range, no factors);
+    // enabled.
+    Light& AddLight(const D3DXVECTOR3& direction, float fIntensity, bool bDirectional = false);
     void ApplyLights();
     // Camera, world transform, ambient colour and the light-pass depth bias.
     void Begin(D3DCOLOR ambient);

@@ -150,6 +150,7 @@ TEST_F(MaterialSet, MetaEffectsCompileAndValidateForEverySwitchSet)
     m_pScene->AddTexture("b.png", kMapDiffuse, 0xFF8080FF);
     m_pScene->AddTexture("m.png", kMapAlpha, 0xFFFFFFFF);
     m_pScene->AddTexture("l.png", kMapLight, 0xFF808080);
+    m_pScene->AddTexture("g.png", kMapDiffuse, 0xFFFFC080);
     m_pScene->AddCube("sky.dds", 0xFF2040FF);
     m_pScene->ApplyLights();
     struct Row
@@ -163,9 +164,11 @@ TEST_F(MaterialSet, MetaEffectsCompileAndValidateForEverySwitchSet)
         {{"Diffuse", "Environment", "EnvAlpha"}, "AH.Basic_DEA", "Reflection"},
         {{"Diffuse", "Bump", "Environment", "EnvAlpha"}, "AH.Basic_DBEA", "BumpedReflection"},
         {{"Diffuse", "Light"}, "AH.MatDiffMix_DL", "MatDiffMix"},
+        {{"Diffuse", "Diffuse3"}, "AH.Basic_Glow", "Glow"},
     };
-    const std::map<std::string, std::string> textures = {
-        {"Diffuse", "d.png"}, {"Bump", "b.png"}, {"Environment", "sky.dds"}, {"EnvAlpha", "m.png"}, {"Light", "l.png"}};
+    const std::map<std::string, std::string> textures = {{"Diffuse", "d.png"},       {"Bump", "b.png"},
+                                                         {"Environment", "sky.dds"}, {"EnvAlpha", "m.png"},
+                                                         {"Light", "l.png"},         {"Diffuse3", "g.png"}};
     LogCapture log;
     int nCompiled = 0;
     for (const Row& row : rows)
@@ -197,7 +200,7 @@ TEST_F(MaterialSet, MetaEffectsCompileAndValidateForEverySwitchSet)
                               pMaterial->GetTechnique()->GetName());
                     ++nCompiled;
                 }
-    EXPECT_EQ(nCompiled, 4 * 3 + 4 * 10);
+    EXPECT_EQ(nCompiled, 4 * 4 + 4 * 10);
     EXPECT_EQ(log.Count("Messages on load"), 0u) << log.Text();
     EXPECT_EQ(log.Count("Error"), 0u) << log.Text();
     EXPECT_EQ(log.Count("FAILED"), 0u) << log.Text();
@@ -211,6 +214,8 @@ TEST_F(MaterialSet, MetaEffectsCompileAndValidateForEverySwitchSet)
     EXPECT_EQ(headers["AH.Basic_DBEA"],
               (std::vector<std::string>{"Bump", "Diffuse", "Environment", "EnvironmentAlpha"}));
     EXPECT_EQ(headers["AH.MatDiffMix_DL"], (std::vector<std::string>{"Diffuse", "Light"}));
+    // The window glow, found by its maps as the basic effects are.
+    EXPECT_EQ(headers["AH.Basic_Glow"], (std::vector<std::string>{"Diffuse", "Diffuse3"}));
     // The scene's own effects, chosen by name.
     EXPECT_EQ(headers["AH.Skybox"], (std::vector<std::string>{"Diffuse"}));
     EXPECT_EQ(headers["AH.MultiMaterial"], (std::vector<std::string>{"Alpha", "Diffuse", "Diffuse2"}));
@@ -222,7 +227,7 @@ TEST_F(MaterialSet, MetaEffectsCompileAndValidateForEverySwitchSet)
     EXPECT_EQ(headers["WaterSurface"], (std::vector<std::string>{"WaterSurface"}));
     EXPECT_EQ(headers["WaterDepth"], (std::vector<std::string>{"Depth"}));
     EXPECT_EQ(headers["AH.WaterDepth"], (std::vector<std::string>{"Depth"}));
-    EXPECT_EQ(headers.size(), 18u);
+    EXPECT_EQ(headers.size(), 19u);
 }
 
 TEST_F(MaterialSet, DiffuseIsTheTexelTimesAmbientAndLight)
@@ -359,6 +364,23 @@ TEST_F(MaterialSet, TheEnvironmentReflectsWhereItsMaskIsWhite)
         EXPECT_COLOUR(At(nCell, 0.25f), reflecting, kTolerance) << nCell;
         EXPECT_COLOUR(At(nCell, 0.75f), lit, kTolerance) << nCell;
     }
+}
+
+// A directional light (the scene's sun) has no range and no attenuation
+// factors: the meta effects light with it unattenuated, N·L alone.
+TEST_F(MaterialSet, ADirectionalLightLightsTheMetaEffectsUnattenuated)
+{
+    m_pScene->AddLight(kLightDirection, kLightLevel, true);
+    const D3DCOLOR texel = 0xFF604020;
+    m_pScene->AddTexture("d.png", kMapDiffuse, texel);
+    m_pScene->AddTexture("m.png", kMapAlpha, 0xFF000000);
+    m_pScene->AddCube("sky.dds", 0xFF204080);
+    const std::unique_ptr<Material> pMaterial =
+        Make("Sunlit", {{"Diffuse", "d.png"}, {"Environment", "sky.dds"}, {"EnvAlpha", "m.png"}});
+    BeginFrame();
+    m_pScene->Draw(*pMaterial, 0);
+    EndFrame("MaterialSetDirectional.png");
+    EXPECT_COLOUR(At(0), Scaled(texel, kAmbientLevel + kLightLevel * kNdotL), kTolerance);
 }
 
 TEST_F(MaterialSet, AnimatedCoordinatesMoveTheTexture)

@@ -1,5 +1,7 @@
 // Figures for the Ogg path; nothing here fails on time.
-//   Decode: seconds of 44.1 kHz stereo decoded per wall second, by quality.
+//   Decode: seconds of 44.1 kHz stereo decoded per wall second, by quality;
+//   the renderer's own Oggs decoded whole from its resources (the ambience
+//   is decoded so at start-up).
 //   Streaming: a looped track with every core busy: restarts after
 //   underruns and the smallest margin of queued sound.
 // The 60 s streaming run is DISABLED_ (run with --gtest_also_run_disabled_tests).
@@ -42,6 +44,27 @@ std::vector<int16_t> Music(double fSeconds)
     return samples;
 }
 
+// Reads the opened stream to its end; the wall seconds it took.
+double DecodeWhole(COggSoundRead& reader, uint64_t& nBytes)
+{
+    std::vector<uint8_t> piece(40960);
+    const double fStart = BenchmarkSeconds();
+    nBytes = 0;
+    for (;;)
+    {
+        uint32_t nRead = 0;
+        if (reader.Read(uint32_t(piece.size()), piece.data(), &nRead) != S_OK)
+        {
+            ADD_FAILURE() << "the decoder failed after " << nBytes << " bytes";
+            break;
+        }
+        if (nRead == 0)
+            break;
+        nBytes += nRead;
+    }
+    return BenchmarkSeconds() - fStart;
+}
+
 TEST(SoundBenchmark, OggDecodeThroughput)
 {
     std::printf("%-8s %-9s %-8s %-12s %s\n", "quality", "seconds", "bytes", "decode (s)", "x real time");
@@ -54,22 +77,36 @@ TEST(SoundBenchmark, OggDecodeThroughput)
             const std::string path = SoundFixtures::Write("bench.ogg", bytes);
             COggSoundRead reader;
             ASSERT_EQ(reader.Open(0, path.c_str()), S_OK);
-            std::vector<uint8_t> piece(40960);
-            const double fStart = BenchmarkSeconds();
             uint64_t nTotal = 0;
-            for (;;)
-            {
-                uint32_t nRead = 0;
-                ASSERT_EQ(reader.Read(uint32_t(piece.size()), piece.data(), &nRead), S_OK);
-                if (nRead == 0)
-                    break;
-                nTotal += nRead;
-            }
-            const double fElapsed = BenchmarkSeconds() - fStart;
+            const double fElapsed = DecodeWhole(reader, nTotal);
             EXPECT_EQ(nTotal, samples.size() * 2);
             std::printf("%-8.1f %-9.0f %-8zu %-12.3f %.0f\n", fQuality, fSeconds, bytes.size(), fElapsed,
                         fSeconds / fElapsed);
         }
+    }
+}
+
+TEST(SoundBenchmark, ShippedOggDecodeTime)
+{
+    static const struct
+    {
+        WORD nId;
+        const char* pszName;
+    } kSounds[] = {{200, "Ashgrove_Hall.ogg"}, {0, "Ashgrove_Hall_ambient.ogg"}, {205, "crow.ogg"}};
+    std::printf("%-26s %-9s %-9s %-12s %s\n", "sound", "channels", "seconds", "decode (s)", "x real time");
+    for (const auto& sound : kSounds)
+    {
+        COggSoundRead reader;
+        ASSERT_EQ(reader.Open(sound.nId, sound.pszName), S_OK) << sound.pszName;
+        WAVEFORMATEX format{};
+        reader.GetFormat(&format);
+        uint64_t nTotal = 0;
+        const double fElapsed = DecodeWhole(reader, nTotal);
+        const double fSeconds = double(nTotal) / format.nAvgBytesPerSec;
+        EXPECT_NEAR(fSeconds, reader.GetDuration(), 0.1) << sound.pszName;
+        std::printf("%-26s %-9u %-9.1f %-12.3f %.0f\n", sound.pszName, unsigned(format.nChannels), fSeconds, fElapsed,
+                    fSeconds / fElapsed);
+        reader.Close();
     }
 }
 

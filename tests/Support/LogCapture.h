@@ -6,6 +6,15 @@
 
 #include "Engine/Utils/Log.h"
 
+// How many times the part occurs in the text, not overlapping.
+inline size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t nCount = 0;
+    for (size_t nAt = text.find(part); nAt != std::string::npos; nAt = text.find(part, nAt + part.size()))
+        ++nCount;
+    return nCount;
+}
+
 class LogCapture
 {
 public:
@@ -20,14 +29,7 @@ public:
     }
     bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
     // How many times the text occurs in what was logged.
-    size_t Count(const std::string& text) const
-    {
-        const std::string logged = Text();
-        size_t nCount = 0;
-        for (size_t nAt = logged.find(text); nAt != std::string::npos; nAt = logged.find(text, nAt + text.size()))
-            ++nCount;
-        return nCount;
-    }
+    size_t Count(const std::string& text) const { return CountOf(Text(), text); }
 
 private:
     size_t m_nStart;

@@ -203,3 +203,23 @@ TestPicture LoadPictureFile(IDirect3DDevice9* pDevice, const std::string& path)
     pSurface->UnlockRect();
     return picture;
 }
+
+bool SavePictureFile(IDirect3DDevice9* pDevice, const std::vector<uint32_t>& pixels, UINT nWidth,
+                     const std::string& path)
+{
+    if (!pDevice || nWidth == 0 || pixels.empty() || pixels.size() % nWidth != 0)
+        return false;
+    const UINT nHeight = static_cast<UINT>(pixels.size() / nWidth);
+    ComPtr<IDirect3DSurface9> pSurface;
+    if (FAILED(pDevice->CreateOffscreenPlainSurface(nWidth, nHeight, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH,
+                                                    pSurface.GetAddressOf(), nullptr)))
+        return false;
+    D3DLOCKED_RECT locked;
+    if (FAILED(pSurface->LockRect(&locked, nullptr, 0)))
+        return false;
+    for (UINT y = 0; y < nHeight; ++y)
+        std::copy_n(&pixels[static_cast<size_t>(y) * nWidth], nWidth,
+                    reinterpret_cast<uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch));
+    pSurface->UnlockRect();
+    return SUCCEEDED(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_PNG, pSurface.Get(), nullptr, nullptr));
+}

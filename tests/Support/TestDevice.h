@@ -65,6 +65,9 @@ struct TestPicture
     uint32_t At(UINT x, UINT y) const { return Pixels[static_cast<size_t>(y) * nWidth + x]; }
 };
 TestPicture LoadPictureFile(IDirect3DDevice9* pDevice, const std::string& path);
+// Saves X8R8G8B8 rows, top row first, as a PNG file; false on failure.
+bool SavePictureFile(IDirect3DDevice9* pDevice, const std::vector<uint32_t>& pixels, UINT nWidth,
+                     const std::string& path);
 
 // Whether two X8R8G8B8 colours differ by at most the tolerance per channel.
 bool ColoursNear(uint32_t a, uint32_t b, int nTolerance = 8);

@@ -408,6 +408,22 @@ void CollectLeaves(const TuningControl::CBranch& branch, const std::string& path
         CollectLeaves(child.second, TuningControl::CBranch::ChildPath(path, child.first), leaves);
 }
 
+TEST_F(GloomspireContent, TheShippedColourRampsReachTheMultiMaterials)
+{
+    CGloomspireTestApp app;
+    app.UseDevice(m_pDevice, s_pDevice->Window());
+    app.LoadTuningDefaults();
+    app.LoadScene();
+    Material* pGrass = app.GetMainScene()->FindMaterial("Ground_Grass");
+    ASSERT_NE(pGrass, nullptr);
+    EXPECT_FLOAT_EQ(app.GetMultiMaterialTuning().GetOrCreateValue("MultiMaterials.Ground_Grass.ColorRamp.Min", 0.0f)
+                        .GetFloat(),
+                    0.7f);
+    const float* pRamp = VectorOf(*pGrass, "ColorRamp");
+    ASSERT_NE(pRamp, nullptr);
+    EXPECT_EQ(std::vector<float>(pRamp, pRamp + 4), (std::vector<float>{0.7f, 0.9f, 1.0f, 1.0f}));
+}
+
 TEST_F(GloomspireContent, AfterSomeFramesTheTuningTreeNamesNothingTheShippedTextLacks)
 {
     TuningControl shipped;

@@ -32,14 +32,14 @@ void AddMaterials(CPackBuilder& pack)
     // stone on steep ground (plain Diffuse2), the lake bed's mud and weed
     // by an alpha mask, and the gravel path fraying into the grass by its
     // vertex colour.
-    TMaterial ground = Textured("Ground Grass", "Grass.dds", {0.8f, 0.85f, 0.8f, 1});
+    TMaterial ground = Textured("Ground_Grass", "Grass.dds", {0.8f, 0.85f, 0.8f, 1});
     ground.maps.push_back({"Diffuse2", "Stone.dds", 0});
     pack.AddMaterial(ground);
-    TMaterial bed = Textured("Underwater Mud", "Stone.dds", {0.45f, 0.42f, 0.35f, 1});
+    TMaterial bed = Textured("Underwater_Mud", "Stone.dds", {0.45f, 0.42f, 0.35f, 1});
     bed.maps.push_back({"Diffuse2", "Grass.dds", 0});
     bed.maps.push_back({"Alpha", "Leaves.dds", 0});
     pack.AddMaterial(bed);
-    TMaterial path = Textured("Path Gravel", "Stone.dds", {0.7f, 0.68f, 0.62f, 1});
+    TMaterial path = Textured("Path_Gravel", "Stone.dds", {0.7f, 0.68f, 0.62f, 1});
     path.maps.push_back({"Diffuse2", "Grass.dds", 0});
     path.metadata = "{\"mixShaderMode\": \"VERTEXCOLOR_FACTOR\"}";
     pack.AddMaterial(path);
@@ -53,13 +53,18 @@ void AddMaterials(CPackBuilder& pack)
     pack.AddMaterial(Textured("Brick Wall", "Brick.dds"));
     pack.AddMaterial(Textured("Slate Roof", "Slate.dds"));
     pack.AddMaterial(Textured("Wood Trim", "Wood.dds", {0.7f, 0.6f, 0.5f, 1}));
+    // The window glow effect takes its glow from a Diffuse3 map: the porch
+    // lantern's warm light on the door's wood, and the lamp-lit rooms
+    // behind the panes' glass. Emissive stands in where a basic effect
+    // draws them.
     TMaterial door = Textured("Door Oak", "Wood.dds", {0.8f, 0.6f, 0.45f, 1});
     door.emissive = {0.12f, 0.07f, 0.03f, 1};
+    door.maps.push_back({"Diffuse3", "Wood.dds", 0});
     pack.AddMaterial(door);
-    // Lamp-lit rooms behind the panes: the glass glows on its own.
     pack.AddImageBytes(kWindowTexture, MakeLitWindowDds());
-    TMaterial lit = Textured("Windows Lit", kWindowTexture, {0.3f, 0.25f, 0.2f, 1});
+    TMaterial lit = Textured("Windows Lit", "Glass.dds", {0.3f, 0.25f, 0.2f, 1});
     lit.emissive = {1, 1, 1, 1};
+    lit.maps.push_back({"Diffuse3", kWindowTexture, 0});
     pack.AddMaterial(lit);
     // Dark rooms: the panes mirror the sky through the environment cube the
     // set-up hands them (an EnvironmentAlpha map without an Environment).
@@ -143,9 +148,9 @@ void AddGround(CPackBuilder& pack)
                         take(shore, shoreIndex, n);
             }
         }
-    pack.AddObject("Ground_01", {{"Ground Grass", std::move(land)}});
-    pack.AddObject("Underwater_LakeBed_01", {{"Underwater Mud", std::move(bed)}});
-    pack.AddObject("Underwater_Land_sight01_01", {{"Ground Grass", std::move(shore)}});
+    pack.AddObject("Ground_01", {{"Ground_Grass", std::move(land)}});
+    pack.AddObject("Underwater_LakeBed_01", {{"Underwater_Mud", std::move(bed)}});
+    pack.AddObject("Underwater_Land_sight01_01", {{"Ground_Grass", std::move(shore)}});
 
     // Stones on the lake bed, seen only through the water.
     CRandom random(kSeed + 3);
@@ -347,7 +352,7 @@ void AddFence(CPackBuilder& pack)
             path.indices.insert(path.indices.end(), {at(i, j), at(i, j + 1), at(i + 1, j)});
             path.indices.insert(path.indices.end(), {at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)});
         }
-    pack.AddObject("Ground_Path_01", {{"Path Gravel", std::move(path)}}, PackGen::Identity(), kFvfColourTex1);
+    pack.AddObject("Ground_Path_01", {{"Path_Gravel", std::move(path)}}, PackGen::Identity(), kFvfColourTex1);
     pack.AddObject("Gate_01", {{"Iron Fence", std::move(gate)}, {"Stone Wall", std::move(pillars)}});
 }
 
