@@ -209,6 +209,7 @@ public:
     // destructor call these.
     void AddDeviceObject(CDeviceObject* pObject);
     void RemoveDeviceObject(CDeviceObject* pObject);
+    size_t GetDeviceObjectCount() const { return m_DeviceObjects.size(); }
     // Tells every device object, in registration order, to let go of its
     // resources.
     void ReleaseDeviceObjects();

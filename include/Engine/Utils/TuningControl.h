@@ -422,6 +422,11 @@ public:
     bool RemoveBindings(const std::string& pattern);
     // The bindings entered under the name, of every arity.
     size_t CountBindings(const std::string& name) const;
+    // Every binding, of every arity, counted once.
+    size_t CountAllBindings() const
+    {
+        return std::apply([](const auto&... tables) { return (tables.size() + ...); }, m_Bindings);
+    }
 
     // Not owned; null for none.
     void SetChangeHandler(CChangeHandler* pHandler) { m_pChangeHandler = pHandler; }
