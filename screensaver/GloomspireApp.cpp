@@ -277,6 +277,11 @@ HRESULT CGloomspireApp::ReleaseSceneResources()
     if (m_pEnvironmentTexture)
         m_pEnvironmentTexture->Release();
     m_pEnvironmentTexture = nullptr;
+    // The fog map goes with the device too; the materials that point at it
+    // go with the scene right after.
+    if (m_pFogMap)
+        m_pFogMap->Release();
+    m_pFogMap = nullptr;
     return S_OK;
 }
 
