@@ -259,6 +259,11 @@ CD3DApplication::~CD3DApplication()
 
 void CD3DApplication::ReleaseAtExit()
 {
+    // A run that ended without its window closing (the testing mode, a
+    // quit message) gives the system's "screensaver running" back too.
+    if (m_bScreensaverRunningSet && m_pPowerSystem)
+        m_pPowerSystem->SetScreensaverRunning(false);
+    m_bScreensaverRunningSet = false;
     if (m_pd3dDevice && m_bResetBeforeRelease)
         m_pd3dDevice->Reset(m_pPresentParameters);
     if (m_hWnd)

@@ -52,6 +52,7 @@ void CD3DApplication::SetUpPower()
     }
 
     m_pPowerSystem->SetScreensaverRunning(true);
+    m_bScreensaverRunningSet = true;
     // Wine cannot tell the time-out: none then, not an undefined one.
     int32_t nTimeout = 0;
     if (!m_pPowerSystem->GetMonitorPowerOffTimeout(nTimeout))

@@ -62,6 +62,7 @@ LRESULT CD3DApplication::HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         // A closing wallpaper must not end the running screensaver's state.
         if (!m_bWallpaperMode && m_pPowerSystem)
             m_pPowerSystem->SetScreensaverRunning(false);
+        m_bScreensaverRunningSet = false;
         DestroyWindow(hWnd);
         if (hWnd == m_hWnd)
             m_hWnd = nullptr;

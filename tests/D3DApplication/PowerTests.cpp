@@ -141,6 +141,10 @@ TEST_F(PowerTest, TheSetUpTakesThePlansTimeOuts)
                   log.Count("PM: GetSystemPowerStatus call failed! Error code: 50\n"));
         EXPECT_EQ(row.bDisableSleep ? 1u : 0u, log.Count("PM: Disabling monitor sleep mode\n"));
         EXPECT_EQ(0u, log.Count("PM: Found"));
+        // A run ending without its window closing gives the state back.
+        EXPECT_EQ(0u, power.Count("SetScreensaverRunning(0)"));
+        app.ReleaseAtExit();
+        EXPECT_EQ(1u, power.Count("SetScreensaverRunning(0)"));
     }
 }
 

@@ -391,6 +391,8 @@ protected:
     bool m_bMousePositionSeen = false;
     LPARAM m_LastMousePosition = 0;
     bool m_bResetBeforeRelease = false;
+    // Set while this screensaver holds the system's "screensaver running".
+    bool m_bScreensaverRunningSet = false;
     RECT m_rcMainWindow = {};
     UINT m_nMinTimerPeriod = 0; // ms; 0 when unknown
 
