@@ -95,11 +95,16 @@ HRESULT CGloomspireApp::ReadSettings()
 {
     const HRESULT hr = CScreensaverApp::ReadSettings();
     ReadAntialiasingSettings();
-    for (const char* pszName : {"CameraSpeed", "LookAround", "FollowCursor"})
+    const struct
     {
-        NodeValue& value = m_Settings.GetOrCreate(pszName);
+        const char* pszName;
+        int nDefault;
+    } kOwnDefaults[] = {{"CameraSpeed", 2}, {"LookAround", 1}, {"FollowCursor", 1}};
+    for (const auto& row : kOwnDefaults)
+    {
+        NodeValue& value = m_Settings.GetOrCreate(row.pszName);
         if (value.GetType() != NodeValue::kInt)
-            value = NodeValue(std::string(pszName) == "CameraSpeed" ? 2 : 1);
+            value = NodeValue(row.nDefault);
     }
     return hr;
 }
