@@ -63,7 +63,8 @@ public:
     void OnChange(const std::string& name);
     void OnTuningValueChanged(const std::string& name, const float& fValue) override;
     // Draws the scene from a camera made of the device's current view and
-    // projection; the scene's camera is put back afterwards.
+    // projection, moving no camera of the frame on; the scene's camera is put
+    // back afterwards.
     void RenderEnvironment() override;
 
     // The set-up's steps, in their order within LoadScene.
@@ -79,6 +80,9 @@ public:
 
     // Parts of the frame.
     void UpdateCamera();
+    // The frame's drawing from the camera, the scene's current one: it moves
+    // no camera on.
+    void DrawSceneFrom(Camera* pCamera);
     void DrawSkybox();
     float GetFogDensity();
     void SetHeightFog(bool bOn);
@@ -178,6 +182,8 @@ private:
         float fLinearEnd = 0.0f;
     };
     std::unique_ptr<FirstFrameValues> m_pFirstFrame;
+    // Read at the first use.
+    const FirstFrameValues& GetFirstFrameValues();
     bool m_bFirstFrameTuningPending = true;
     // (opacity, density, height min, height max), taken at the first
     // SetHeightFog.

@@ -61,30 +61,45 @@ HRESULT CGloomspireApp::DrawScene()
 {
     if (!m_pMainScene)
         return S_OK;
-    CDeviceStateCache& cache = CDeviceStateCache::Instance();
-    IDirect3DDevice9* pDevice = m_pd3dDevice.Get();
+    CDebugInfo::GetInstance().ResetFrame();
+    UpdateCamera();
+    DrawSceneFrom(m_pMainScene->GetCurrentCamera());
+    if (m_bFirstFrameTuningPending)
+    {
+        ApplyHeightFogTuning();
+        m_bFirstFrameTuningPending = false;
+    }
+    return S_OK;
+}
+
+const CGloomspireApp::FirstFrameValues& CGloomspireApp::GetFirstFrameValues()
+{
     if (!m_pFirstFrame)
     {
         m_pFirstFrame = std::make_unique<FirstFrameValues>();
         const auto value = [this](const char* pszName) { return m_Tuning.GetOrCreateValue(pszName, 0.0f).GetFloat(); };
-        m_pFirstFrame->ambient = D3DCOLOR_ARGB(255, ColourChannel(value("Ambient.r")), ColourChannel(value("Ambient.g")),
-                                               ColourChannel(value("Ambient.b")));
+        m_pFirstFrame->ambient = D3DCOLOR_ARGB(255, ColourChannel(value("Ambient.r")),
+                                               ColourChannel(value("Ambient.g")), ColourChannel(value("Ambient.b")));
         m_pFirstFrame->nFogMode = static_cast<int>(value("Fog.Mode"));
         m_pFirstFrame->fLinearStart = value("Fog.LinearStart");
         m_pFirstFrame->fLinearEnd = value("Fog.LinearEnd");
         m_pFirstFrame->fReflectionFogDensity = value("Fog.DensityReflection");
         m_pFirstFrame->fFogDensity = GetFogDensity();
     }
-    const FirstFrameValues& first = *m_pFirstFrame;
+    return *m_pFirstFrame;
+}
+
+void CGloomspireApp::DrawSceneFrom(Camera* pCamera)
+{
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    IDirect3DDevice9* pDevice = m_pd3dDevice.Get();
+    const FirstFrameValues& first = GetFirstFrameValues();
 
     cache.SetRenderState(D3DRS_AMBIENT, first.ambient);
-    CDebugInfo::GetInstance().ResetFrame();
     const DWORD nBias = FloatBits(m_Tuning.GetOrCreateValue("MipMapLODBias", 0.0f).GetFloat());
     for (DWORD nSampler = 0; nSampler < kMipBiasSamplers; ++nSampler)
         cache.SetSamplerState(nSampler, D3DSAMP_MIPMAPLODBIAS, nBias);
 
-    UpdateCamera();
-    Camera* pCamera = m_pMainScene->GetCurrentCamera();
     if (pCamera)
         pCamera->Apply(pDevice);
     m_pMainScene->GetRoot()->UpdateHierarchy();
@@ -137,13 +152,6 @@ HRESULT CGloomspireApp::DrawScene()
     for (GeomObject* pObject : m_BlendedObjects)
         for (int i = 0; i < pObject->GetMeshCount(); ++i)
             pObject->DrawPart(pDevice, static_cast<unsigned>(i));
-
-    if (m_bFirstFrameTuningPending)
-    {
-        ApplyHeightFogTuning();
-        m_bFirstFrameTuningPending = false;
-    }
-    return S_OK;
 }
 
 void CGloomspireApp::UpdateCamera()
