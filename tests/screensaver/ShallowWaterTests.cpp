@@ -405,10 +405,11 @@ TEST_F(WaterSetUp, AnObjectAddedTwiceHasOneRecord)
 
 // The depth target fails after both others exist: they are released, and
 // the blur of the reflection, which simple water never draws, makes none.
+// Mode 0 reads the blur's names without ".Low.".
 TEST_F(WaterSetUp, AfterAFailedDepthTargetNoReflectionIsMadeAgain)
 {
-    *m_Tuning.GetOrCreateValuePointer("Water.ReflectionTexture.Smooth.Low.TotalBlur", 0) = 3;
-    *m_Tuning.GetOrCreateValuePointer("Water.ReflectionTexture.Smooth.Low.Size", 0) = 64;
+    *m_Tuning.GetOrCreateValuePointer("Water.ReflectionTexture.Smooth.TotalBlur", 0) = 100;
+    *m_Tuning.GetOrCreateValuePointer("Water.ReflectionTexture.Smooth.Size", 0) = 64;
     m_Device.failing = {3};
     ShallowWater water;
     Prepare(water, 1, Make("Diffuse_01", 10));
