@@ -6,6 +6,7 @@
 #include "GloomspireApp.h"
 
 #include <cstring>
+#include <string>
 
 #include "Engine/Graphics/DebugInfo.h"
 #include "Engine/Graphics/DeviceStateCache.h"
@@ -14,6 +15,7 @@
 #include "Engine/Scene/Camera.h"
 #include "Engine/Scene/Light.h"
 #include "Engine/Scene/LightList.h"
+#include "Engine/Utils/TuningControl.h"
 
 namespace
 {
@@ -46,6 +48,23 @@ uint8_t ColourChannel(float c)
     return static_cast<uint8_t>(c * 255.0f + 0.5f);
 }
 
+// A tuning variable and the float member it is read into.
+template <class Values>
+struct TuningRow
+{
+    const char* pszName;
+    float Values::*pMember;
+};
+
+// Reads each row's variable under the prefix (0 when missing, then created).
+template <class Values, size_t N>
+void ReadTuningRows(TuningControl& tuning, const std::string& prefix, const TuningRow<Values> (&rows)[N],
+                    Values& values)
+{
+    for (const TuningRow<Values>& row : rows)
+        values.*row.pMember = tuning.GetOrCreateValue(prefix + row.pszName, 0.0f).GetFloat();
+}
+
 bool IsAnimatingWithChildren(Object& object)
 {
     if (object.IsAnimating())
@@ -65,11 +84,7 @@ HRESULT CGloomspireApp::DrawScene()
     IDirect3DDevice9* pDevice = m_pd3dDevice.Get();
     if (!m_FirstFrame.bRead)
     {
-        static const struct
-        {
-            const char* pszName;
-            float FirstFrameValues::*pMember;
-        } kRows[] = {
+        static const TuningRow<FirstFrameValues> kRows[] = {
             {"Ambient.r", &FirstFrameValues::fAmbientR},
             {"Ambient.g", &FirstFrameValues::fAmbientG},
             {"Ambient.b", &FirstFrameValues::fAmbientB},
@@ -78,8 +93,7 @@ HRESULT CGloomspireApp::DrawScene()
             {"Fog.LinearEnd", &FirstFrameValues::fLinearEnd},
             {"Fog.DensityReflection", &FirstFrameValues::fReflectionFogDensity},
         };
-        for (const auto& row : kRows)
-            m_FirstFrame.*row.pMember = m_Tuning.GetOrCreateValue(row.pszName, 0.0f).GetFloat();
+        ReadTuningRows(m_Tuning, "", kRows, m_FirstFrame);
         m_FirstFrame.fFogDensity = GetFogDensity();
         m_FirstFrame.bRead = true;
     }
@@ -214,11 +228,7 @@ float CGloomspireApp::GetFogDensity()
 
 CGloomspireApp::HeightFogValues CGloomspireApp::ReadHeightFog()
 {
-    static const struct
-    {
-        const char* pszName;
-        float HeightFogValues::*pMember;
-    } kRows[] = {
+    static const TuningRow<HeightFogValues> kRows[] = {
         {"Opacity", &HeightFogValues::fOpacity},
         {"HeightMin", &HeightFogValues::fHeightMin},
         {"HeightMax", &HeightFogValues::fHeightMax},
@@ -239,8 +249,7 @@ CGloomspireApp::HeightFogValues CGloomspireApp::ReadHeightFog()
         {"SceneDispl.y", &HeightFogValues::fSceneDisplY},
     };
     HeightFogValues values = {};
-    for (const auto& row : kRows)
-        values.*row.pMember = m_Tuning.GetOrCreateValue(std::string("Fog.ExpHeightFog.") + row.pszName, 0.0f).GetFloat();
+    ReadTuningRows(m_Tuning, "Fog.ExpHeightFog.", kRows, values);
     return values;
 }
 

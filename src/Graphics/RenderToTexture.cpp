@@ -97,6 +97,8 @@ HRESULT CRenderToTexture::Create(IDirect3DDevice9* pDevice, bool bUseDepthBuffer
     m_bUseDepthBuffer = bUseDepthBuffer;
     m_pDevice = pDevice;
 
+    // Before anything is made a failed query needs no line: the target stays
+    // invalid and the caller has the result.
     HRESULT hr = pDevice->GetViewport(&m_SavedViewport);
     if (FAILED(hr))
         return hr;

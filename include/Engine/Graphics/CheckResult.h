@@ -17,7 +17,8 @@ bool CheckResult(HRESULT hr, const char* pszWhere, const char* pszCall);
 #define D3D_CHECK(where, call) CheckResult((call), (where), #call)
 
 // True when SUCCEEDED(hr); otherwise logs pszText, the system's own line for
-// this failure, with the result's symbolic name in place of its one "%s".
+// this failure, with the result's symbolic name in place of its "%s" when it
+// has one.
 bool CheckResultText(HRESULT hr, const char* pszText);
 
 // D3D_CHECK_AT(kSource, pDevice->SetViewport(...)) where the log's text for
