@@ -7,9 +7,9 @@
 
 namespace
 {
-// Measured under Wine on the program's main thread: 10,000 plain
-// characters compile, 20,000 exhaust the stack, groups sooner. Names are
-// far shorter than any of these.
+// The library recurses for every character and group it compiles: on the
+// program's main thread 20,000 plain characters, or far fewer nested
+// groups, end the process. Names are far shorter than these bounds.
 constexpr size_t kMaxPatternLength = 1000;
 constexpr int kMaxGroupDepth = 50;
 constexpr unsigned long kMaxRepeatCount = 1000;
