@@ -29,6 +29,11 @@ inline int Left(const std::vector<int16_t>& samples, size_t nFrame)
     return samples[2 * nFrame];
 }
 
+inline int Right(const std::vector<int16_t>& samples, size_t nFrame)
+{
+    return samples[2 * nFrame + 1];
+}
+
 // Runs of sound separated by at least fGapSeconds of quiet.
 inline std::vector<Span> Sounds(const std::vector<int16_t>& samples, double fGapSeconds = 0.05)
 {
@@ -89,6 +94,56 @@ inline double LongestQuiet(const std::vector<int16_t>& samples, Span span)
         nRun = std::abs(Left(samples, i)) <= kQuiet / 10 ? nRun + 1 : 0;
         if (nRun > nLongest)
             nLongest = nRun;
+    }
+    return double(nLongest) / kRate;
+}
+
+// With a reference tone in the right channel (CReferenceTone) and the sound
+// under test in the left alone: a stretch in which both fall quiet is a hole
+// of Wine's mixer or the sink, which drops out under load whatever plays.
+
+// Seconds of the span in which both channels are quiet for 0.5 ms or more.
+inline double SharedQuiet(const std::vector<int16_t>& samples, Span span)
+{
+    const size_t nMin = size_t(0.0005 * kRate);
+    size_t nRun = 0;
+    size_t nTotal = 0;
+    for (size_t i = span.nBegin; i <= span.nEnd; ++i)
+    {
+        const bool bQuiet = i < span.nEnd && std::abs(Left(samples, i)) <= kQuiet / 10 &&
+                            std::abs(Right(samples, i)) <= kQuiet / 10;
+        if (bQuiet)
+        {
+            ++nRun;
+            continue;
+        }
+        if (nRun >= nMin)
+            nTotal += nRun;
+        nRun = 0;
+    }
+    return double(nTotal) / kRate;
+}
+
+// The longest quiet of the left channel while the reference sounds on: a
+// hole the sound under test made. A run counts when the reference is loud
+// in most of it; holes of the mixer silence both.
+inline double LongestQuietOfOurs(const std::vector<int16_t>& samples, Span span)
+{
+    size_t nRun = 0;
+    size_t nReference = 0;
+    size_t nLongest = 0;
+    for (size_t i = span.nBegin; i <= span.nEnd; ++i)
+    {
+        if (i < span.nEnd && std::abs(Left(samples, i)) <= kQuiet / 10)
+        {
+            ++nRun;
+            nReference += std::abs(Right(samples, i)) > kQuiet / 10 ? 1 : 0;
+            continue;
+        }
+        if (2 * nReference > nRun && nRun > nLongest)
+            nLongest = nRun;
+        nRun = 0;
+        nReference = 0;
     }
     return double(nLongest) / kRate;
 }
