@@ -98,35 +98,42 @@ inline double LongestQuiet(const std::vector<int16_t>& samples, Span span)
     return double(nLongest) / kRate;
 }
 
-// With a reference tone in the right channel (CReferenceTone) and the sound
-// under test in the left alone: a stretch in which both fall quiet is a hole
-// of Wine's mixer or the sink, which drops out under load whatever plays.
-
-// Seconds of the span in which both channels are quiet for 0.5 ms or more.
-inline double SharedQuiet(const std::vector<int16_t>& samples, Span span)
+// When Wine's mixer falls behind (every core busy), the sink fills the hole
+// with digital silence in both channels, whatever was playing: the
+// recording without such runs of 0.5 ms up to fMaxSeconds. With a
+// reference tone in the right channel (CReferenceTone) every silence of both
+// channels is such a hole, and a hole of the sound under test stays.
+inline std::vector<int16_t> WithoutSinkHoles(const std::vector<int16_t>& samples, double fMaxSeconds)
 {
     const size_t nMin = size_t(0.0005 * kRate);
+    const size_t nMax = size_t(fMaxSeconds * kRate);
+    const size_t nFrames = samples.size() / 2;
+    std::vector<int16_t> kept;
+    kept.reserve(samples.size());
     size_t nRun = 0;
-    size_t nTotal = 0;
-    for (size_t i = span.nBegin; i <= span.nEnd; ++i)
+    for (size_t i = 0; i <= nFrames; ++i)
     {
-        const bool bQuiet = i < span.nEnd && std::abs(Left(samples, i)) <= kQuiet / 10 &&
-                            std::abs(Right(samples, i)) <= kQuiet / 10;
-        if (bQuiet)
+        if (i < nFrames && Left(samples, i) == 0 && Right(samples, i) == 0)
         {
             ++nRun;
             continue;
         }
-        if (nRun >= nMin)
-            nTotal += nRun;
+        // A run at the very start or end is the recording's edge, not a hole.
+        const bool bHole = nRun >= nMin && nRun <= nMax && i - nRun > 0 && i < nFrames;
+        if (!bHole)
+            kept.insert(kept.end(), samples.begin() + 2 * (i - nRun), samples.begin() + 2 * i);
+        if (i < nFrames)
+        {
+            kept.push_back(samples[2 * i]);
+            kept.push_back(samples[2 * i + 1]);
+        }
         nRun = 0;
     }
-    return double(nTotal) / kRate;
+    return kept;
 }
 
-// The longest quiet of the left channel while the reference sounds on: a
-// hole the sound under test made. A run counts when the reference is loud
-// in most of it; holes of the mixer silence both.
+// The longest quiet of the left channel while the reference in the right
+// sounds on: a hole the sound under test made.
 inline double LongestQuietOfOurs(const std::vector<int16_t>& samples, Span span)
 {
     size_t nRun = 0;

@@ -139,12 +139,11 @@ TEST(OggStream, OnceTrackDrainsAndStopsAfterItsTone)
     EXPECT_GT(fStoppedAt, 2.0);
     EXPECT_LT(fStoppedAt, 4.0);
     EXPECT_FALSE(pStream->IsActive());
-    const std::vector<int16_t> samples = recording.Wait();
+    // The mixer's holes silence the reference too; ours would show alone.
+    const std::vector<int16_t> samples = AudioAnalysis::WithoutSinkHoles(recording.Wait(), 60.0);
     const std::vector<Span> spans = AudioAnalysis::Sounds(samples);
     ASSERT_EQ(spans.size(), 1u) << AudioAnalysis::Describe(spans);
-    // The mixer's holes lengthen what the sink heard; ours would show alone.
-    const double fShared = AudioAnalysis::SharedQuiet(samples, spans[0]);
-    EXPECT_NEAR(spans[0].Seconds() - fShared, 2.0, 0.05) << fShared;
+    EXPECT_NEAR(spans[0].Seconds(), 2.0, 0.05);
     EXPECT_LT(AudioAnalysis::LongestQuietOfOurs(samples, spans[0]), 0.002);
 }
 
@@ -168,13 +167,12 @@ TEST(OggStream, LoopedTrackHasNoGap)
     // Under load the sleep overruns: the sound lasts as long as it really played.
     const double fPlayed = SecondsSince(start);
     EXPECT_EQ(pStream->GetState(), COggStream::kStateStopped);
-    const std::vector<int16_t> samples = recording.Wait();
+    const std::vector<int16_t> samples = AudioAnalysis::WithoutSinkHoles(recording.Wait(), 60.0);
     const std::vector<Span> spans = AudioAnalysis::Sounds(samples);
     ASSERT_EQ(spans.size(), 1u) << AudioAnalysis::Describe(spans);
     // Three joins of the loop, and no sound after the stop.
-    const double fShared = AudioAnalysis::SharedQuiet(samples, spans[0]);
-    EXPECT_GT(spans[0].Seconds() - fShared, 3.2) << fPlayed;
-    EXPECT_LT(spans[0].Seconds() - fShared, fPlayed + 0.1) << fPlayed;
+    EXPECT_GT(spans[0].Seconds(), 3.2) << fPlayed;
+    EXPECT_LT(spans[0].Seconds(), fPlayed + 0.1) << fPlayed;
     EXPECT_LT(AudioAnalysis::LongestQuietOfOurs(samples, spans[0]), 0.002);
 }
 
