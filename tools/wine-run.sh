@@ -8,8 +8,8 @@ if [ ! -f "$state/env" ]; then
     exit 2
 fi
 . "$state/env"
-# A test may ask for Wine's own checks (WINEDEBUG=warn+heap fills freed
-# heap blocks, so that a later read of one fails).
+# A test may ask for Wine's own checks (WINEDEBUG=warn+heap: its heaps are
+# checked and damage found is reported as a "warn:heap" line).
 if [ -n "${ASHGROVE_WINEDEBUG:-}" ]; then
     export WINEDEBUG=$ASHGROVE_WINEDEBUG
 fi
