@@ -92,7 +92,7 @@ TEST(MusicPlayback, DirectShowPlaylistSkipsACorruptFileAndMovesOn)
     // What is still on its way to the sink.
     Sleep(500);
     const std::vector<int16_t> samples = recording.Stop();
-    const std::vector<Span> spans = AudioAnalysis::Sounds(samples, 0.01);
+    const std::vector<Span> spans = AudioAnalysis::Sounds(AudioAnalysis::FillSinkHoles(samples, AudioAnalysis::kLongestSinkHole), 0.01);
     ASSERT_GE(spans.size(), 2u) << AudioAnalysis::Describe(spans);
     // Under Wine the graph's stop at the completion event cuts the last
     // 0.2 s that is still on its way to the device.
@@ -163,20 +163,15 @@ TEST(MusicPlayback, OggTrackFadesInOverTheFirstSecondAndOutOverTheLastTwo)
     player.Release();
     EXPECT_TRUE(bStopped);
     const std::vector<int16_t> samples = recording.Wait();
-    const std::vector<Span> spans = AudioAnalysis::Sounds(samples, 0.2);
+    const std::vector<Span> spans = AudioAnalysis::Sounds(AudioAnalysis::FillSinkHoles(samples, AudioAnalysis::kLongestSinkHole), 0.2);
     ASSERT_EQ(spans.size(), 1u) << spans[0].nBegin << "+" << spans[0].Seconds() << " " << spans[1].nBegin << "+"
                                 << spans[1].Seconds();
     // The quietest steps of the fades are below the sound threshold.
     EXPECT_NEAR(spans[0].Seconds(), 3.8, 0.3);
     // RMS per 100 ms from the first sound on.
     std::vector<double> levels;
-    // The sink's holes under load would break up the fades' steps.
     for (size_t nAt = spans[0].nBegin; nAt + 4410 <= spans[0].nEnd; nAt += 4410)
-    {
-        const std::vector<int16_t> window(samples.begin() + 2 * nAt, samples.begin() + 2 * (nAt + 4410));
-        const std::vector<int16_t> heard = AudioAnalysis::WithoutSinkHoles(window, 0.2);
-        levels.push_back(AudioAnalysis::LevelDb(heard, {0, heard.size() / 2}));
-    }
+        levels.push_back(AudioAnalysis::LevelDb(samples, {nAt, nAt + 4410}));
     ASSERT_GE(levels.size(), 34u);
     std::string trace;
     for (double fLevel : levels)
