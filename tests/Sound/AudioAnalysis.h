@@ -73,6 +73,9 @@ inline std::string Describe(const std::vector<Span>& spans)
     return text;
 }
 
+// What LevelDb gives a span without sound.
+constexpr double kNoLevel = -200.0;
+
 // RMS of the left channel in dB of full scale, over the middle of the span
 // (its edges may be fading in or out), leaving out the sink's holes.
 inline double LevelDb(const std::vector<int16_t>& samples, Span span)
@@ -88,7 +91,7 @@ inline double LevelDb(const std::vector<int16_t>& samples, Span span)
         fSum += double(Left(samples, i)) * Left(samples, i);
         ++nCount;
     }
-    return nCount ? 10.0 * std::log10(fSum / nCount / (32768.0 * 32768.0)) : -200.0;
+    return nCount ? 10.0 * std::log10(fSum / nCount / (32768.0 * 32768.0)) : kNoLevel;
 }
 
 // The longest run of quiet frames inside the span, in seconds.
