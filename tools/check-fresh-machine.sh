@@ -77,6 +77,8 @@ cp -a /etc/apt/sources.list.d/. "$root/etc/apt/sources.list.d/"
 [[ -f /etc/apt/sources.list ]] && cp /etc/apt/sources.list "$root/etc/apt/"
 for conf in /etc/apt/apt.conf.d/99*; do [[ -f $conf ]] && cp "$conf" "$root/etc/apt/apt.conf.d/"; done
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# debootstrap writes no hosts file; an installed system has this one.
+printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
 for dir in proc sys dev dev/pts dev/shm; do bind "/$dir" "$dir"; done
 bind "$cache/archives" var/cache/apt/archives
 
