@@ -2,6 +2,7 @@
 
 #include "Engine/Sound/SoundObject.h"
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/NamedResource.h"
 #include "Sound/DirectShowObject.h"
 #include "Sound/OggStream.h"
 #include "Sound/SoundRead.h"
@@ -22,8 +23,8 @@ std::unique_ptr<IMusicTrackPlayer> CMusicPlayer::OpenBassPlayer(const MusicTrack
     const HRSRC hResource = FindSoundResource(WORD(desc.nResourceId), desc.name.c_str());
     if (hResource)
     {
-        const HGLOBAL hData = LoadResource(nullptr, hResource);
-        const void* pData = hData ? LockResource(hData) : nullptr;
+        const Storage::ResourceBytes bytes = Storage::LoadFoundResource(nullptr, hResource);
+        const void* pData = bytes.pData;
         if (!pData)
         {
             g_Log.Printf("  CMusicPlayer::AddTrack::LockResource error: returned NULL\n");
@@ -32,7 +33,7 @@ std::unique_ptr<IMusicTrackPlayer> CMusicPlayer::OpenBassPlayer(const MusicTrack
         }
         // BASS streams the resource in place.
         const DWORD hStream =
-            m_Bass.pStreamCreateFile(Bass::kFromMemory, pData, 0, SizeofResource(nullptr, hResource), 0);
+            m_Bass.pStreamCreateFile(Bass::kFromMemory, pData, 0, bytes.nSize, 0);
         if (hStream)
             return MakeBassPlayer(m_Bass, hStream);
     }
