@@ -11,13 +11,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Engine/Utils/SystemInput.h"
+
 namespace
 {
-bool IsSystemKeyHeld(int nVirtualKey)
-{
-    return (GetKeyState(nVirtualKey) & 0x8000) != 0;
-}
-
 bool IsLetterOrDigitKey(int nKey)
 {
     return (nKey >= 'A' && nKey <= 'Z') || (nKey >= '0' && nKey <= '9');
@@ -76,9 +73,9 @@ void TuningControl::CLeaf::ChangeStep(int nDelta)
 
 // --- TuningControl: keys -------------------------------------------------
 
-void TuningControl::SetKeyHeldQuery(KeyHeldQuery pfnQuery)
+void TuningControl::SetInput(Input::ISystemInput* pInput)
 {
-    m_pfnKeyHeld = pfnQuery;
+    m_pInput = pInput;
 }
 
 TuningControl::CLeaf* TuningControl::SelectedValueLeaf() const
@@ -116,7 +113,8 @@ void TuningControl::OnKey(int nKey)
 {
     if (GetOrCreateValue("Tuning.EnableDraw", 0.0f).GetFloat() == 0.0f && nKey != 'X')
         return;
-    const KeyHeldQuery pfnHeld = m_pfnKeyHeld ? m_pfnKeyHeld : IsSystemKeyHeld;
+    Input::ISystemInput& input = m_pInput ? *m_pInput : Input::System();
+    const auto pfnHeld = [&input](int nVirtualKey) { return input.IsKeyDown(nVirtualKey); };
 
     if (pfnHeld(VK_CONTROL))
     {
