@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Engine/Graphics/CheckResult.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Utils/Log.h"
 
