@@ -122,6 +122,19 @@ void Camera::CopyCameraFields(const Camera& other)
     m_fOrthoHeight = other.m_fOrthoHeight;
 }
 
+void Camera::CopyProjection(const Camera& source)
+{
+    m_bOrthographic = source.m_bOrthographic;
+    m_fOrthoWidth = source.m_fOrthoWidth;
+    m_fOrthoHeight = source.m_fOrthoHeight;
+    m_fFov = source.m_fFov;
+    m_fAspect = source.m_fAspect;
+    m_bFixedAspect = source.m_bFixedAspect;
+    m_fNear = source.m_fNear;
+    m_fFar = source.m_fFar;
+    m_ProjectionMatrix = source.m_ProjectionMatrix;
+}
+
 bool Camera::ReadProjection(const ScenePack::Camera& message)
 {
     const ScenePack::Matrix& p = message.projectionmatrix();
