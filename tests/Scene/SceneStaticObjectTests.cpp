@@ -106,7 +106,11 @@ TEST_F(SceneStaticObjectTest, BothFrameUpdatesCullWithABuiltTree)
         SCOPED_TRACE(row.name);
         Scene scene(m_pDevice);
         scene.Load(WritePack("Boxes.sss", ThreeBoxes()), nullptr);
+        // The tree takes the boxes where the first update put them.
+        scene.UpdateNodes();
         scene.BuildOctree(2, 2);
+        scene.SetOctreeEnabled(false);
+        scene.SetOctreeEnabled(true);
         ASSERT_EQ(scene.GetCulledStaticObjectCount(), 0);
         m_pDevice->BeginScene();
         row.update(scene);
