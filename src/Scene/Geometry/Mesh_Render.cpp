@@ -58,9 +58,10 @@ void Mesh::Render(IDirect3DDevice9* pDevice)
     if (nPasses <= 0)
         return;
     // Streams and indices are no part of the save scope and no pass changes
-    // them, so they are bound once for all passes. The tangent stream follows
-    // the technique, whether the material is applied or not.
-    const bool bTangents = BindExtraStreams(pDevice, m_pMaterial && m_pMaterial->HasPassWithStateFlag());
+    // them, so they are bound once for all passes. Only an applied material
+    // asks for the tangent stream: a pass drawn with other shaders (the
+    // water's depth pass) takes none.
+    const bool bTangents = BindExtraStreams(pDevice, pMaterial && pMaterial->HasPassWithStateFlag());
     if (!BindGeometry(pDevice))
         return;
 
