@@ -1,4 +1,4 @@
-#include "Scene/KeySlotTable.h"
+#include "Engine/Scene/KeySlotTable.h"
 
 #include <algorithm>
 #include <atomic>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Engine/Scene/Object.h"
-#include "Scene/KeySlotTable.h"
+#include "Engine/Scene/KeySlotTable.h"
 #include "SceneNodeTestSupport.h"
 #include "Support/LogCapture.h"
 

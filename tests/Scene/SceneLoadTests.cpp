@@ -14,7 +14,7 @@
 #include "Engine/Scene/GeomObject.h"
 #include "Engine/Scene/Light.h"
 #include "Engine/Scene/LightList.h"
-#include "Scene/KeySlotTable.h"
+#include "Engine/Scene/KeySlotTable.h"
 #include "Scene/NoiseModifierCamera.h"
 #include "Scene/OccluderSet.h"
 #include "SceneTestSupport.h"

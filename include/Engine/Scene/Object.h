@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Engine/Utils/Timer.h"
-#include "Scene/KeySlotTable.h"
+#include "Engine/Scene/KeySlotTable.h"
 
 namespace ScenePack
 {

@@ -20,7 +20,7 @@
 
 #include "PackMutator.h"
 #include "Scene/Geometry/MorphVertices.h"
-#include "Scene/KeySlotTable.h"
+#include "Engine/Scene/KeySlotTable.h"
 #include "Scene/ScenePackCheck.h"
 #include "Scene/ScenePackParse.h"
 #include "Scene/StorageFileInputStream.h"
