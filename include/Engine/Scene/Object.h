@@ -17,8 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Engine/Utils/Timer.h"
 #include "Engine/Scene/KeySlotTable.h"
+#include "Engine/Utils/Timer.h"
 
 namespace ScenePack
 {
