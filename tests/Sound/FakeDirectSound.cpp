@@ -15,6 +15,7 @@ public:
         : m_Device(device), m_nFlags(desc.dwFlags), m_Bytes(desc.dwBufferBytes),
           m_nFrequency(desc.lpwfxFormat ? desc.lpwfxFormat->nSamplesPerSec : 0)
     {
+        m_Device.BufferMade(m_Bytes.data(), m_Bytes.size());
     }
 
     STDMETHOD(QueryInterface)(REFIID riid, void** ppObject) override
@@ -134,7 +135,7 @@ public:
     STDMETHOD(Restore)() override { return m_Device.NextRestoreResult(); }
 
 private:
-    virtual ~FakeSoundBuffer() = default;
+    virtual ~FakeSoundBuffer() { m_Device.BufferGone(m_Bytes.data()); }
 
     FakeDirectSound& m_Device; // outlives its buffers
     const DWORD m_nFlags;
@@ -187,6 +188,26 @@ std::vector<DWORD> FakeDirectSound::BufferFlags()
 {
     Guard lock(m_Lock);
     return m_Flags;
+}
+
+std::vector<uint8_t> FakeDirectSound::LastBufferBytes()
+{
+    Guard lock(m_Lock);
+    return m_pLastBytes ? std::vector<uint8_t>(m_pLastBytes, m_pLastBytes + m_nLastSize) : std::vector<uint8_t>();
+}
+
+void FakeDirectSound::BufferMade(const uint8_t* pBytes, size_t nSize)
+{
+    Guard lock(m_Lock);
+    m_pLastBytes = pBytes;
+    m_nLastSize = nSize;
+}
+
+void FakeDirectSound::BufferGone(const uint8_t* pBytes)
+{
+    Guard lock(m_Lock);
+    if (m_pLastBytes == pBytes)
+        m_pLastBytes = nullptr;
 }
 
 unsigned FakeDirectSound::LockCount()

@@ -13,6 +13,7 @@
 #include <mmsystem.h>
 #include <dsound.h>
 
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -38,6 +39,8 @@ public:
     void ReleaseLock();
 
     std::vector<DWORD> BufferFlags();
+    // What the buffer made last holds; empty once it is gone.
+    std::vector<uint8_t> LastBufferBytes();
     unsigned LockCount();
     unsigned RestoreCount();
 
@@ -45,6 +48,8 @@ public:
     HRESULT NextLockResult();
     bool IsLost();
     HRESULT NextRestoreResult();
+    void BufferMade(const uint8_t* pBytes, size_t nSize);
+    void BufferGone(const uint8_t* pBytes);
 
     // IUnknown: the test's object, never deleted by Release.
     STDMETHOD(QueryInterface)(REFIID riid, void** ppObject) override;
@@ -66,6 +71,8 @@ private:
     std::mutex m_Lock;
     ULONG m_nRefs = 1;
     std::vector<DWORD> m_Flags;
+    const uint8_t* m_pLastBytes = nullptr;
+    size_t m_nLastSize = 0;
     std::deque<HRESULT> m_LockResults;
     unsigned m_nLocks = 0;
     bool m_bLost = false;
