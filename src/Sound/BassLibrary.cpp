@@ -36,7 +36,8 @@ void CLibrary::Load(const std::string& path)
     g_Log.Printf("Loading bass library %s\n", fullPath.c_str());
     // Its own dependencies from its folder or the system's, never by the
     // search path.
-    m_hModule = LoadLibraryExA(fullPath.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    m_hModule =
+        LoadLibraryExA(fullPath.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!m_hModule)
     {
         g_Log.Printf("Loading bass library FAILED!\n");

@@ -416,7 +416,8 @@ TEST_F(RendererProgram, SoundFallbacksRunToACleanEnd)
          {{"UsePlaylist", 1}},
          damagedList.c_str(),
          false,
-         {"  CCOggSoundRead::Open error: ov_open returned -132", "m_pOggStream->Open 0 " + garbage + " FAILED: 80004005"},
+         {"  CCOggSoundRead::Open error: ov_open returned -132",
+          "m_pOggStream->Open 0 " + garbage + " FAILED: 80004005"},
          {"  CCOggSoundRead::Open error: ov_open returned", "m_pOggStream->Open 0 ",
           "m_pGraphBuilder->RenderFile FAILED: "},
          true},
@@ -456,10 +457,11 @@ TEST_F(RendererProgram, SoundFallbacksRunToACleanEnd)
         const TestPicture picture = LoadPictureFile(device.Device(), m_Folder + "\\Ashgrove Hall01.jpg");
         ASSERT_FALSE(picture.Pixels.empty());
         const TestPicture reduced = Reduced(picture, 4);
-        EXPECT_TRUE(SavePng(device.Device(), reduced, TestPaths::Output(std::string("Sound fallback, ") + row.pszName + ".png")));
-        const size_t nLit = std::count_if(reduced.Pixels.begin(), reduced.Pixels.end(), [](uint32_t colour) {
-            return ((colour >> 16) & 0xFF) > 24 || ((colour >> 8) & 0xFF) > 24 || (colour & 0xFF) > 24;
-        });
+        EXPECT_TRUE(SavePng(device.Device(), reduced,
+                            TestPaths::Output(std::string("Sound fallback, ") + row.pszName + ".png")));
+        const auto lit = [](uint32_t colour)
+        { return ((colour >> 16) & 0xFF) > 24 || ((colour >> 8) & 0xFF) > 24 || (colour & 0xFF) > 24; };
+        const size_t nLit = std::count_if(reduced.Pixels.begin(), reduced.Pixels.end(), lit);
         std::printf("%s: %zu of %zu pixels lit\n", row.pszName, nLit, reduced.Pixels.size());
         EXPECT_GT(nLit, reduced.Pixels.size() / 10);
         // The null sink's silence is exact zeros.

@@ -70,16 +70,10 @@ TEST(BassStandIn, StartsWithItsPluginsAndFreesAtRelease)
     EXPECT_EQ(log.Count("Using bass library 2041000\n"), 1u);
     // Each plug-in by its full path beside the program.
     const std::string folder = GetProgramFolder();
-    EXPECT_EQ(bass.Calls(), "BASS_Init -1 44100 0\n"
-                            "BASS_PluginLoad " +
-                                folder + "basswma.dll 0\n"
-                                         "BASS_PluginLoad " +
-                                folder + "bassmidi.dll 0\n"
-                                         "BASS_PluginLoad " +
-                                folder + "bassflac.dll 0\n"
-                                         "BASS_PluginLoad " +
-                                folder + "bass_aac.dll 0\n"
-                                         "BASS_Free\n");
+    std::string calls = "BASS_Init -1 44100 0\n";
+    for (const char* pszPlugin : {"basswma.dll", "bassmidi.dll", "bassflac.dll", "bass_aac.dll"})
+        calls += "BASS_PluginLoad " + folder + pszPlugin + " 0\n";
+    EXPECT_EQ(bass.Calls(), calls + "BASS_Free\n");
     EXPECT_EQ(log.Count("Bass: loading " + folder + "bass_aac.dll\n"), 1u);
 }
 
