@@ -15,7 +15,6 @@ public:
         : m_Device(device), m_nFlags(desc.dwFlags), m_Bytes(desc.dwBufferBytes),
           m_nFrequency(desc.lpwfxFormat ? desc.lpwfxFormat->nSamplesPerSec : 0)
     {
-        m_Device.BufferMade(m_Bytes.data(), m_Bytes.size());
     }
 
     STDMETHOD(QueryInterface)(REFIID riid, void** ppObject) override
@@ -131,11 +130,15 @@ public:
         m_bPlaying = false;
         return DS_OK;
     }
-    STDMETHOD(Unlock)(LPVOID, DWORD, LPVOID, DWORD) override { return DS_OK; }
+    STDMETHOD(Unlock)(LPVOID pFirst, DWORD nFirst, LPVOID pSecond, DWORD nSecond) override
+    {
+        m_Device.RecordWritten(pFirst, nFirst, pSecond, nSecond);
+        return DS_OK;
+    }
     STDMETHOD(Restore)() override { return m_Device.NextRestoreResult(); }
 
 private:
-    virtual ~FakeSoundBuffer() { m_Device.BufferGone(m_Bytes.data()); }
+    virtual ~FakeSoundBuffer() = default;
 
     FakeDirectSound& m_Device; // outlives its buffers
     const DWORD m_nFlags;
@@ -190,24 +193,16 @@ std::vector<DWORD> FakeDirectSound::BufferFlags()
     return m_Flags;
 }
 
-std::vector<uint8_t> FakeDirectSound::LastBufferBytes()
+std::vector<uint8_t> FakeDirectSound::Written()
 {
     Guard lock(m_Lock);
-    return m_pLastBytes ? std::vector<uint8_t>(m_pLastBytes, m_pLastBytes + m_nLastSize) : std::vector<uint8_t>();
+    return m_Written;
 }
 
-void FakeDirectSound::BufferMade(const uint8_t* pBytes, size_t nSize)
+void FakeDirectSound::ClearWritten()
 {
     Guard lock(m_Lock);
-    m_pLastBytes = pBytes;
-    m_nLastSize = nSize;
-}
-
-void FakeDirectSound::BufferGone(const uint8_t* pBytes)
-{
-    Guard lock(m_Lock);
-    if (m_pLastBytes == pBytes)
-        m_pLastBytes = nullptr;
+    m_Written.clear();
 }
 
 unsigned FakeDirectSound::LockCount()
@@ -264,6 +259,18 @@ HRESULT FakeDirectSound::NextRestoreResult()
     if (SUCCEEDED(hr))
         m_bLost = false;
     return hr;
+}
+
+void FakeDirectSound::RecordWritten(const void* pFirst, DWORD nFirst, const void* pSecond, DWORD nSecond)
+{
+    Guard lock(m_Lock);
+    for (const auto& part : {std::make_pair(pFirst, nFirst), std::make_pair(pSecond, nSecond)})
+    {
+        const size_t nRoom = kWrittenLimit - std::min(kWrittenLimit, m_Written.size());
+        const uint8_t* pBytes = static_cast<const uint8_t*>(part.first);
+        if (pBytes)
+            m_Written.insert(m_Written.end(), pBytes, pBytes + std::min<size_t>(part.second, nRoom));
+    }
 }
 
 HRESULT FakeDirectSound::QueryInterface(REFIID riid, void** ppObject)
