@@ -7,6 +7,7 @@
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/Localization.h"
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/OSUtils.h"
 #include "Engine/Utils/Registry.h"
 #include "Engine/Utils/RegistryKeys.h"
 #include "SettingsStore.h"
@@ -109,20 +110,6 @@ IErrorBox& GetSystemErrorBox()
     return s_ErrorBox;
 }
 } // namespace Launcher
-
-std::string GetProgramFolder()
-{
-    std::vector<char> path(MAX_PATH);
-    for (;;)
-    {
-        const DWORD nLength = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (nLength == 0)
-            return std::string();
-        if (nLength < path.size())
-            return GetFolderOfPath(std::string(path.data(), nLength));
-        path.resize(path.size() * 2);
-    }
-}
 
 std::string FindRendererFile(const std::string& fileName)
 {

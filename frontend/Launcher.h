@@ -35,10 +35,6 @@ protected:
 IErrorBox& GetSystemErrorBox();
 } // namespace Launcher
 
-// The folder of the front end's own file, with its backslash; "" when the
-// system cannot tell.
-std::string GetProgramFolder();
-
 // The first of these that exists, as a full path: beside the front end,
 // in "AppPath", in the two uninstall entries' "InstallLocation", in the
 // product's folder under the program-files folder, in the current folder.

@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "Engine/Reporting/GoogleAnalytics4.h"
 #include "Engine/Utils/Localization.h"
+#include "Engine/Utils/OSUtils.h"
 #include "FrontEnd.h"
 #include "FrontEndResources.h"
 #include "Launcher.h"

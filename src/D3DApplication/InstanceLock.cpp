@@ -1,6 +1,7 @@
 #include "Engine/D3DApplication/InstanceLock.h"
 
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/OSUtils.h"
 
 #include <vector>
 
@@ -103,21 +104,15 @@ void CInstanceLock::PublishHolder(const char* pszName)
 
 std::string GetProcessImagePath(HANDLE hProcess)
 {
+    if (!hProcess)
+        return GetProgramPath();
     for (DWORD nSize = MAX_PATH + 1; nSize <= 65536; nSize *= 4)
     {
         std::vector<char> path(nSize);
         DWORD nLength = nSize;
-        if (!hProcess)
-        {
-            nLength = GetModuleFileNameA(nullptr, path.data(), nSize);
-            if (nLength == 0)
-                return std::string();
-            if (nLength < nSize)
-                return std::string(path.data(), nLength);
-        }
-        else if (QueryFullProcessImageNameA(hProcess, 0, path.data(), &nLength))
+        if (QueryFullProcessImageNameA(hProcess, 0, path.data(), &nLength))
             return std::string(path.data(), nLength);
-        else if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
             return std::string();
     }
     return std::string();

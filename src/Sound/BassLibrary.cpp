@@ -13,6 +13,16 @@ bool Find(HMODULE hModule, const char* pszName, TFunction& pFunction)
     pFunction = FindSystemFunction<TFunction>(hModule, pszName);
     return pFunction != nullptr;
 }
+
+// A bare name by its full path beside the program: searched for by name, a
+// DLL planted in the working folder or on PATH would run inside the
+// renderer.
+std::string BesideTheProgram(const std::string& name)
+{
+    const bool bAbsolute = (name.size() > 2 && name[1] == ':' && (name[2] == '\\' || name[2] == '/')) ||
+                           (name.size() > 1 && (name[0] == '\\' || name[0] == '/') && name[0] == name[1]);
+    return bAbsolute ? name : GetProgramFolder() + name;
+}
 } // namespace
 
 CLibrary::~CLibrary()
@@ -22,7 +32,12 @@ CLibrary::~CLibrary()
 
 void CLibrary::Load(const std::string& path)
 {
-    m_hModule = LoadLibraryA(path.c_str());
+    const std::string fullPath = BesideTheProgram(path);
+    g_Log.Printf("Loading bass library %s\n", fullPath.c_str());
+    // Its own dependencies from its folder or the system's, never by the
+    // search path.
+    m_hModule =
+        LoadLibraryExA(fullPath.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!m_hModule)
     {
         g_Log.Printf("Loading bass library FAILED!\n");
@@ -64,8 +79,12 @@ void CLibrary::Load(const std::string& path)
         return;
     }
     for (const char* pszPlugin : {"basswma.dll", "bassmidi.dll", "bassflac.dll", "bass_aac.dll"})
-        if (!pPluginLoad(pszPlugin, 0))
+    {
+        const std::string pluginPath = BesideTheProgram(pszPlugin);
+        g_Log.Printf("Bass: loading %s\n", pluginPath.c_str());
+        if (!pPluginLoad(pluginPath.c_str(), 0))
             g_Log.Printf("Bass: FAILED to load %s with error: %d!\n", pszPlugin, ErrorCode());
+    }
 }
 
 void CLibrary::Unload()

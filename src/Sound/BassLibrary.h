@@ -1,8 +1,8 @@
 #pragma once
-// The BASS audio library, loaded by name at run time when it is there: the
-// sixteen functions the music player calls, with their types as the player
-// uses them. The product ships no copy; without one every track takes the
-// player of its kind.
+// The BASS audio library, loaded at run time from the program's folder
+// when it is there: the sixteen functions the music player calls, with
+// their types as the player uses them. The product ships no copy; without
+// one every track takes the player of its kind.
 
 #include <windows.h>
 
@@ -47,7 +47,9 @@ public:
     CLibrary& operator=(const CLibrary&) = delete;
 
     // Loads the library, looks the functions up, initialises it and loads
-    // its plug-ins, logging each step; IsUsable() tells the outcome.
+    // its plug-ins, logging each step and each path; IsUsable() tells the
+    // outcome. A bare name, the library's or a plug-in's, is the file of
+    // that name in the program's folder and nowhere else.
     void Load(const std::string& path);
     // BASS_Free and unloading, when it was usable.
     void Unload();

@@ -110,8 +110,11 @@ void CMusicPlayer::Play(bool bLooping, bool bFading)
     m_bLooping = bLooping;
     m_bFading = bFading;
     PushCommand(kIdle, true);
-    // A track still playing is faded out or stopped first, so that two never
-    // play at once.
+    // A track still playing is faded out or stopped first. Whether one plays
+    // is what tells, not the current command: a play command is carried out
+    // as it is taken, so it is never current here. Without the stop a static
+    // sound played again while it plays would go on once, its new loop flag
+    // unheard, and a fading start would cut the old track off.
     const bool bTrackPlaying = m_nPlayingTrack >= 0;
     if (bFading)
     {

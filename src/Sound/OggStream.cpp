@@ -59,16 +59,21 @@ bool COggStream::Init()
 
 bool COggStream::Open(WORD nResourceId, const char* pszName)
 {
-    Guard lock(m_Lock);
-    m_pOggStream = std::make_unique<COggSoundRead>();
-    const HRESULT hr = m_pOggStream->Open(nResourceId, pszName);
+    auto pReader = std::make_unique<COggSoundRead>();
+    const HRESULT hr = pReader->Open(nResourceId, pszName);
     if (FAILED(hr))
     {
         g_Log.Printf("m_pOggStream->Open %u %s FAILED: %lx\n", unsigned(nResourceId), pszName ? pszName : "",
                      static_cast<unsigned long>(hr));
-        m_pOggStream.reset();
         return false;
     }
+    return Open(std::move(pReader));
+}
+
+bool COggStream::Open(std::unique_ptr<COggSoundRead> pReader)
+{
+    Guard lock(m_Lock);
+    m_pOggStream = std::move(pReader);
     WAVEFORMATEX format{};
     m_pOggStream->GetFormat(&format);
     m_pStream = std::make_unique<DirectSoundStream>();
@@ -157,6 +162,15 @@ bool COggStream::Play(bool bLooped)
     Guard lock(m_Lock);
     if (!m_pOggStream || !m_pStream)
         return false;
+    if (m_bDecoderEnded)
+    {
+        // Once: the music player offers the track again each time its list
+        // comes round.
+        if (!m_bPassOverLogged)
+            g_Log.Printf("COggStream::Play: the decoder has ended; the track is passed over\n");
+        m_bPassOverLogged = true;
+        return false;
+    }
     m_pStream->Stop();
     Rewind();
     // The state first: a track shorter than the first fills must already
@@ -265,7 +279,10 @@ DWORD COggStream::Run()
     {
         Guard lock(m_Lock);
         if (!m_pDecodeBuffer && !Init())
+        {
+            m_bDecoderEnded = true;
             return 1;
+        }
     }
     unsigned nFailures = 0;
     while (nFailures < kMaxFailures && !QuitRequested())
@@ -300,14 +317,15 @@ DWORD COggStream::Run()
         }
         SettleState();
     }
+    Guard lock(m_Lock);
     if (nFailures >= kMaxFailures)
     {
         g_Log.Printf("OggStream::Run NumFails >= 10\n");
-        Guard lock(m_Lock);
         if (m_pStream)
             m_pStream->Stop();
         Rewind();
         m_nState = kStateStopped;
     }
+    m_bDecoderEnded = true;
     return 0;
 }

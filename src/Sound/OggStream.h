@@ -32,10 +32,14 @@ public:
     // Opens the track (resource id, or name of a resource or file) and its
     // ring; false (logged) on either failure.
     bool Open(WORD nResourceId, const char* pszName);
+    // Streams from a reader already open; false (logged) when its ring
+    // cannot be made.
+    bool Open(std::unique_ptr<COggSoundRead> pReader);
     // Decodes one chunk into the ring; at the end of the data queues a
     // tenth of a second of silence (state 3) or, looped, starts over.
     bool FillChunk();
-    // From the first sample; a playing stream starts over.
+    // From the first sample; a playing stream starts over. False, and
+    // stopped, once the decoder has ended: nothing would feed the ring.
     bool Play(bool bLooped);
     bool Stop();
 
@@ -75,4 +79,7 @@ private:
     std::recursive_mutex m_Lock;
     int m_nState = kStateNone;
     uint32_t m_nUnderruns = 0;
+    // Set when the decoder thread has returned; Play then refuses.
+    bool m_bDecoderEnded = false;
+    bool m_bPassOverLogged = false;
 };

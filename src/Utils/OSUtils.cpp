@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -58,6 +59,27 @@ void ProbeCounterOverhead(unsigned nMilliseconds)
     SpinOnCounter(nMilliseconds, [](LONGLONG nElapsed, LONGLONG nTarget) { return nElapsed == nTarget; });
 }
 } // namespace
+
+std::string GetProgramPath()
+{
+    for (DWORD nSize = MAX_PATH + 1; nSize <= 65536; nSize *= 4)
+    {
+        std::vector<char> path(nSize);
+        const DWORD nLength = GetModuleFileNameA(nullptr, path.data(), nSize);
+        if (nLength == 0)
+            return std::string();
+        if (nLength < nSize)
+            return std::string(path.data(), nLength);
+    }
+    return std::string();
+}
+
+std::string GetProgramFolder()
+{
+    const std::string program = GetProgramPath();
+    const size_t nSlash = program.find_last_of('\\');
+    return nSlash == std::string::npos ? std::string() : program.substr(0, nSlash + 1);
+}
 
 bool Is64BitWindows()
 {

@@ -1,8 +1,9 @@
 // The renderer program as a process of its own, on the test display and
 // sound sink, with the user's settings in the product key as the front end
 // stores them: its testing run ends by itself with exit code 0 and leaves
-// pictures of the manor like the references and a log without failures; a
-// start that cannot be made ends with 0 too.
+// pictures of the manor like the references and a log without failures;
+// the sound's fallbacks run to the same clean end; a start that cannot be
+// made ends with 0 too.
 
 #include <windows.h>
 
@@ -19,6 +20,7 @@
 #include "Support/SinkRecording.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
+#include "Support/ToneFiles.h"
 #include "frontend/KeySnapshot.h"
 
 #include <algorithm>
@@ -87,8 +89,8 @@ std::string RendererFolder()
 }
 
 // The log's lines that report a failure and are not expected, without
-// their time.
-std::vector<std::string> UnexpectedFailureLines(const std::string& log)
+// their time; those that start with one of the extra texts are expected too.
+std::vector<std::string> UnexpectedFailureLines(const std::string& log, const std::vector<std::string>& extra = {})
 {
     std::vector<std::string> found;
     std::istringstream lines(log);
@@ -100,8 +102,11 @@ std::vector<std::string> UnexpectedFailureLines(const std::string& log)
         const std::string text = nText == std::string::npos ? line : line.substr(nText + 3);
         if (!std::regex_search(text, kFailureWords))
             continue;
-        const bool bExpected = std::any_of(std::begin(kExpectedFailureLines), std::end(kExpectedFailureLines),
-                                           [&text](const auto& expected) { return text == expected.pszLine; });
+        const bool bExpected =
+            std::any_of(std::begin(kExpectedFailureLines), std::end(kExpectedFailureLines),
+                        [&text](const auto& expected) { return text == expected.pszLine; }) ||
+            std::any_of(extra.begin(), extra.end(),
+                        [&text](const std::string& start) { return text.compare(0, start.size(), start) == 0; });
         if (!bExpected)
             found.push_back(text);
     }
@@ -377,6 +382,110 @@ TEST_F(RendererProgram, TestingRunDrawsTheManorLikeTheReferences)
         const size_t nApart = CountPixelsApart(reduced.Pixels, reference, 16);
         std::printf("%s: %zu of %zu pixels apart from the reference\n", shot.pszShot, nApart, reduced.Pixels.size());
         EXPECT_LE(nApart, reduced.Pixels.size() / 100) << "the run drew " << drawn;
+    }
+}
+
+// Each of the sound's fallbacks through a short testing run: the program
+// goes on without what failed, logs why, draws its picture and ends with 0.
+TEST_F(RendererProgram, SoundFallbacksRunToACleanEnd)
+{
+    // Beside the run's folder, which each row makes afresh.
+    const std::string music = TestPaths::FreshFolder("renderer playlist");
+    const std::string good = music + "\\tone.ogg";
+    ToneFiles::Tone tone;
+    tone.fSeconds = 0.5;
+    ASSERT_TRUE(ToneFiles::WriteFile(good, ToneFiles::Ogg(tone)));
+    const std::string garbage = music + "\\damaged.ogg";
+    std::vector<uint8_t> noise(20000);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = uint8_t(i * 7919 >> 3);
+    ASSERT_TRUE(ToneFiles::WriteFile(garbage, noise));
+    const std::string notes = music + "\\notes.mp3";
+    ASSERT_TRUE(ToneFiles::WriteFile(notes, std::vector<uint8_t>(200, 'a')));
+    // A comment and a missing file are dropped with the list; the damaged
+    // files are refused one by one and the tone plays on its own.
+    const std::string damagedList = "# mine\n" + garbage + "\n" + music + "\\gone.ogg\n" + notes + "\n" + good + "\n";
+    const struct
+    {
+        const char* pszName;
+        std::vector<std::pair<const char*, int>> settings;
+        const char* pszPlayList;
+        // Wine's audio drivers taken away: no sound device at all.
+        bool bNoAudioDriver;
+        // Lines the log must hold, and the starts of failure lines it may.
+        std::vector<std::string> lines;
+        std::vector<std::string> failures;
+        bool bSound;
+    } rows[] = {
+        {"no sound device",
+         {},
+         nullptr,
+         true,
+         {"  InitDirectSound error: DirectSoundCreate8 returned", "Warning: DirectSound init failed!"},
+         {"  InitDirectSound error: DirectSoundCreate8 returned", "Warning: DirectSound init failed!"},
+         false},
+        {"music off: the ambient sound instead",
+         {{"DisableMusic", 1}},
+         nullptr,
+         false,
+         {"Loading sound Ashgrove_Hall_ambient.ogg"},
+         {},
+         true},
+        {"an empty playlist", {{"UsePlaylist", 1}}, "", false, {}, {}, false},
+        {"a damaged playlist",
+         {{"UsePlaylist", 1}},
+         damagedList.c_str(),
+         false,
+         {"  CCOggSoundRead::Open error: ov_open returned -132",
+          "m_pOggStream->Open 0 " + garbage + " FAILED: 80004005"},
+         {"  CCOggSoundRead::Open error: ov_open returned", "m_pOggStream->Open 0 ",
+          "m_pGraphBuilder->RenderFile FAILED: "},
+         true},
+    };
+    TestDevice device;
+    ASSERT_NE(device.Device(), nullptr) << device.Error();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszName);
+        SetUp();
+        for (const auto& setting : row.settings)
+            m_Product.SetText(setting.first, "2: " + std::to_string(setting.second));
+        if (row.pszPlayList)
+            m_Product.SetText("PlayList", row.pszPlayList);
+        int nExitCode = -1;
+        std::vector<int16_t> samples;
+        {
+            KeySnapshot drivers("Software\\Wine\\Drivers", KEY_WOW64_64KEY, HKEY_CURRENT_USER);
+            if (row.bNoAudioDriver)
+                drivers.SetText("Audio", "");
+            CSinkRecording recording("renderer-fallback", 300.0);
+            nExitCode = RunRenderer("/TESTINGMODE=1,4,1", 300000);
+            samples = recording.Stop();
+            EXPECT_TRUE(recording.IsRecording());
+        }
+        EXPECT_EQ(nExitCode, 0);
+
+        const std::string log = ReadFile(LogPath());
+        std::printf("%s: %zu bytes of log\n", row.pszName, log.size());
+        for (const std::string& line : row.lines)
+            EXPECT_NE(log.find(" - " + line), std::string::npos) << line;
+        const std::vector<std::string> failures = UnexpectedFailureLines(log, row.failures);
+        EXPECT_TRUE(failures.empty()) << "first unexpected failure line: " << failures.front();
+        EXPECT_NE(log.find("Deleting resources..."), std::string::npos) << "no clean exit";
+        ASSERT_EQ(TestPaths::FileNames(m_Folder, "*.jpg"), (std::set<std::string>{"Ashgrove Hall01.jpg"}));
+        // The manor by night: dark, but far from black.
+        const TestPicture picture = LoadPictureFile(device.Device(), m_Folder + "\\Ashgrove Hall01.jpg");
+        ASSERT_FALSE(picture.Pixels.empty());
+        const TestPicture reduced = Reduced(picture, 4);
+        EXPECT_TRUE(SavePng(device.Device(), reduced,
+                            TestPaths::Output(std::string("Sound fallback, ") + row.pszName + ".png")));
+        const auto lit = [](uint32_t colour)
+        { return ((colour >> 16) & 0xFF) > 24 || ((colour >> 8) & 0xFF) > 24 || (colour & 0xFF) > 24; };
+        const size_t nLit = std::count_if(reduced.Pixels.begin(), reduced.Pixels.end(), lit);
+        std::printf("%s: %zu of %zu pixels lit\n", row.pszName, nLit, reduced.Pixels.size());
+        EXPECT_GT(nLit, reduced.Pixels.size() / 10);
+        // The null sink's silence is exact zeros.
+        EXPECT_EQ(std::any_of(samples.begin(), samples.end(), [](int16_t n) { return n != 0; }), row.bSound);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "Engine/Sound/DirectSound.h"
 #include "Engine/Sound/MusicPlayer.h"
+#include "Engine/Utils/OSUtils.h"
 #include "Sound/MusicTrack.h"
 #include "SoundFixtures.h"
 #include "SoundTestDevice.h"
@@ -66,13 +67,45 @@ TEST(BassStandIn, StartsWithItsPluginsAndFreesAtRelease)
         CMusicPlayer player(bass.path);
         EXPECT_TRUE(player.IsBassUsable());
     }
+    EXPECT_EQ(log.Count("Loading bass library " + bass.path + "\n"), 1u);
     EXPECT_EQ(log.Count("Using bass library 2041000\n"), 1u);
-    EXPECT_EQ(bass.Calls(), "BASS_Init -1 44100 0\n"
-                            "BASS_PluginLoad basswma.dll 0\n"
-                            "BASS_PluginLoad bassmidi.dll 0\n"
-                            "BASS_PluginLoad bassflac.dll 0\n"
-                            "BASS_PluginLoad bass_aac.dll 0\n"
-                            "BASS_Free\n");
+    // Each plug-in by its full path beside the program.
+    const std::string folder = GetProgramFolder();
+    std::string calls = "BASS_Init -1 44100 0\n";
+    for (const char* pszPlugin : {"basswma.dll", "bassmidi.dll", "bassflac.dll", "bass_aac.dll"})
+        calls += "BASS_PluginLoad " + folder + pszPlugin + " 0\n";
+    EXPECT_EQ(bass.Calls(), calls + "BASS_Free\n");
+    EXPECT_EQ(log.Count("Bass: loading " + folder + "bass_aac.dll\n"), 1u);
+}
+
+// A "bass.dll" in the working folder and on PATH, none beside the program:
+// the player looks beside the program only, says where, and goes on
+// without the library.
+TEST(BassStandIn, APlantedLibraryIsNotLoaded)
+{
+    CStandIn bass("complete");
+    ASSERT_TRUE(bass.IsLoaded()) << bass.path;
+    const std::string planted = TestPaths::FreshFolder("planted bass");
+    ASSERT_TRUE(CopyFileA(bass.path.c_str(), (planted + "\\bass.dll").c_str(), FALSE));
+    ASSERT_EQ(GetFileAttributesA((GetProgramFolder() + "bass.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+    char szDirectory[MAX_PATH] = {};
+    ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, szDirectory), 0u);
+    std::vector<char> searchPath(32768);
+    const DWORD nPath = GetEnvironmentVariableA("PATH", searchPath.data(), DWORD(searchPath.size()));
+    ASSERT_TRUE(SetCurrentDirectoryA(planted.c_str()));
+    ASSERT_TRUE(SetEnvironmentVariableA("PATH", (planted + ";" + std::string(searchPath.data(), nPath)).c_str()));
+    bool bUsable = true;
+    LogCapture log;
+    {
+        CMusicPlayer player;
+        bUsable = player.IsBassUsable();
+    }
+    SetCurrentDirectoryA(szDirectory);
+    SetEnvironmentVariableA("PATH", std::string(searchPath.data(), nPath).c_str());
+    EXPECT_FALSE(bUsable);
+    EXPECT_EQ(log.Messages(), "Loading bass library " + GetProgramFolder() +
+                                  "bass.dll\n"
+                                  "Loading bass library FAILED!\n");
 }
 
 TEST(BassStandIn, RefusalsAreLogged)

@@ -1,9 +1,11 @@
 // Sounds and streams over a fake DirectSound device: the buffer flags, the
 // bytes a stream writes into its ring, and what they do when the buffers
-// fail, are lost, or are held by the decoder.
+// fail, are lost, or are held by the decoder, and when the decoder has died.
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
@@ -12,9 +14,11 @@
 #include <vorbis/vorbisfile.h>
 
 #include "Engine/Sound/DirectSound.h"
+#include "Engine/Sound/MusicPlayer.h"
 #include "Engine/Sound/SoundObject.h"
 #include "Engine/Utils/ComPtr.h"
 #include "FakeDirectSound.h"
+#include "FakeMusicPlayer.h"
 #include "Sound/DirectSoundStream.h"
 #include "Sound/OggStream.h"
 #include "SoundFixtures.h"
@@ -23,6 +27,19 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
+
+// An Ogg whose headers read and whose data never decodes: vorbisfile's
+// persistent stream error.
+class CFailingOggRead : public COggSoundRead
+{
+public:
+    HRESULT Read(uint32_t, void*, uint32_t* pnRead) override
+    {
+        if (pnRead)
+            *pnRead = 0;
+        return E_FAIL;
+    }
+};
 
 // The track decoded on its own, as 16-bit little-endian samples.
 std::vector<uint8_t> Decode(const std::string& path)
@@ -72,6 +89,19 @@ protected:
         auto pStream = std::make_unique<COggStream>();
         const std::string path = SoundFixtures::Write(pszName, ToneFiles::Ogg(SoundFixtures::Tone(fSeconds)));
         if (!pStream->Init() || !pStream->Open(0, path.c_str()))
+            return nullptr;
+        return pStream;
+    }
+
+    // A stream over the failing reader; its decoder dies at its first play.
+    std::unique_ptr<COggStream> OpenDeadStream(const char* pszName)
+    {
+        auto pReader = std::make_unique<CFailingOggRead>();
+        const std::string path = SoundFixtures::Write(pszName, ToneFiles::Ogg(SoundFixtures::Tone(1.0)));
+        if (FAILED(pReader->Open(0, path.c_str())))
+            return nullptr;
+        auto pStream = std::make_unique<COggStream>();
+        if (!pStream->Init() || !pStream->Open(std::move(pReader)))
             return nullptr;
         return pStream;
     }
@@ -240,5 +270,114 @@ TEST_F(FakeSoundDevice, PositionAndDurationWaitForTheDecoder)
         EXPECT_GE(answer.get(), 0.0);
     }
     pStream.reset();
+}
+// A looped track shorter than the two fills before the start: the second
+// fill starts the next round at once, with no tenth of a second of silence
+// between the rounds.
+TEST_F(FakeSoundDevice, AShortLoopedTrackQueuesItsSecondRoundWithoutSilence)
+{
+    const std::string path = SoundFixtures::Write("short loop.ogg", ToneFiles::Ogg(SoundFixtures::Tone(0.2)));
+    const std::vector<uint8_t> pcm = Decode(path);
+    ASSERT_GT(pcm.size(), 4096u);
+    auto pStream = std::make_unique<COggStream>();
+    ASSERT_TRUE(pStream->Init());
+    ASSERT_TRUE(pStream->Open(0, path.c_str()));
+    // The decoder's own fills fail, so that the record keeps what the start
+    // queued.
+    std::vector<HRESULT> locks = {DS_OK, DS_OK};
+    locks.insert(locks.end(), 10, DSERR_INVALIDCALL);
+    m_Fake.ScriptLocks(locks);
+    m_Fake.ClearWritten();
+    ASSERT_TRUE(pStream->Play(true));
+    ASSERT_TRUE(WaitForStop(*pStream, 10));
+    pStream.reset();
+    const std::vector<uint8_t> written = m_Fake.Written();
+    const auto it = std::search(written.begin(), written.end(), pcm.begin(), pcm.begin() + 4096);
+    ASSERT_NE(it, written.end());
+    const size_t nStart = size_t(it - written.begin());
+    EXPECT_EQ(written.size() - nStart, 2 * pcm.size());
+    EXPECT_EQ(FirstDifference(written, nStart, pcm, true), written.size()) << "silence between the rounds";
+}
+
+// The watchdog stopped the ring when its data ran out, and the decoder
+// wrote on (the refill after an underrun): a stop empties the ring all the
+// same, so that the next start plays none of the old data.
+TEST_F(FakeSoundDevice, AStopEmptiesARingThatNoLongerPlays)
+{
+    DirectSoundStream stream;
+    ASSERT_TRUE(stream.Create(SoundFixtures::PcmFormat(44100, 2)));
+    const std::vector<uint8_t> data(4000, 0x11);
+    ASSERT_TRUE(stream.AddSoundData(data.data(), 400));
+    ASSERT_TRUE(stream.Play());
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+    while (stream.IsPlaying() && Clock::now() < end)
+        Sleep(5);
+    ASSERT_TRUE(stream.HasEnded());
+    ASSERT_TRUE(stream.AddSoundData(data.data(), 4000));
+    ASSERT_EQ(stream.GetWriteOffset(), 4000u);
+    EXPECT_FALSE(stream.Stop()) << "it was not playing";
+    EXPECT_EQ(stream.GetWriteOffset(), 0u);
+    EXPECT_EQ(stream.GetAvailableSize(), stream.GetRingSize());
+}
+
+// Its last fills failed: the decoder has ended, and nothing will feed the
+// ring or settle the state of a later play.
+TEST_F(FakeSoundDevice, AStreamWhoseDecoderEndedRefusesToPlay)
+{
+    std::unique_ptr<COggStream> pStream = OpenDeadStream("dead.ogg");
+    ASSERT_TRUE(pStream);
+    LogCapture log;
+    pStream->Play(false);
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+    while ((log.Count("OggStream::Run NumFails >= 10\n") == 0 || pStream->IsActive()) && Clock::now() < end)
+        Sleep(5);
+    ASSERT_EQ(log.Count("OggStream::Run NumFails >= 10\n"), 1u);
+    ASSERT_FALSE(pStream->IsActive());
+    for (bool bLooped : {false, true})
+    {
+        SCOPED_TRACE(bLooped ? "looped" : "once");
+        EXPECT_FALSE(pStream->Play(bLooped));
+        EXPECT_FALSE(pStream->IsActive());
+        Sleep(200);
+        EXPECT_FALSE(pStream->IsActive());
+        EXPECT_EQ(pStream->GetState(), COggStream::kStateStopped);
+    }
+    EXPECT_EQ(log.Count("COggStream::Play: the decoder has ended; the track is passed over\n"), 1u);
+}
+
+// A playlist of a track whose decoder dies and a track that plays 0.2 s:
+// the list keeps coming round to the second.
+TEST_F(FakeSoundDevice, APlaylistPassesOverATrackWhoseDecoderEnded)
+{
+    CManualClock clock;
+    std::vector<FakePlay> plays;
+    CMusicPlayer player("no-such-bass.dll", &clock);
+    player.SetPlayerFactory(
+        [&](const MusicTrackDesc& desc) -> std::unique_ptr<IMusicTrackPlayer>
+        {
+            if (desc.name == "dead")
+            {
+                std::unique_ptr<COggStream> pStream = OpenDeadStream("dead in list.ogg");
+                return pStream ? MakeOggPlayer(std::move(pStream)) : nullptr;
+            }
+            return std::make_unique<CFakeTrackPlayer>(clock, 1, FakeScript{true, true, 0.2}, plays);
+        });
+    MusicTrackDesc desc;
+    desc.name = "dead";
+    ASSERT_TRUE(player.AddTrack(desc));
+    desc.name = "live";
+    ASSERT_TRUE(player.AddTrack(desc));
+    LogCapture log;
+    player.Play(false, false);
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+    while (plays.size() < 3 && Clock::now() < end)
+    {
+        clock.fNow += 0.05;
+        player.Update();
+        Sleep(5);
+    }
+    EXPECT_EQ(plays.size(), 3u) << "the list stopped at the track whose decoder ended";
+    EXPECT_EQ(log.Count("OggStream::Run NumFails >= 10\n"), 1u);
+    player.Release();
 }
 } // namespace

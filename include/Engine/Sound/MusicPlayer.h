@@ -57,8 +57,9 @@ public:
     // Opens the track's player; null (logged by the player) when none can.
     using PlayerFactory = std::function<std::unique_ptr<IMusicTrackPlayer>(const MusicTrackDesc&)>;
 
-    // Loads BASS from the path. The fades run on the clock (which must
-    // outlive the player); null takes the performance counter.
+    // Loads BASS from the path (a bare name: beside the program). The fades
+    // run on the clock (which must outlive the player); null takes the
+    // performance counter.
     explicit CMusicPlayer(const std::string& bassPath = "bass.dll", CTimer* pClock = nullptr);
     ~CMusicPlayer();
     CMusicPlayer(const CMusicPlayer&) = delete;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 // The export of a loaded module as its own function type; null when the
 // module is null or lacks it (an older Windows, or Wine).
@@ -16,6 +17,12 @@ Fn FindSystemFunction(HMODULE hModule, const char* pszName)
     // Through void*: a direct cast from FARPROC warns under -Wcast-function-type.
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(hModule, pszName)));
 }
+
+// The full path of the running program, of any length; empty when it
+// cannot be read.
+std::string GetProgramPath();
+// Its folder with the closing backslash; empty when unknown.
+std::string GetProgramFolder();
 
 // True on 64-bit Windows. A 64-bit build knows it at compile time.
 bool Is64BitWindows();
