@@ -8,6 +8,7 @@
 #include "WallpaperProcess.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -54,6 +55,31 @@ std::string SystemFolder()
     char szFolder[MAX_PATH] = {};
     GetSystemDirectoryA(szFolder, MAX_PATH);
     return szFolder;
+}
+
+// Tells the process's window that its monitor went off or on, as the
+// system does: the setting lies in the receiver's own memory.
+bool SendMonitorPower(DWORD dwProcessId, HWND hWnd, DWORD dwOn)
+{
+    struct
+    {
+        POWERBROADCAST_SETTING header;
+        BYTE rest[sizeof(DWORD)];
+    } setting = {};
+    setting.header.PowerSetting = GUID_MONITOR_POWER_ON;
+    setting.header.DataLength = sizeof(DWORD);
+    memcpy(setting.header.Data, &dwOn, sizeof(dwOn));
+    const HANDLE hProcess = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, dwProcessId);
+    if (!hProcess)
+        return false;
+    void* pRemote = VirtualAllocEx(hProcess, nullptr, sizeof(setting), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    const bool bSent = pRemote && WriteProcessMemory(hProcess, pRemote, &setting, sizeof(setting), nullptr);
+    if (bSent)
+        SendMessageA(hWnd, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(pRemote));
+    if (pRemote)
+        VirtualFreeEx(hProcess, pRemote, 0, MEM_RELEASE);
+    CloseHandle(hProcess);
+    return bSent;
 }
 
 class WallpaperInstanceTest : public testing::Test
@@ -122,6 +148,33 @@ TEST_F(WallpaperInstanceTest, BehindTheIconsWithItsIconMenuAndCommands)
     wallpaper.Command(D3DApp::kCommandExit);
     EXPECT_EQ(0, wallpaper.WaitForExit(30000));
     EXPECT_FALSE(HasTrayIcon(hWnd));
+}
+
+// Every composited desktop: the wallpaper is a window behind the icons,
+// and it rests while its monitor is off.
+TEST_F(WallpaperInstanceTest, BehindTheIconsItRestsWhileTheMonitorIsOff)
+{
+    WallpaperProcess wallpaper(m_Setting);
+    const HWND hWnd = wallpaper.Window();
+    ASSERT_NE(nullptr, hWnd) << m_Setting.Log();
+    ASSERT_TRUE(GetWindowLongA(hWnd, GWL_STYLE) & WS_CHILD);
+    EXPECT_TRUE(wallpaper.Draws());
+
+    ASSERT_TRUE(SendMonitorPower(wallpaper.Id(), hWnd, 0));
+    EXPECT_TRUE(WaitUntil([&] { return m_Setting.LogCount("PBT_POWERSETTINGCHANGE received: Monitor Off") == 1; },
+                          5000))
+        << m_Setting.Log();
+    EXPECT_TRUE(wallpaper.StopsDrawing()) << "frames for a dark monitor";
+    EXPECT_FALSE(wallpaper.Draws(2000));
+
+    ASSERT_TRUE(SendMonitorPower(wallpaper.Id(), hWnd, 1));
+    EXPECT_TRUE(WaitUntil([&] { return m_Setting.LogCount("PBT_POWERSETTINGCHANGE received: Monitor On") == 1; },
+                          5000))
+        << m_Setting.Log();
+    EXPECT_TRUE(wallpaper.Draws());
+
+    wallpaper.Command(D3DApp::kCommandExit);
+    EXPECT_EQ(0, wallpaper.WaitForExit(30000));
 }
 
 TEST_F(WallpaperInstanceTest, ARestartTakesOver)
