@@ -445,7 +445,7 @@ HRESULT CD3DApplication::SetUpMultiheadTargets(D3DFORMAT depthFormat)
         if (FAILED(hr))
         {
             g_Log.Printf("ERROR: Failed to create depth stencil surface: %s\n", DXGetErrorString(hr));
-            m_pProcessControl->EndProcess(0);
+            EndProcess(0);
             return hr;
         }
         m_pd3dDevice->SetDepthStencilSurface(m_pMultiheadDepthStencil.Get());

@@ -269,6 +269,9 @@ public:
     // The renderer's clean-up after the main loop: the device and Direct3D
     // are released and the main window destroyed.
     void ReleaseAtExit();
+    // Tells the system that no screensaver runs any more when this run said
+    // one did; every exit of the process calls it, the crash exit too.
+    void GiveBackScreensaverRunning();
 
     // Null restores the system's error box and process exit.
     void SetProcessControl(D3DApp::IProcessControl* pControl);
@@ -293,6 +296,9 @@ public:
 
 protected:
     D3DApp::IProcessControl& GetProcessControl() { return *m_pProcessControl; }
+    // Ends the process through the process control, giving the system's
+    // state back first.
+    void EndProcess(UINT nExitCode);
     HRESULT EnumerateAdapters();
     // The first depth-stencil format, deepest first, that meets the minimum
     // depth and stencil bits on the adapter format.
