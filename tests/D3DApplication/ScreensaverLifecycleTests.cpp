@@ -101,6 +101,14 @@ public:
     void SetMainScene(std::unique_ptr<Scene> pScene) { m_pMainScene = std::move(pScene); }
     Scene* MainScene() { return m_pMainScene.get(); }
     void SetGlobalClock(CTimer* pTimer) { m_pGlobalTimer = pTimer; }
+    // Two monitors of one adapter group, shown as one or not.
+    void SetTwoMonitors(bool bMultihead)
+    {
+        m_Monitors.assign(2, MonitorRecord());
+        m_Monitors[1].nAdapter = 1;
+        m_d3dCaps.NumberOfAdaptersInGroup = 2;
+        m_bMultihead = bMultihead;
+    }
 
     RecordingProcessControl m_Control;
     RecordingDevice* m_pDevice = nullptr;
@@ -986,6 +994,36 @@ TEST_F(LifecycleTest, F1PostsTheHelpFadesItOutAndPostsItAgain)
     EXPECT_EQ("F1", list.GetMessages()[list.GetMessages().size() - 8].text);
     EXPECT_FLOAT_EQ(1.0f, list.GetMessages().back().colour[2]);
     list.GetMessages().clear();
+}
+
+TEST_F(LifecycleTest, TheLoadingScreenGoesToOtherMonitorsOnlyInMultiMonitorMode)
+{
+    for (const bool bMultihead : {false, true})
+    {
+        SCOPED_TRACE(bMultihead ? "multi-monitor mode" : "main monitor only");
+        float fNow = 10.0f;
+        DrawingProbe app;
+        app.ReadSettings();
+        app.UseDevice(m_Device);
+        app.SetWindow(m_hWnd);
+        app.UseClock(&fNow);
+        app.LoadingSteps() = 400000;
+        app.InitDeviceObjects();
+        app.SetTwoMonitors(bMultihead);
+        m_Device.ClearCalls();
+        const LogCapture log;
+        fNow += 1.0f;
+        app.DrawLoadingScreen(100000);
+        EXPECT_EQ(1u, m_Device.CountOf("Present"));
+        if (bMultihead)
+            EXPECT_LT(0u, m_Device.CountOf("GetSwapChain")) << "copied as a frame is";
+        else
+        {
+            EXPECT_EQ(0u, m_Device.CountOf("GetSwapChain"));
+            EXPECT_EQ(0u, m_Device.CountOf("StretchRect"));
+            EXPECT_EQ(0u, log.Count("m_pd3dDevice->GetSwapChain FAILED: D3DERR_INVALIDCALL\n")) << log.Text();
+        }
+    }
 }
 
 TEST_F(LifecycleTest, ALostDeviceSkipsPicturesAndFramesAndIsResetWhenItCan)
