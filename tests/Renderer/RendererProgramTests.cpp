@@ -322,8 +322,10 @@ TEST_F(RendererProgram, TestingRunDrawsTheManorLikeTheReferences)
     const std::vector<int16_t> samples = recording.Stop();
     ExpectTheSceneMusic(samples);
 
-    const std::vector<std::string> failures = UnexpectedFailureLines(ReadFile(LogPath()));
+    const std::string log = ReadFile(LogPath());
+    const std::vector<std::string> failures = UnexpectedFailureLines(log);
     EXPECT_TRUE(failures.empty()) << "first unexpected failure line: " << failures.front();
+    EXPECT_NE(log.find("\nBuild Hash: ashgrovehall_1\n"), std::string::npos) << "the build carries its hash";
 
     TestDevice device;
     ASSERT_NE(device.Device(), nullptr) << device.Error();
