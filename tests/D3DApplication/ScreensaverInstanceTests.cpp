@@ -234,6 +234,11 @@ TEST_F(ScreensaverInstanceTest, ThePKeySavesTheFrameAsTheScreenShowsIt)
     char szPictures[MAX_PATH] = {};
     ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, szPictures, CSIDL_MYPICTURES, TRUE));
     const std::string shot = NextScreenshotPath(std::string(szPictures) + "\\", "Simple");
+    // Multisampled, as the renderer's own defaults are: its back buffer
+    // read after Present was black.
+    KeySnapshot product{kTestScreensaverKey};
+    product.SetText("EnableAntialiasing", "2: 1");
+    product.SetText("AntialiasingQualityLevel", "2: 1");
     Process screensaver(Screensaver(), "");
     ASSERT_TRUE(WaitForHolder(screensaver, 30000));
     const HWND hWnd = WaitForMainWindow(screensaver, 30000);
@@ -251,6 +256,7 @@ TEST_F(ScreensaverInstanceTest, ThePKeySavesTheFrameAsTheScreenShowsIt)
     const TestPicture picture = LoadPictureFile(device.Device(), shot);
     DeleteFileA(shot.c_str());
     ASSERT_FALSE(picture.Pixels.empty()) << "no screenshot " << shot;
+    EXPECT_TRUE(SavePictureFile(device.Device(), picture.Pixels, picture.nWidth, TestPaths::Output("PKeyShot.png")));
     const uint32_t kBackground = CMovingQuadApp::kBackground & 0xFFFFFF;
     EXPECT_TRUE(ColoursNear(picture.At(10, 10), kBackground, 24)) << std::hex << picture.At(10, 10);
     EXPECT_TRUE(ColoursNear(picture.At(picture.nWidth - 10, picture.nHeight - 10), kBackground, 24));
