@@ -325,7 +325,7 @@ TEST_F(RendererProgram, TestingRunDrawsTheManorLikeTheReferences)
     const std::string log = ReadFile(LogPath());
     const std::vector<std::string> failures = UnexpectedFailureLines(log);
     EXPECT_TRUE(failures.empty()) << "first unexpected failure line: " << failures.front();
-    EXPECT_NE(log.find("\nBuild Hash: ashgrovehall_1\n"), std::string::npos) << "the build carries its hash";
+    EXPECT_NE(log.find(" - Build Hash: ashgrovehall_1\r\n"), std::string::npos) << "the build carries its hash";
 
     TestDevice device;
     ASSERT_NE(device.Device(), nullptr) << device.Error();
