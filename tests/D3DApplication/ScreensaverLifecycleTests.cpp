@@ -740,6 +740,19 @@ public:
     std::vector<std::string> m_Texts;
 };
 
+// The probe on the recording device after its device set-up, with a
+// quarter of its loading steps done and its loading clock at *pNow.
+void StartLoading(DrawingProbe& app, RecordingDevice& device, HWND hWnd, float* pNow)
+{
+    app.ReadSettings();
+    app.UseDevice(device);
+    app.SetWindow(hWnd);
+    app.UseClock(pNow);
+    app.LoadingSteps() = 400000;
+    app.InitDeviceObjects();
+    device.ClearCalls();
+}
+
 // Whether some pixel of the rectangle is near the colour.
 bool HasColour(const std::vector<uint32_t>& pixels, UINT nWidth, const RECT& rect, uint32_t colour)
 {
@@ -1003,14 +1016,8 @@ TEST_F(LifecycleTest, TheLoadingScreenGoesToOtherMonitorsOnlyInMultiMonitorMode)
         SCOPED_TRACE(bMultihead ? "multi-monitor mode" : "main monitor only");
         float fNow = 10.0f;
         DrawingProbe app;
-        app.ReadSettings();
-        app.UseDevice(m_Device);
-        app.SetWindow(m_hWnd);
-        app.UseClock(&fNow);
-        app.LoadingSteps() = 400000;
-        app.InitDeviceObjects();
+        StartLoading(app, m_Device, m_hWnd, &fNow);
         app.SetTwoMonitors(bMultihead);
-        m_Device.ClearCalls();
         const LogCapture log;
         fNow += 1.0f;
         app.DrawLoadingScreen(100000);
@@ -1030,13 +1037,7 @@ TEST_F(LifecycleTest, ALostDeviceSkipsPicturesAndFramesAndIsResetWhenItCan)
 {
     float fNow = 10.0f;
     DrawingProbe app;
-    app.ReadSettings();
-    app.UseDevice(m_Device);
-    app.SetWindow(m_hWnd);
-    app.UseClock(&fNow);
-    app.LoadingSteps() = 400000;
-    app.InitDeviceObjects();
-    m_Device.ClearCalls();
+    StartLoading(app, m_Device, m_hWnd, &fNow);
     const LogCapture log;
 
     // The loading screen: nothing while lost; reset, then drawn.
