@@ -188,6 +188,11 @@ LONG WINAPI WriteCrashDump(EXCEPTION_POINTERS* pExceptionInfo)
 
 void OfferCrashReport()
 {
+    // The crashed screensaver never reaches its window's close: without
+    // this a wallpaper would present nothing afterwards.
+    if (CD3DApplication* pApplication = CD3DApplication::GetApplication())
+        pApplication->GiveBackScreensaverRunning();
+
     std::string lastReport;
     RegistryReadString(HKEY_LOCAL_MACHINE, s_ProductKey, CrashReport::kDateValue, lastReport, true);
     const std::string today = CrashReport::FormatToday();

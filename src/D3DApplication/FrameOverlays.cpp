@@ -5,12 +5,23 @@
 #include "Engine/Utils/TuningControl.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
-uint32_t ColourByte(TuningControl& tuning, const char* pszName)
+// The shipped tuning's logo colour, for a value that is no number.
+constexpr float kDefaultLogoRed = 232.0f;
+constexpr float kDefaultLogoGreen = 206.0f;
+constexpr float kDefaultLogoBlue = 150.0f;
+
+// Truncated and held to a byte: a float beyond int's range has no integer
+// conversion at all.
+uint32_t ColourByte(TuningControl& tuning, const char* pszName, float fDefault)
 {
-    return static_cast<uint32_t>(static_cast<int>(*tuning.GetValuePointer(pszName))) & 0xFF;
+    const float fValue = *tuning.GetValuePointer(pszName);
+    if (std::isnan(fValue))
+        return static_cast<uint32_t>(fDefault);
+    return static_cast<uint32_t>(std::clamp(fValue, 0.0f, 255.0f));
 }
 
 double Megabytes(int32_t nBytes)
@@ -32,8 +43,8 @@ FrameOverlays::Settings FrameOverlays::ReadSettings(TuningControl& tuning)
 
 uint32_t FrameOverlays::ReadLogoColour(TuningControl& tuning)
 {
-    return 0xFF000000u | ColourByte(tuning, "LogoColorR") << 16 | ColourByte(tuning, "LogoColorG") << 8 |
-           ColourByte(tuning, "LogoColorB");
+    return 0xFF000000u | ColourByte(tuning, "LogoColorR", kDefaultLogoRed) << 16 |
+           ColourByte(tuning, "LogoColorG", kDefaultLogoGreen) << 8 | ColourByte(tuning, "LogoColorB", kDefaultLogoBlue);
 }
 
 void FrameOverlays::FrameRateStatistics::Count(float fRate)

@@ -1,5 +1,6 @@
 #include "Engine/D3DApplication/RenderToDesktop.h"
 
+#include "Engine/D3DApplication/InstanceLock.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/OSUtils.h"
 #include "Engine/Utils/Registry.h"
@@ -70,9 +71,9 @@ bool HasOtherWallpaperStyle()
 
 RenderToDesktop::RenderToDesktop()
 {
-    char szModule[MAX_PATH] = {};
-    const DWORD nLength = GetModuleFileNameA(nullptr, szModule, MAX_PATH);
-    std::string folder(szModule, nLength < MAX_PATH ? nLength : 0);
+    // The program's own folder at any length: a relative name would be
+    // looked up in whatever folder the desktop has.
+    std::string folder = D3DApp::GetProcessImagePath(nullptr);
     folder.erase(folder.rfind('\\') + 1);
     m_BackgroundPath = folder + "Background.bmp";
 }

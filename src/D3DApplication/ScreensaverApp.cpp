@@ -172,16 +172,19 @@ void CScreensaverApp::KeepUsableDefaults()
     for (const auto& row : kDefaultSettings)
     {
         DWORD nType = 0;
-        char data[4096] = {};
-        DWORD nSize = sizeof(data) - 1;
-        const LONG nResult = RegQueryValueExA(hKey, row.pszKey, nullptr, &nType, reinterpret_cast<BYTE*>(data), &nSize);
+        DWORD nSize = 0;
+        LONG nResult = RegQueryValueExA(hKey, row.pszKey, nullptr, &nType, nullptr, &nSize);
         if (nResult == ERROR_FILE_NOT_FOUND)
             continue;
+        // The whole text, as long as the tree read it, with its end.
+        std::vector<char> data(static_cast<size_t>(nSize) + 1, '\0');
+        if (nResult == ERROR_SUCCESS)
+            nResult = RegQueryValueExA(hKey, row.pszKey, nullptr, &nType, reinterpret_cast<BYTE*>(data.data()), &nSize);
         // Read as the tree reads it: the integer after "2: ", the rest ignored.
         int nValue = 0;
         NodeValue& value = m_Settings.GetOrCreate(row.pszKey);
         const bool bUsable = nResult == ERROR_SUCCESS && nType == REG_SZ && value.GetType() == NodeValue::kInt &&
-                             std::sscanf(data, "2: %i", &nValue) == 1;
+                             std::sscanf(data.data(), "2: %i", &nValue) == 1;
         if (bUsable)
             continue;
         value = NodeValue(row.nValue);
@@ -207,6 +210,10 @@ HRESULT CScreensaverApp::PrepareApplication()
     if (m_bWallpaperMode)
         g_Log.Printf("Switching to windowed mode\n");
     m_bWindowed = m_bWallpaperMode;
+    // The window was made before full screen was chosen: a screensaver
+    // stays above every other window, the taskbar included.
+    if (!m_bWindowed && m_hWnd)
+        SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetDisplayModes(static_cast<uint32_t>(m_nCurrentAdapter));
     return S_OK;
 }

@@ -4,14 +4,12 @@
 
 #include "Engine/D3DApplication/ScreensaverApp.h"
 
-#include "D3DApplication/Screenshot.h"
 #include "Engine/Scene/Camera.h"
 #include "Engine/Scene/ControlledCamera.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/SystemInput.h"
 
-#include <exception>
 #include <vector>
 
 namespace
@@ -55,16 +53,9 @@ bool CScreensaverApp::HandleCommandKey(int nKey)
             m_pMusicPlayer->ToggleMute();
         return true;
     case 'P':
-        m_pGlobalTimer->Pause();
-        try
-        {
-            TakeScreenshot(static_cast<UINT>(m_nCurrentAdapter), m_bMultihead, m_pd3dDevice.Get(), m_AppName);
-        }
-        catch (const std::exception& error)
-        {
-            g_Log.Printf("%s\n", error.what());
-        }
-        m_pGlobalTimer->Resume();
+        // The key comes after the frame was presented, when its back buffer
+        // holds nothing defined: the next frame saves itself.
+        RequestScreenshot(std::string(), true);
         return true;
     case 'S':
         // Not handled: the key goes on to end the screensaver, and the

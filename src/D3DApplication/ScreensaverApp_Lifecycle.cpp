@@ -288,7 +288,7 @@ int CScreensaverApp::OnLoadingProgress(int32_t, int32_t)
             g_Log.Printf("WM_CLOSE while loading: the renderer ends\n");
             // The icon and the desktop would outlive the process.
             TearDownWallpaper();
-            GetProcessControl().EndProcess(0);
+            EndProcess(0);
             return 0;
         }
         TranslateMessage(&msg);

@@ -97,7 +97,9 @@ void CScreensaverApp::DrawLoadingScreen(uint32_t nSteps)
         CopyWallpaperFrame();
     else
     {
-        if (m_Monitors.size() > 1)
+        // As a frame: other monitors show it only in multi-monitor mode,
+        // and without it their swap chains do not exist.
+        if (m_bMultihead)
             CopyToOtherMonitors();
         m_pd3dDevice->Present(nullptr, nullptr, nullptr, nullptr);
     }

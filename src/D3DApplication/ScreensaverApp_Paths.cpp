@@ -88,6 +88,6 @@ std::string CScreensaverApp::FindExternalScene()
     g_Log.Close();
     if (!D3DApp::StartThisProgram(std::string(" ") + kShowNoResSwitch))
         return std::string();
-    GetProcessControl().EndProcess(1);
+    EndProcess(1);
     return std::string();
 }

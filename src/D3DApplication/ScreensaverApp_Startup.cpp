@@ -103,7 +103,7 @@ HRESULT CScreensaverApp::StartUp()
         const std::string text = TranslateText("Can't find the resource file! Please reinstall screensaver.");
         const std::string caption = TranslateText("Error!");
         GetProcessControl().ShowError(text.c_str(), caption.c_str());
-        GetProcessControl().EndProcess(0);
+        EndProcess(0);
         return E_FAIL;
     }
     if (m_CommandLine.find(CrashReport::kShowExceptionSwitch) != std::string::npos)

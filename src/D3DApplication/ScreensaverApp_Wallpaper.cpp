@@ -100,10 +100,18 @@ bool IsRunValueOurs(const std::string& value, const std::string& commandLine)
     return !value.empty() && Lower(value) == Lower(commandLine);
 }
 
-bool NeedsRendererRestart(UINT nWidth, UINT nHeight, UINT nStartWidth, UINT nStartHeight, bool bDesktopChildMode,
-                          bool bCompositionEnabled)
+bool NeedsRendererRestart(const D3DDISPLAYMODE& mode, UINT nAdapter, const std::vector<AdapterRecord>& adapters,
+                          bool bDesktopChildMode, bool bCompositionEnabled)
 {
-    return nWidth != nStartWidth || nHeight != nStartHeight || (bDesktopChildMode && !bCompositionEnabled);
+    if (bDesktopChildMode && !bCompositionEnabled)
+        return true;
+    // The records hold only the adapters with a usable device, in their
+    // own order.
+    const auto record = std::find_if(adapters.begin(), adapters.end(),
+                                     [nAdapter](const AdapterRecord& adapter) { return adapter.nOrdinal == nAdapter; });
+    if (record == adapters.end())
+        return false;
+    return mode.Width != record->d3ddmDesktop.Width || mode.Height != record->d3ddmDesktop.Height;
 }
 
 HMENU BuildTrayMenu(const TrayMenuState& state, const std::function<std::string(const std::string&)>& translate)
@@ -243,11 +251,9 @@ void CScreensaverApp::StartWallpaper()
     const bool bComposition = IsCompositionEnabled();
     g_Log.Printf("Start wallpaper: composition %s\n", bComposition ? "Enabled" : "Disabled");
     D3DDISPLAYMODE mode = {};
-    if (m_pD3D && !m_Adapters.empty() && SUCCEEDED(m_pD3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode)))
+    if (m_pD3D && SUCCEEDED(m_pD3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode)))
     {
-        const D3DDISPLAYMODE& start = m_Adapters.front().d3ddmDesktop;
-        if (D3DApp::NeedsRendererRestart(mode.Width, mode.Height, start.Width, start.Height, m_bDesktopChildMode,
-                                         bComposition))
+        if (D3DApp::NeedsRendererRestart(mode, D3DADAPTER_DEFAULT, m_Adapters, m_bDesktopChildMode, bComposition))
         {
             RestartRenderer();
             return;

@@ -107,14 +107,16 @@ HRESULT ReadDesktop(IDirect3DDevice9* pDevice, UINT nAdapter, IDirect3DSurface9*
 } // namespace
 
 int TakeScreenshot(UINT nAdapter, bool bMultiMonitor, IDirect3DDevice9* pDevice, const std::string& prefix,
-                   const std::string& path)
+                   const std::string& path, ScreenshotSource source)
 {
     if (!pDevice)
         throw std::invalid_argument("Function \"Screenshot\": LPDIRECT3DDEVICE9 lpDevice is NULL.");
     const std::string file = path.empty() ? MakeScreenshotPath(prefix) : path;
 
     const UINT nSwapChain = bMultiMonitor ? nAdapter : 0;
-    ComPtr<IDirect3DSurface9> pSurface = ReadBackBuffer(pDevice, nSwapChain);
+    ComPtr<IDirect3DSurface9> pSurface;
+    if (source == ScreenshotSource::BackBuffer)
+        pSurface = ReadBackBuffer(pDevice, nSwapChain);
     if (!pSurface)
     {
         // The front buffer shows the frame presented before.

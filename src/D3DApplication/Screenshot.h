@@ -7,6 +7,12 @@
 
 #include <string>
 
+enum class ScreenshotSource
+{
+    BackBuffer, // the frame drawn, the front buffer where it cannot be read
+    FrontBuffer // the frame on the screen
+};
+
 // Saves the frame drawn and not yet presented: the back buffer of the
 // adapter's swap chain with the multi-monitor flag, else of swap chain 0, to
 // the path, or to the next free screenshot name of the prefix. Where the
@@ -16,7 +22,7 @@
 // std::invalid_argument without a device and std::runtime_error when a step
 // fails; returns 0.
 int TakeScreenshot(UINT nAdapter, bool bMultiMonitor, IDirect3DDevice9* pDevice, const std::string& prefix,
-                   const std::string& path = std::string());
+                   const std::string& path = std::string(), ScreenshotSource source = ScreenshotSource::BackBuffer);
 
 // The first "<prefix> Screenshot NN.jpg" (01 to 999) not yet in the user's
 // pictures folder ("C:\" when it has none); the one with 999 when all are.

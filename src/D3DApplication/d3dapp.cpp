@@ -262,9 +262,7 @@ void CD3DApplication::ReleaseAtExit()
 {
     // A run that ended without its window closing (the testing mode, a
     // quit message) gives the system's "screensaver running" back too.
-    if (m_bScreensaverRunningSet && m_pPowerSystem)
-        m_pPowerSystem->SetScreensaverRunning(false);
-    m_bScreensaverRunningSet = false;
+    GiveBackScreensaverRunning();
     if (m_pd3dDevice && m_bResetBeforeRelease)
         m_pd3dDevice->Reset(m_pPresentParameters);
     if (m_hWnd)
@@ -322,9 +320,15 @@ void CD3DApplication::ReportInternalError(const char* pszFile, unsigned nLine)
         g_pfnFatalError();
 }
 
+void CD3DApplication::EndProcess(UINT nExitCode)
+{
+    GiveBackScreensaverRunning();
+    m_pProcessControl->EndProcess(nExitCode);
+}
+
 HRESULT CD3DApplication::EndProcessAfterFailure(HRESULT hrResult)
 {
-    m_pProcessControl->EndProcess(0);
+    EndProcess(0);
     return FAILED(hrResult) ? hrResult : E_FAIL;
 }
 

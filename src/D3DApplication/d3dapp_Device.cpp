@@ -456,7 +456,7 @@ HRESULT CD3DApplication::SetUpMultiheadTargets(D3DFORMAT depthFormat)
             m_pMultiheadDepthStencil.ReleaseAndGetAddressOf());
         if (!CheckResultText(hr, "ERROR: Failed to create depth stencil surface: %s\n"))
         {
-            m_pProcessControl->EndProcess(0);
+            EndProcess(0);
             return hr;
         }
         m_pd3dDevice->SetDepthStencilSurface(m_pMultiheadDepthStencil.Get());

@@ -110,9 +110,7 @@ int CD3DApplication::RunTestingMode()
     m_pGlobalTimer->SetSpeed(kTestingStep);
     for (int32_t nShot = 1; nShot <= m_nTestingScreenshots; ++nShot)
     {
-        // A shot after no time still has a frame of its own.
-        const int32_t nFrames =
-            std::max((nShot == 1 ? m_nTestingFirstDelay : m_nTestingInterval) * kFramesPerTestingUnit, 1);
+        const int32_t nFrames = (nShot == 1 ? m_nTestingFirstDelay : m_nTestingInterval) * kFramesPerTestingUnit;
         for (int32_t nFrame = 1; nFrame <= nFrames; ++nFrame)
         {
             MSG msg;
@@ -124,28 +122,63 @@ int CD3DApplication::RunTestingMode()
                 DispatchMessageA(&msg);
             }
             RenderFrame();
-            // Taken from the back buffer before it is presented: full-screen
-            // front buffers read black under Wine.
+            // The last frame saves the shot from its back buffer before it is
+            // presented: presenting it first, or presenting again, leaves
+            // nothing defined there (black under Wine), and full-screen front
+            // buffers read black under Wine.
             if (nFrame == nFrames)
-                SaveTestingScreenshot(nShot);
+                RequestScreenshot(TestingScreenshotName(nShot), false);
             PresentFrame();
         }
+        // A step of 0 draws no frame: the shot is of the screen.
+        if (nFrames == 0)
+            SaveTestingScreenshot(nShot);
     }
     ReleaseDevice();
     return 0;
 }
 
+std::string CD3DApplication::TestingScreenshotName(int32_t nShot)
+{
+    return FormatString("%s%.2i.jpg", GetAppName().c_str(), static_cast<int>(nShot));
+}
+
 void CD3DApplication::SaveTestingScreenshot(int32_t nShot)
 {
-    const std::string file = FormatString("%s%.2i.jpg", GetAppName().c_str(), static_cast<int>(nShot));
     try
     {
-        TakeScreenshot(static_cast<UINT>(m_nCurrentAdapter), m_bMultihead, m_pd3dDevice.Get(), GetAppName(), file);
+        TakeScreenshot(static_cast<UINT>(m_nCurrentAdapter), m_bMultihead, m_pd3dDevice.Get(), GetAppName(),
+                       TestingScreenshotName(nShot), ScreenshotSource::FrontBuffer);
     }
     catch (const std::exception& error)
     {
         g_Log.Printf("%s\n", error.what());
     }
+}
+
+void CD3DApplication::RequestScreenshot(const std::string& path, bool bPauseClock)
+{
+    m_bScreenshotRequested = true;
+    m_ScreenshotPath = path;
+    m_bScreenshotPausesClock = bPauseClock;
+}
+
+void CD3DApplication::SaveRequestedScreenshot()
+{
+    m_bScreenshotRequested = false;
+    if (m_bScreenshotPausesClock)
+        m_pGlobalTimer->Pause();
+    try
+    {
+        TakeScreenshot(static_cast<UINT>(m_nCurrentAdapter), m_bMultihead, m_pd3dDevice.Get(), GetAppName(),
+                       m_ScreenshotPath);
+    }
+    catch (const std::exception& error)
+    {
+        g_Log.Printf("%s\n", error.what());
+    }
+    if (m_bScreenshotPausesClock)
+        m_pGlobalTimer->Resume();
 }
 
 HRESULT CD3DApplication::RenderFrame()
@@ -203,6 +236,8 @@ HRESULT CD3DApplication::PresentFrame()
 {
     if (!m_pd3dDevice)
         return S_OK;
+    if (m_bScreenshotRequested)
+        SaveRequestedScreenshot();
     if (IsRenderingToDesktop())
     {
         CopyWallpaperFrame();

@@ -151,6 +151,13 @@ void CD3DApplication::AdvanceMonitorCountdown(double fAppTime)
         BlankMonitors();
 }
 
+void CD3DApplication::GiveBackScreensaverRunning()
+{
+    if (m_bScreensaverRunningSet && m_pPowerSystem)
+        m_pPowerSystem->SetScreensaverRunning(false);
+    m_bScreensaverRunningSet = false;
+}
+
 void CD3DApplication::AdvanceIdleCountdown(DWORD dwNow)
 {
     if (!m_pPowerSystem || m_nIdleTimeout == 0)
@@ -176,7 +183,9 @@ void CD3DApplication::AdvanceIdleCountdown(DWORD dwNow)
         if (!m_pPowerSystem->SetSystemPowerState(dwError))
             g_Log.Printf("PM: SetSystemPowerState call failed! Error code: %u\n", static_cast<unsigned>(dwError));
     }
-    // Tried once: the close is on its way.
+    // Tried once, whatever came of it: the close is on its way, and a
+    // countdown still below zero would suspend the machine again as soon
+    // as it wakes, before the close is handled.
     m_nIdleTimeout = 0;
 }
 
@@ -266,7 +275,7 @@ void CD3DApplication::BlankMonitors()
             for (int i = 0; i < kMaxBlankPresents && pChain->Present(nullptr, nullptr, nullptr, nullptr,
                                                                      D3DPRESENT_DONOTWAIT) == D3DERR_WASSTILLDRAWING;
                  ++i)
-                Sleep(1);
+                SleepFor(1);
         }
     }
     SendMessageA(m_hWnd, WM_USER, kBlankedMessage, 0);

@@ -75,8 +75,13 @@ LRESULT CD3DApplication::HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         return 0;
     }
 
+    LRESULT powerResult = 0;
     if (m_bDesktopChildMode)
     {
+        // The monitor's power state reaches a wallpaper behind the icons
+        // too: it must not draw while the monitor is off.
+        if (uMsg == WM_POWERBROADCAST && HandlePowerMessage(uMsg, wParam, lParam, powerResult))
+            return powerResult;
         // A window behind the desktop icons never takes focus or clicks.
         switch (uMsg)
         {
@@ -94,7 +99,6 @@ LRESULT CD3DApplication::HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         }
     }
 
-    LRESULT powerResult = 0;
     if (HandlePowerMessage(uMsg, wParam, lParam, powerResult))
         return powerResult;
 

@@ -1,11 +1,12 @@
 #pragma once
-// Programs a test starts beside itself, their windows, and the files they
-// leave.
+// Programs a test starts beside itself, their windows, the files they
+// leave, and the power messages the system would send them.
 
 #include <windows.h>
 
 #include "Engine/D3DApplication/InstanceLock.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -168,4 +169,29 @@ inline HWND WorkerBehindIcons()
             return hWorker;
     }
     return nullptr;
+}
+
+// Tells the process's window that its monitor went off or on, as the
+// system does: the setting lies in the receiver's own memory.
+inline bool SendMonitorPower(DWORD dwProcessId, HWND hWnd, DWORD dwOn)
+{
+    struct
+    {
+        POWERBROADCAST_SETTING header;
+        BYTE rest[sizeof(DWORD)];
+    } setting = {};
+    setting.header.PowerSetting = GUID_MONITOR_POWER_ON;
+    setting.header.DataLength = sizeof(DWORD);
+    memcpy(setting.header.Data, &dwOn, sizeof(dwOn));
+    const HANDLE hProcess = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, dwProcessId);
+    if (!hProcess)
+        return false;
+    void* pRemote = VirtualAllocEx(hProcess, nullptr, sizeof(setting), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    const bool bSent = pRemote && WriteProcessMemory(hProcess, pRemote, &setting, sizeof(setting), nullptr);
+    if (bSent)
+        SendMessageA(hWnd, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(pRemote));
+    if (pRemote)
+        VirtualFreeEx(hProcess, pRemote, 0, MEM_RELEASE);
+    CloseHandle(hProcess);
+    return bSent;
 }

@@ -138,7 +138,8 @@ protected:
 
     std::string Screensaver() const { return ProgramFolder() + "TestScreensaver.exe"; }
 
-    // Starts a test screensaver that fails at a frame; it must end with 1.
+    // Starts a test screensaver that fails at a frame; it must end with 1,
+    // having given the system's "screensaver running" back.
     void Crash(const char* pszSwitch)
     {
         const DWORD dwStart = GetTickCount();
@@ -146,6 +147,12 @@ protected:
         ASSERT_TRUE(crashed.Started());
         EXPECT_EQ(1, crashed.WaitForExit(kExitWaitMs));
         std::printf("%s: the screensaver ended after %.1f s\n", pszSwitch, (GetTickCount() - dwStart) / 1000.0);
+        const std::string log = ReadFile(m_Folder + "\\Simple.log");
+        const std::string kRunning = "Test screensaver: screensaver running ";
+        const size_t nLast = log.rfind(kRunning);
+        ASSERT_NE(nLast, std::string::npos) << "the run never said a screensaver runs";
+        EXPECT_NE(log.find(kRunning + "1"), std::string::npos);
+        EXPECT_EQ(log.substr(nLast, kRunning.size() + 1), kRunning + "0") << "left set at the crash";
     }
 
     // Presses the button; the copy must end with 1.

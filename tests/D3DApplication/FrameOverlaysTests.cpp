@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(FrameOverlays, TheEditorNeedsBothSwitches)
 {
     const struct
@@ -38,6 +40,39 @@ TEST(FrameOverlays, LogoColourTruncatedToBytes)
     *tuning.GetValuePointer("LogoColorG") = 35.2f;
     *tuning.GetValuePointer("LogoColorB") = 0.0f;
     EXPECT_EQ(FrameOverlays::ReadLogoColour(tuning), 0xFF6B2300u);
+}
+
+TEST(FrameOverlays, LogoColourOutsideAByteIsHeldToItAndNaNIsTheDefault)
+{
+    const float kInfinity = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* name;
+        float fValue;
+        uint32_t nByte;
+    } rows[] = {
+        {"above", 300.0f, 255},
+        {"far above int", 1e30f, 255},
+        {"infinite", kInfinity, 255},
+        {"below", -5.0f, 0},
+        {"far below int", -1e30f, 0},
+        {"minus infinite", -kInfinity, 0},
+        {"just under a byte", 255.9f, 255},
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), 232},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TuningControl tuning;
+        *tuning.GetValuePointer("LogoColorR") = row.fValue;
+        *tuning.GetValuePointer("LogoColorG") = 1.0f;
+        *tuning.GetValuePointer("LogoColorB") = 2.0f;
+        EXPECT_EQ(FrameOverlays::ReadLogoColour(tuning), 0xFF000102u | row.nByte << 16) << std::hex;
+    }
+    TuningControl unset;
+    for (const char* pszName : {"LogoColorR", "LogoColorG", "LogoColorB"})
+        *unset.GetValuePointer(pszName) = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(FrameOverlays::ReadLogoColour(unset), 0xFFE8CE96u) << "the shipped colour";
 }
 
 TEST(FrameOverlays, RatesOfOneOrLessOnlyCountFrames)

@@ -84,6 +84,73 @@ TEST_F(CooperativeLevel, OtherFailuresEndTheFrame)
     EXPECT_EQ(app.m_nRenderedScenes, 0u);
 }
 
+class TestingRun : public FakeDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        GetCurrentDirectoryA(MAX_PATH, m_szFolder);
+        SetCurrentDirectoryA(TestPaths::FreshFolder("testing-run").c_str());
+        m_fSpeed = GetGlobalTimer()->GetSpeed();
+    }
+    void TearDown() override
+    {
+        GetGlobalTimer()->SetSpeed(static_cast<float>(m_fSpeed));
+        SetCurrentDirectoryA(m_szFolder);
+    }
+
+    char m_szFolder[MAX_PATH] = {};
+    double m_fSpeed = 1.0;
+};
+
+// 25 frames a step; each shot read from its last frame's back buffer before
+// that frame is presented (after Present the buffer holds nothing defined).
+TEST_F(TestingRun, FramesPerStepAndEachShotFromTheLastFramesBackBuffer)
+{
+    const struct
+    {
+        const char* name;
+        int32_t nShots, nFirst, nInterval;
+        std::vector<int> frames; // per shot
+    } rows[] = {
+        {"2, 4 and 1", 2, 4, 1, {100, 25}},
+        {"a first step of 0", 2, 0, 1, {0, 25}},
+        {"no steps", 1, 0, 0, {0}},
+        {"no shots", 0, 4, 1, {}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ProbeApp app;
+        app.SetTestingRun(row.nShots, row.nFirst, row.nInterval);
+        ASSERT_EQ(app.StartOn(m_D3D), S_OK);
+        m_Device.ClearCalls();
+        EXPECT_EQ(0, app.RunTestingMode());
+
+        std::vector<std::string> expected;
+        uint32_t nFrames = 0;
+        for (const int nShotFrames : row.frames)
+        {
+            for (int nFrame = 1; nFrame <= nShotFrames; ++nFrame)
+            {
+                if (nFrame == nShotFrames)
+                    expected.push_back("GetRenderTargetData");
+                expected.push_back("Present");
+            }
+            nFrames += static_cast<uint32_t>(nShotFrames);
+        }
+        std::vector<std::string> seen;
+        for (const RecordedCall& call : m_Device.Calls())
+        {
+            const std::string method = call.pszMethod;
+            if (method == "Present" || method == "GetRenderTargetData")
+                seen.push_back(method);
+        }
+        EXPECT_EQ(expected, seen);
+        EXPECT_EQ(nFrames, app.m_nRenderedScenes) << "no frame for a step of 0";
+    }
+}
+
 class RealDevice : public testing::Test
 {
 protected:

@@ -408,14 +408,31 @@ size_t PresentsDuringRun(PowerProbe& app, RecordingDevice& device)
 TEST_F(PowerTest, AWallpaperRestsWhileItsMonitorIsOff)
 {
     const GUID kOtherSetting = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
-    for (const bool bRegistration : {true, false})
+    // A window behind the desktop icons (every composited desktop) and the
+    // render-to-desktop wallpaper.
+    const struct
     {
-        SCOPED_TRACE(bRegistration ? "notifications" : "polling");
+        const char* name;
+        bool bRegistration;
+        bool bDesktopChild;
+    } kRows[] = {
+        {"notifications, render to desktop", true, false},
+        {"notifications, desktop child", true, true},
+        {"polling, render to desktop", false, false},
+        {"polling, desktop child", false, true},
+    };
+    for (const auto& row : kRows)
+    {
+        SCOPED_TRACE(row.name);
+        const bool bRegistration = row.bRegistration;
         FakePowerSystem power;
         power.bRegistration = bRegistration;
         PowerProbe app(power);
         app.SetWallpaperMode(true);
         Start(app);
+        // Its messages as a child of the desktop gets them (a real parent is
+        // the desktop-parent tests' matter).
+        app.SetDesktopChildMode(row.bDesktopChild);
         LogCapture log;
         app.SetUpPower();
         app.SetActive(true);
@@ -446,6 +463,7 @@ TEST_F(PowerTest, AWallpaperRestsWhileItsMonitorIsOff)
         PowerProbe again(power);
         again.SetWallpaperMode(true);
         Start(again);
+        again.SetDesktopChildMode(row.bDesktopChild);
         again.SetUpPower();
         again.SetActive(true);
         if (bRegistration)
@@ -474,9 +492,15 @@ TEST_F(PowerTest, AWallpaperRestsWhileItsMonitorIsOff)
 
 TEST_F(PowerTest, SuspendQueriesAreAllowedAndResumeIsPassedOn)
 {
-    PowerProbe app(m_Power);
-    Start(app);
-    EXPECT_EQ(TRUE, app.HandleMessage(app.MainWindow(), WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0));
-    EXPECT_EQ(TRUE, app.HandleMessage(app.MainWindow(), WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0));
+    for (const bool bDesktopChild : {false, true})
+    {
+        SCOPED_TRACE(bDesktopChild ? "desktop child" : "own window");
+        PowerProbe app(m_Power);
+        app.SetWallpaperMode(bDesktopChild);
+        Start(app);
+        app.SetDesktopChildMode(bDesktopChild);
+        EXPECT_EQ(TRUE, app.HandleMessage(app.MainWindow(), WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0));
+        EXPECT_EQ(TRUE, app.HandleMessage(app.MainWindow(), WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0));
+    }
 }
 } // namespace

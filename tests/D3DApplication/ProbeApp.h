@@ -62,6 +62,14 @@ public:
     void SetWallpaperMode(bool bWallpaper) { m_bWallpaperMode = bWallpaper; }
     void SetDesktopChildMode(bool bChild) { m_bDesktopChildMode = bChild; }
     void SetReady() { m_bReady = true; }
+    // The testing run's numbers, as the switch gives them.
+    void SetTestingRun(int32_t nShots, int32_t nFirstDelay, int32_t nInterval)
+    {
+        m_bTestingMode = true;
+        m_nTestingScreenshots = nShots;
+        m_nTestingFirstDelay = nFirstDelay;
+        m_nTestingInterval = nInterval;
+    }
     void SetSplash(std::unique_ptr<ISplashPicture> pSplash) { m_pSplash = std::move(pSplash); }
     bool HasSplash() const { return m_pSplash != nullptr; }
     float& MaxFrameRate() { return m_fMaxFrameRate; }

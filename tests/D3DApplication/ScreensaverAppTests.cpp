@@ -125,12 +125,16 @@ TEST_F(ScreensaverSettingsTest, StoredValuesOverTheDefaultsAndUnusableOnesLogged
     const DWORD dwVolume = 30;
     m_Product.Set("SoundsVolumePercentage", REG_DWORD, &dwVolume, sizeof(dwVolume));
     m_Product.SetText("CurMonitor", "3: 1");
+    // A valid integer with a long tail the tree ignores.
+    m_Product.SetText("DisableOnMouseActivate", Int(0) + std::string(6000, ' ') + "x");
     ScreensaverProbe app;
     LogCapture log;
     app.ReadSettings();
     app.ReadSettings();
     EXPECT_FALSE(log.Contains("Warning"));
     EXPECT_EQ(80, app.GetIntSetting("GammaControl"));
+    EXPECT_EQ(0, app.GetIntSetting("DisableOnMouseActivate")) << "a long text is no unusable value";
+    EXPECT_FALSE(log.Contains("Setting \"DisableOnMouseActivate\""));
     const std::pair<const char*, int> kept[] = {
         {"ShowFPS", 0}, {"MonitorAspectRatio", 4}, {"SoundsVolumePercentage", 100}};
     for (const auto& [pszKey, nDefault] : kept)

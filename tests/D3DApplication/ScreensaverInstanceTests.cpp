@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "D3DApplication/Screenshot.h"
 #include "Engine/D3DApplication/InstanceLock.h"
 #include "Engine/Utils/RegistryKeys.h"
+#include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
 #include "ChildProcess.h"
+#include "MovingQuadApp.h"
+#include "TestScreensaverApp.h"
 #include "frontend/KeySnapshot.h"
+
+#include <shlobj.h>
 
 #include <chrono>
 #include <cstdio>
@@ -193,6 +199,72 @@ TEST_F(ScreensaverInstanceTest, AKeyEndsItOnlyAfterTheFirstFrame)
     const std::string log = ReadFile(m_Folder + "\\Simple.log");
     EXPECT_NE(std::string::npos, log.find("Test screensaver: 2 frames drawn")) << log;
     EXPECT_NE(std::string::npos, log.find("Average FPS: ")) << "the frames' statistics at exit\n" << log;
+}
+
+// Waits until the test screensaver has drawn that many frames; false
+// after the time.
+bool WaitForFrames(const Process& process, LONG nFrames, DWORD dwMilliseconds)
+{
+    for (DWORD dwWaited = 0; dwWaited < dwMilliseconds; dwWaited += 50)
+    {
+        if (const HANDLE hMapping = OpenFileMappingA(FILE_MAP_READ, FALSE, CountersName(process.Id()).c_str()))
+        {
+            LONG nDrawn = 0;
+            if (const void* pView = MapViewOfFile(hMapping, FILE_MAP_READ, 0, 0, sizeof(TestScreensaverCounters)))
+            {
+                nDrawn = static_cast<const TestScreensaverCounters*>(pView)->nFrames;
+                UnmapViewOfFile(pView);
+            }
+            CloseHandle(hMapping);
+            if (nDrawn >= nFrames)
+                return true;
+        }
+        if (!process.IsRunning())
+            return false;
+        Sleep(50);
+    }
+    return false;
+}
+
+// Full screen above every window; P as a user presses it, after a frame
+// was presented: the next frame saves itself to the pictures folder, the
+// quad crossing the background as the screen shows it.
+TEST_F(ScreensaverInstanceTest, ThePKeySavesTheFrameAsTheScreenShowsIt)
+{
+    char szPictures[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, szPictures, CSIDL_MYPICTURES, TRUE));
+    const std::string shot = NextScreenshotPath(std::string(szPictures) + "\\", "Simple");
+    // Multisampled, as the renderer's own defaults are: its back buffer
+    // read after Present was black.
+    KeySnapshot product{kTestScreensaverKey};
+    product.SetText("EnableAntialiasing", "2: 1");
+    product.SetText("AntialiasingQualityLevel", "2: 1");
+    Process screensaver(Screensaver(), "");
+    ASSERT_TRUE(WaitForHolder(screensaver, 30000));
+    const HWND hWnd = WaitForMainWindow(screensaver, 30000);
+    ASSERT_NE(nullptr, hWnd);
+    ASSERT_TRUE(WaitForFrames(screensaver, 5, 30000));
+    EXPECT_NE(0, GetWindowLongA(hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) << "a screensaver stays above every window";
+    PostMessageA(hWnd, WM_KEYDOWN, 'P', 0);
+    for (int nWait = 0; nWait < 200 && GetFileAttributesA(shot.c_str()) == INVALID_FILE_ATTRIBUTES; ++nWait)
+        Sleep(50);
+    AskToQuit();
+    EXPECT_EQ(0, screensaver.WaitForExit(30000)) << "the key does not end the run";
+
+    TestDevice device;
+    ASSERT_NE(device.Device(), nullptr) << device.Error();
+    const TestPicture picture = LoadPictureFile(device.Device(), shot);
+    DeleteFileA(shot.c_str());
+    ASSERT_FALSE(picture.Pixels.empty()) << "no screenshot " << shot;
+    EXPECT_TRUE(SavePictureFile(device.Device(), picture.Pixels, picture.nWidth, TestPaths::Output("PKeyShot.png")));
+    const uint32_t kBackground = CMovingQuadApp::kBackground & 0xFFFFFF;
+    EXPECT_TRUE(ColoursNear(picture.At(10, 10), kBackground, 24)) << std::hex << picture.At(10, 10);
+    EXPECT_TRUE(ColoursNear(picture.At(picture.nWidth - 10, picture.nHeight - 10), kBackground, 24));
+    size_t nQuadPixels = 0;
+    for (UINT x = 0; x < picture.nWidth; ++x)
+        nQuadPixels += ColoursNear(picture.At(x, picture.nHeight / 2), CMovingQuadApp::kQuadColour & 0xFFFFFF, 24);
+    EXPECT_GE(nQuadPixels, 40u) << "the quad across the middle row";
+    EXPECT_LE(nQuadPixels, 56u);
 }
 
 TEST_F(ScreensaverInstanceTest, TheSettingsProgramAfterTheRun)

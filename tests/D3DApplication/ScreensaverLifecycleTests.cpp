@@ -106,6 +106,14 @@ public:
     void SetMainScene(std::unique_ptr<Scene> pScene) { m_pMainScene = std::move(pScene); }
     Scene* MainScene() { return m_pMainScene.get(); }
     void SetGlobalClock(CTimer* pTimer) { m_pGlobalTimer = pTimer; }
+    // Two monitors of one adapter group, shown as one or not.
+    void SetTwoMonitors(bool bMultihead)
+    {
+        m_Monitors.assign(2, MonitorRecord());
+        m_Monitors[1].nAdapter = 1;
+        m_d3dCaps.NumberOfAdaptersInGroup = 2;
+        m_bMultihead = bMultihead;
+    }
 
     RecordingProcessControl m_Control;
     RecordingDevice* m_pDevice = nullptr;
@@ -727,6 +735,19 @@ public:
     std::vector<std::string> m_Texts;
 };
 
+// The probe on the recording device after its device set-up, with a
+// quarter of its loading steps done and its loading clock at *pNow.
+void StartLoading(DrawingProbe& app, RecordingDevice& device, HWND hWnd, float* pNow)
+{
+    app.ReadSettings();
+    app.UseDevice(device);
+    app.SetWindow(hWnd);
+    app.UseClock(pNow);
+    app.LoadingSteps() = 400000;
+    app.InitDeviceObjects();
+    device.ClearCalls();
+}
+
 // Whether some pixel of the rectangle is near the colour.
 bool HasColour(const std::vector<uint32_t>& pixels, UINT nWidth, const RECT& rect, uint32_t colour)
 {
@@ -983,17 +1004,35 @@ TEST_F(LifecycleTest, F1PostsTheHelpFadesItOutAndPostsItAgain)
     list.GetMessages().clear();
 }
 
+TEST_F(LifecycleTest, TheLoadingScreenGoesToOtherMonitorsOnlyInMultiMonitorMode)
+{
+    for (const bool bMultihead : {false, true})
+    {
+        SCOPED_TRACE(bMultihead ? "multi-monitor mode" : "main monitor only");
+        float fNow = 10.0f;
+        DrawingProbe app;
+        StartLoading(app, m_Device, m_hWnd, &fNow);
+        app.SetTwoMonitors(bMultihead);
+        const LogCapture log;
+        fNow += 1.0f;
+        app.DrawLoadingScreen(100000);
+        EXPECT_EQ(1u, m_Device.CountOf("Present"));
+        if (bMultihead)
+            EXPECT_LT(0u, m_Device.CountOf("GetSwapChain")) << "copied as a frame is";
+        else
+        {
+            EXPECT_EQ(0u, m_Device.CountOf("GetSwapChain"));
+            EXPECT_EQ(0u, m_Device.CountOf("StretchRect"));
+            EXPECT_EQ(0u, log.Count("m_pd3dDevice->GetSwapChain FAILED: D3DERR_INVALIDCALL\n")) << log.Text();
+        }
+    }
+}
+
 TEST_F(LifecycleTest, ALostDeviceSkipsPicturesAndFramesAndIsResetWhenItCan)
 {
     float fNow = 10.0f;
     DrawingProbe app;
-    app.ReadSettings();
-    app.UseDevice(m_Device);
-    app.SetWindow(m_hWnd);
-    app.UseClock(&fNow);
-    app.LoadingSteps() = 400000;
-    app.InitDeviceObjects();
-    m_Device.ClearCalls();
+    StartLoading(app, m_Device, m_hWnd, &fNow);
     const LogCapture log;
 
     // The loading screen: nothing while lost; reset, then drawn.

@@ -105,19 +105,44 @@ std::string Identity(const std::string& text)
 
 TEST(WallpaperRules, RestartAfterAChangedModeOrALostComposition)
 {
+    const auto adapter = [](UINT nOrdinal, UINT nWidth, UINT nHeight)
+    {
+        AdapterRecord record;
+        record.nOrdinal = nOrdinal;
+        record.d3ddmDesktop.Width = nWidth;
+        record.d3ddmDesktop.Height = nHeight;
+        return record;
+    };
+    const std::vector<AdapterRecord> kMainOnly = {adapter(0, 1024, 768)};
+    // The main adapter's record need not come first.
+    const std::vector<AdapterRecord> kMainSecond = {adapter(1, 1280, 1024), adapter(0, 1024, 768)};
+    const std::vector<AdapterRecord> kNoMain = {adapter(1, 1280, 1024)};
     const struct
     {
+        const char* name;
+        const std::vector<AdapterRecord>& adapters;
         UINT nWidth, nHeight;
         bool bChild, bComposition, bRestart;
-    } cases[] = {
-        {1024, 768, false, false, false},                                 // neither
-        {1280, 768, false, true, true},                                   // display mode changed
-        {1024, 720, true, true, true},    {1024, 768, true, false, true}, // child without composition
-        {1024, 768, true, true, false},
+    } rows[] = {
+        {"neither", kMainOnly, 1024, 768, false, false, false},
+        {"display mode changed", kMainOnly, 1280, 768, false, true, true},
+        {"height changed, child", kMainOnly, 1024, 720, true, true, true},
+        {"child without composition", kMainOnly, 1024, 768, true, false, true},
+        {"child with composition", kMainOnly, 1024, 768, true, true, false},
+        {"main record second, unchanged", kMainSecond, 1024, 768, false, true, false},
+        {"main record second, changed", kMainSecond, 1280, 1024, false, true, true},
+        {"no record of the main adapter", kNoMain, 1024, 768, false, true, false},
+        {"no record, child without composition", kNoMain, 1024, 768, true, false, true},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.bRestart, D3DApp::NeedsRendererRestart(c.nWidth, c.nHeight, 1024, 768, c.bChild, c.bComposition))
-            << c.nWidth << "x" << c.nHeight << " child " << c.bChild << " composition " << c.bComposition;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        D3DDISPLAYMODE mode = {};
+        mode.Width = row.nWidth;
+        mode.Height = row.nHeight;
+        EXPECT_EQ(row.bRestart, D3DApp::NeedsRendererRestart(mode, D3DADAPTER_DEFAULT, row.adapters, row.bChild,
+                                                             row.bComposition));
+    }
 }
 
 TEST(WallpaperRules, RunValueIsOursInAnyCaseOnly)

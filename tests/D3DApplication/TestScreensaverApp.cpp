@@ -27,6 +27,12 @@ CLocalization& GetLocalization()
     return s_Localization;
 }
 
+void CLoggedPowerSystem::SetScreensaverRunning(bool bRunning)
+{
+    FakePowerSystem::SetScreensaverRunning(bRunning);
+    g_Log.Printf("Test screensaver: screensaver running %d\n", bRunning ? 1 : 0);
+}
+
 CTestScreensaverApp::CTestScreensaverApp(std::string commandLine) : CScreensaverApp(commandLine)
 {
     m_bIgnoreQuit = commandLine.find("/IGNOREQUIT") != std::string::npos;

@@ -38,6 +38,14 @@ public:
     void SendKeepAlive(bool) override {}
 };
 
+// The recording power system that also logs the system's "screensaver
+// running" state it is told, so that a test sees it after the process ended.
+class CLoggedPowerSystem : public FakePowerSystem
+{
+public:
+    void SetScreensaverRunning(bool bRunning) override;
+};
+
 class CTestScreensaverApp : public CScreensaverApp
 {
 public:
@@ -59,7 +67,7 @@ public:
     TestScreensaverCounters* m_pCounters = nullptr;
     DWORD m_dwCountersTime = 0;
 
-    FakePowerSystem m_Power;
+    CLoggedPowerSystem m_Power;
     CSilentUsageEvent m_Usage;
     RecordingSoundSystem m_Sound;
 

@@ -124,6 +124,33 @@ TEST_F(WallpaperInstanceTest, BehindTheIconsWithItsIconMenuAndCommands)
     EXPECT_FALSE(HasTrayIcon(hWnd));
 }
 
+// Every composited desktop: the wallpaper is a window behind the icons,
+// and it rests while its monitor is off.
+TEST_F(WallpaperInstanceTest, BehindTheIconsItRestsWhileTheMonitorIsOff)
+{
+    WallpaperProcess wallpaper(m_Setting);
+    const HWND hWnd = wallpaper.Window();
+    ASSERT_NE(nullptr, hWnd) << m_Setting.Log();
+    ASSERT_TRUE(GetWindowLongA(hWnd, GWL_STYLE) & WS_CHILD);
+    EXPECT_TRUE(wallpaper.Draws());
+
+    ASSERT_TRUE(SendMonitorPower(wallpaper.Id(), hWnd, 0));
+    EXPECT_TRUE(WaitUntil([&] { return m_Setting.LogCount("PBT_POWERSETTINGCHANGE received: Monitor Off") == 1; },
+                          5000))
+        << m_Setting.Log();
+    EXPECT_TRUE(wallpaper.StopsDrawing()) << "frames for a dark monitor";
+    EXPECT_FALSE(wallpaper.Draws(2000));
+
+    ASSERT_TRUE(SendMonitorPower(wallpaper.Id(), hWnd, 1));
+    EXPECT_TRUE(WaitUntil([&] { return m_Setting.LogCount("PBT_POWERSETTINGCHANGE received: Monitor On") == 1; },
+                          5000))
+        << m_Setting.Log();
+    EXPECT_TRUE(wallpaper.Draws());
+
+    wallpaper.Command(D3DApp::kCommandExit);
+    EXPECT_EQ(0, wallpaper.WaitForExit(30000));
+}
+
 TEST_F(WallpaperInstanceTest, ARestartTakesOver)
 {
     WallpaperProcess first(m_Setting);

@@ -2,8 +2,9 @@
 // sound sink, with the user's settings in the product key as the front end
 // stores them: its testing run ends by itself with exit code 0 and leaves
 // pictures of the manor like the references and a log without failures;
-// the sound's fallbacks run to the same clean end; a start that cannot be
-// made ends with 0 too.
+// the sound's fallbacks run to the same clean end; as a wallpaper behind the
+// icons it follows its monitor off and on and ends cleanly; a start that
+// cannot be made ends with 0 too.
 
 #include <windows.h>
 
@@ -14,6 +15,7 @@
 
 #include "D3DApplication/ChildProcess.h"
 #include "Engine/D3DApplication/InstanceLock.h"
+#include "Engine/D3DApplication/ScreensaverApp.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Utils/RegistryKeys.h"
 #include "Sound/AudioAnalysis.h"
@@ -347,8 +349,10 @@ TEST_F(RendererProgram, TestingRunDrawsTheManorLikeTheReferences)
     const std::vector<int16_t> samples = recording.Stop();
     ExpectTheSceneMusic(samples);
 
-    const std::vector<std::string> failures = UnexpectedFailureLines(ReadFile(LogPath()));
+    const std::string log = ReadFile(LogPath());
+    const std::vector<std::string> failures = UnexpectedFailureLines(log);
     EXPECT_TRUE(failures.empty()) << "first unexpected failure line: " << failures.front();
+    EXPECT_NE(log.find(" - Build Hash: ashgrovehall_1\r\n"), std::string::npos) << "the build carries its hash";
 
     TestDevice device;
     ASSERT_NE(device.Device(), nullptr) << device.Error();
@@ -487,6 +491,52 @@ TEST_F(RendererProgram, SoundFallbacksRunToACleanEnd)
         // The null sink's silence is exact zeros.
         EXPECT_EQ(std::any_of(samples.begin(), samples.end(), [](int16_t n) { return n != 0; }), row.bSound);
     }
+
+// The wallpaper of every composited desktop over the shipped scene: a
+// window behind the stand-in shell's icons that follows its monitor going
+// off and on and ends by its menu's "Exit" with a clean log. (GDI reads
+// such a window black here, and processor times of other processes are 0:
+// that it draws no frame while the monitor is off is the test wallpaper's
+// and the power tests' to show.)
+TEST_F(RendererProgram, AWallpaperBehindTheIconsFollowsItsMonitorOffAndOn)
+{
+    KeySnapshot version{"Software\\Wine\\AppDefaults\\Ashgrove Hall 3D Screensaver.exe", 0, HKEY_CURRENT_USER};
+    ASSERT_TRUE(version.SetText("Version", "win10"));
+    KeySnapshot desktop{"Control Panel\\Desktop", 0, HKEY_CURRENT_USER};
+    const FakeShell shell;
+    ASSERT_NE(shell.Progman(), nullptr);
+    const std::string logPath = m_Folder + "\\Ashgrove Hall Wallpaper.log";
+    const Process renderer(RendererPath(), "/w", m_Folder);
+    ASSERT_TRUE(renderer.Started());
+    // Loaded and faded in: the first frames are the splash picture's.
+    HWND hWnd = nullptr;
+    for (int nWait = 0; nWait < 6000 && renderer.IsRunning(); ++nWait)
+    {
+        hWnd = FindWindowExA(WorkerBehindIcons(), nullptr, "Direct3D Window", nullptr);
+        if (hWnd && ReadFile(logPath).find("Deleting splash screen") != std::string::npos)
+            break;
+        Sleep(50);
+    }
+    ASSERT_NE(hWnd, nullptr) << "no window behind the icons\n" << ReadFile(logPath);
+    ASSERT_NE(ReadFile(logPath).find("Deleting splash screen"), std::string::npos) << ReadFile(logPath);
+
+    ASSERT_TRUE(SendMonitorPower(renderer.Id(), hWnd, 0));
+    Sleep(2000);
+    ASSERT_TRUE(SendMonitorPower(renderer.Id(), hWnd, 1));
+    Sleep(2000);
+    EXPECT_TRUE(renderer.IsRunning());
+    PostMessageA(hWnd, WM_COMMAND, D3DApp::kCommandExit, 0);
+    EXPECT_EQ(renderer.WaitForExit(60000), 0);
+
+    const std::string log = ReadFile(logPath);
+    const size_t nOff = log.find("PBT_POWERSETTINGCHANGE received: Monitor Off");
+    const size_t nOn = log.find("PBT_POWERSETTINGCHANGE received: Monitor On");
+    EXPECT_NE(nOff, std::string::npos) << log;
+    EXPECT_NE(nOn, std::string::npos);
+    EXPECT_LT(nOff, nOn);
+    EXPECT_NE(log.find("Average FPS: "), std::string::npos) << "the frames' statistics at the end";
+    const std::vector<std::string> failures = UnexpectedFailureLines(log);
+    EXPECT_TRUE(failures.empty()) << "first unexpected failure line: " << failures.front();
 }
 
 // The screensaver's mutex stays taken: the start fails after its wait and

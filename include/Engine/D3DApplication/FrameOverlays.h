@@ -20,7 +20,8 @@ struct Settings
 
 Settings ReadSettings(TuningControl& tuning);
 // 0xFF000000 | R << 16 | G << 8 | B from "LogoColorR", "LogoColorG" and
-// "LogoColorB", each truncated to a byte.
+// "LogoColorB", each truncated and held to 0-255; NaN gives the shipped
+// colour's byte.
 uint32_t ReadLogoColour(TuningControl& tuning);
 
 struct FrameRateStatistics

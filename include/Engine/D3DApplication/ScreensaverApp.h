@@ -123,10 +123,11 @@ std::string GetWallpaperCommandLine();
 // Whether a "Run" value starts this renderer: the command line in any
 // letter case; an empty value does not.
 bool IsRunValueOurs(const std::string& value, const std::string& commandLine);
-// Whether Start must restart the renderer: the display mode's size changed
-// since the start, or a child of the desktop lost composition.
-bool NeedsRendererRestart(UINT nWidth, UINT nHeight, UINT nStartWidth, UINT nStartHeight, bool bDesktopChildMode,
-                          bool bCompositionEnabled);
+// Whether Start must restart the renderer: the size of the adapter's
+// display mode now differs from the desktop its record kept at the start,
+// or a child of the desktop lost composition.
+bool NeedsRendererRestart(const D3DDISPLAYMODE& mode, UINT nAdapter, const std::vector<AdapterRecord>& adapters,
+                          bool bDesktopChildMode, bool bCompositionEnabled);
 
 // What the tray menu shows, taken on the main thread.
 struct TrayMenuState

@@ -290,8 +290,16 @@ public:
     HRESULT RenderFrame();
     // Shows the rendered frame on every monitor; always S_OK.
     HRESULT PresentFrame();
-    // Saves the rendered frame as the testing run's screenshot nShot in the
-    // current folder; a failure is logged.
+    // Asks the next presented frame to save a screenshot from its back
+    // buffer before it is shown (after Present its content is undefined):
+    // to the path, or to the next free name in the user's pictures. With
+    // bPauseClock the scene's clock stands still while the file is written.
+    void RequestScreenshot(const std::string& path, bool bPauseClock);
+    // "<application name>NN.jpg", the testing run's screenshot nShot in the
+    // current folder.
+    std::string TestingScreenshotName(int32_t nShot);
+    // Saves the frame on the screen as the testing run's screenshot nShot;
+    // a failure is logged.
     void SaveTestingScreenshot(int32_t nShot);
     // The fade over the rendered frame: the splash picture or the fade
     // colour, by the fade level.
@@ -304,6 +312,9 @@ public:
     // The renderer's clean-up after the main loop: the device and Direct3D
     // are released and the main window destroyed.
     void ReleaseAtExit();
+    // Tells the system that no screensaver runs any more when this run said
+    // one did; every exit of the process calls it, the crash exit too.
+    void GiveBackScreensaverRunning();
 
     // Null restores the system's error box and process exit.
     void SetProcessControl(D3DApp::IProcessControl* pControl);
@@ -328,6 +339,9 @@ public:
 
 protected:
     D3DApp::IProcessControl& GetProcessControl() { return *m_pProcessControl; }
+    // Ends the process through the process control, giving the system's
+    // state back first.
+    void EndProcess(UINT nExitCode);
     HRESULT EnumerateAdapters();
     // The first depth-stencil format, deepest first, that meets the minimum
     // depth and stencil bits on the adapter format.
@@ -431,6 +445,12 @@ protected:
     RECT m_rcMainWindow = {};
     UINT m_nMinTimerPeriod = 0; // ms; 0 when unknown
 
+    // The screenshot the next presented frame saves; an empty path means
+    // the user's pictures folder.
+    bool m_bScreenshotRequested = false;
+    std::string m_ScreenshotPath;
+    bool m_bScreenshotPausesClock = false;
+
     bool m_bTestingMode = false;
     int32_t m_nTestingScreenshots = 0;
     int32_t m_nTestingFirstDelay = 0;
@@ -491,6 +511,9 @@ private:
     // The process's end after a failed start; returns only when a
     // replacement lets it.
     HRESULT EndProcessAfterFailure(HRESULT hrResult);
+    // Saves the requested screenshot from the back buffer; a failure is
+    // logged.
+    void SaveRequestedScreenshot();
     HRESULT HandleDeviceFailure(HRESULT hrResult);
     // The device and the fallbacks when it cannot be made as wanted; the
     // type it was made with.
