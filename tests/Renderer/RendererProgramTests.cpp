@@ -491,6 +491,7 @@ TEST_F(RendererProgram, SoundFallbacksRunToACleanEnd)
         // The null sink's silence is exact zeros.
         EXPECT_EQ(std::any_of(samples.begin(), samples.end(), [](int16_t n) { return n != 0; }), row.bSound);
     }
+}
 
 // The wallpaper of every composited desktop over the shipped scene: a
 // window behind the stand-in shell's icons that follows its monitor going
