@@ -2,7 +2,7 @@
 
 #include "Engine/Graphics/CheckResult.h"
 #include "Engine/Graphics/DeviceStateCache.h"
-#include "Engine/Graphics/StateTables.h"
+#include "Graphics/StateTables.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Graphics/RenderToTexture.h"
 

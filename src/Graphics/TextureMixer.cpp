@@ -3,7 +3,7 @@
 #include "Engine/Graphics/CheckResult.h"
 #include "Engine/Graphics/DXErrorString.h"
 #include "Engine/Graphics/DeviceStateCache.h"
-#include "Engine/Graphics/StateTables.h"
+#include "Graphics/StateTables.h"
 #include "Engine/Utils/Log.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "Engine/Graphics/DeviceStateCache.h"
-#include "Engine/Graphics/StateTables.h"
+#include "Graphics/StateTables.h"
 #include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/Log.h"
