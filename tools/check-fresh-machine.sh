@@ -22,10 +22,13 @@ step() { echo "== $*"; }
 
 # Runs "$@" and prints how long it took, whatever its status, to the
 # script's own output even when the command's output goes elsewhere.
+# In the background, so that a signal ends the wait at once and the clean-up
+# runs.
 exec 3>&1
 timed() {
     local start=$SECONDS status=0
-    "$@" || status=$?
+    "$@" &
+    wait $! || status=$?
     echo "== $*: $((SECONDS - start)) s, exit $status" >&3
     return "$status"
 }
@@ -62,6 +65,7 @@ cleanup() {
     rm -rf --one-file-system "$root"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT
 
 bind() {
     mkdir -p "$root/$2"
