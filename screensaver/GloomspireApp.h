@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,6 +84,15 @@ public:
     float GetFogDensity();
     void SetHeightFog(bool bOn);
     void ApplyHeightFogTuning();
+    // The "Fog.ExpHeightFog." variables as the materials take them.
+    struct HeightFogValues
+    {
+        float fOpacity, fHeightMin, fHeightMax, fUseFogMapHeight, fFalloff, fUseFogMapColor;
+        float fWave1SpeedX, fWave1SpeedY, fWave1Height, fWave1Scale;
+        float fWave2SpeedX, fWave2SpeedY, fWave2Height, fWave2Scale;
+        float fSceneSizeX, fSceneSizeY, fSceneDisplX, fSceneDisplY;
+    };
+    HeightFogValues ReadHeightFog();
 
     // What tests look at.
     Scene* GetMainScene() const { return m_pMainScene.get(); }
@@ -170,18 +180,22 @@ private:
     // Read at the first frame of the process and kept.
     struct FirstFrameValues
     {
-        D3DCOLOR ambient = 0;
-        int nFogMode = 0;
-        float fFogDensity = 0.0f;
-        float fReflectionFogDensity = 0.0f;
+        bool bRead = false;
+        float fAmbientR = 0.0f;
+        float fAmbientG = 0.0f;
+        float fAmbientB = 0.0f;
+        float fFogMode = 0.0f;
         float fLinearStart = 0.0f;
         float fLinearEnd = 0.0f;
+        float fReflectionFogDensity = 0.0f;
+        float fFogDensity = 0.0f;
+        // The materials' height fog tuning, given once the frame is drawn.
+        bool bHeightFogTuningPending = true;
+        // (opacity, density, height min, height max), taken at the first
+        // SetHeightFog.
+        std::optional<D3DXVECTOR4> heightFogParameters;
     };
-    std::unique_ptr<FirstFrameValues> m_pFirstFrame;
-    bool m_bFirstFrameTuningPending = true;
-    // (opacity, density, height min, height max), taken at the first
-    // SetHeightFog.
-    std::unique_ptr<D3DXVECTOR4> m_pHeightFogParameters;
+    FirstFrameValues m_FirstFrame;
     bool m_bMusicNotStarted = true;
     bool m_bMusicAtUserLevel = false;
 };

@@ -6,6 +6,7 @@
 #include "GloomspireApp.h"
 
 #include <cstring>
+#include <string>
 
 #include "Engine/Graphics/DebugInfo.h"
 #include "Engine/Graphics/DeviceStateCache.h"
@@ -14,6 +15,7 @@
 #include "Engine/Scene/Camera.h"
 #include "Engine/Scene/Light.h"
 #include "Engine/Scene/LightList.h"
+#include "Engine/Utils/TuningControl.h"
 
 namespace
 {
@@ -46,6 +48,23 @@ uint8_t ColourChannel(float c)
     return static_cast<uint8_t>(c * 255.0f + 0.5f);
 }
 
+// A tuning variable and the float member it is read into.
+template <class Values>
+struct TuningRow
+{
+    const char* pszName;
+    float Values::*pMember;
+};
+
+// Reads each row's variable under the prefix (0 when missing, then created).
+template <class Values, size_t N>
+void ReadTuningRows(TuningControl& tuning, const std::string& prefix, const TuningRow<Values> (&rows)[N],
+                    Values& values)
+{
+    for (const TuningRow<Values>& row : rows)
+        values.*row.pMember = tuning.GetOrCreateValue(prefix + row.pszName, 0.0f).GetFloat();
+}
+
 bool IsAnimatingWithChildren(Object& object)
 {
     if (object.IsAnimating())
@@ -63,21 +82,26 @@ HRESULT CGloomspireApp::DrawScene()
         return S_OK;
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
     IDirect3DDevice9* pDevice = m_pd3dDevice.Get();
-    if (!m_pFirstFrame)
+    if (!m_FirstFrame.bRead)
     {
-        m_pFirstFrame = std::make_unique<FirstFrameValues>();
-        const auto value = [this](const char* pszName) { return m_Tuning.GetOrCreateValue(pszName, 0.0f).GetFloat(); };
-        m_pFirstFrame->ambient = D3DCOLOR_ARGB(255, ColourChannel(value("Ambient.r")), ColourChannel(value("Ambient.g")),
-                                               ColourChannel(value("Ambient.b")));
-        m_pFirstFrame->nFogMode = static_cast<int>(value("Fog.Mode"));
-        m_pFirstFrame->fLinearStart = value("Fog.LinearStart");
-        m_pFirstFrame->fLinearEnd = value("Fog.LinearEnd");
-        m_pFirstFrame->fReflectionFogDensity = value("Fog.DensityReflection");
-        m_pFirstFrame->fFogDensity = GetFogDensity();
+        static const TuningRow<FirstFrameValues> kRows[] = {
+            {"Ambient.r", &FirstFrameValues::fAmbientR},
+            {"Ambient.g", &FirstFrameValues::fAmbientG},
+            {"Ambient.b", &FirstFrameValues::fAmbientB},
+            {"Fog.Mode", &FirstFrameValues::fFogMode},
+            {"Fog.LinearStart", &FirstFrameValues::fLinearStart},
+            {"Fog.LinearEnd", &FirstFrameValues::fLinearEnd},
+            {"Fog.DensityReflection", &FirstFrameValues::fReflectionFogDensity},
+        };
+        ReadTuningRows(m_Tuning, "", kRows, m_FirstFrame);
+        m_FirstFrame.fFogDensity = GetFogDensity();
+        m_FirstFrame.bRead = true;
     }
-    const FirstFrameValues& first = *m_pFirstFrame;
+    const FirstFrameValues& first = m_FirstFrame;
+    const int nFogMode = static_cast<int>(first.fFogMode);
 
-    cache.SetRenderState(D3DRS_AMBIENT, first.ambient);
+    cache.SetRenderState(D3DRS_AMBIENT, D3DCOLOR_ARGB(255, ColourChannel(first.fAmbientR),
+                                                      ColourChannel(first.fAmbientG), ColourChannel(first.fAmbientB)));
     CDebugInfo::GetInstance().ResetFrame();
     const DWORD nBias = FloatBits(m_Tuning.GetOrCreateValue("MipMapLODBias", 0.0f).GetFloat());
     for (DWORD nSampler = 0; nSampler < kMipBiasSamplers; ++nSampler)
@@ -92,10 +116,10 @@ HRESULT CGloomspireApp::DrawScene()
     m_FogController.SetCamera(pCamera);
     D3DXCOLOR fogColour(0.0f, 0.0f, 0.0f, 0.0f);
     m_FogController.GetColor(&fogColour);
-    cache.SetRenderState(D3DRS_FOGENABLE, first.nFogMode != 0);
+    cache.SetRenderState(D3DRS_FOGENABLE, nFogMode != 0);
     cache.SetRenderState(D3DRS_FOGCOLOR, static_cast<D3DCOLOR>(fogColour));
-    cache.SetRenderState(D3DRS_FOGVERTEXMODE, static_cast<DWORD>(first.nFogMode));
-    if (first.nFogMode == kLinearFog)
+    cache.SetRenderState(D3DRS_FOGVERTEXMODE, static_cast<DWORD>(nFogMode));
+    if (nFogMode == kLinearFog)
     {
         cache.SetRenderState(D3DRS_FOGSTART, FloatBits(first.fLinearStart));
         cache.SetRenderState(D3DRS_FOGEND, FloatBits(first.fLinearEnd));
@@ -138,10 +162,10 @@ HRESULT CGloomspireApp::DrawScene()
         for (int i = 0; i < pObject->GetMeshCount(); ++i)
             pObject->DrawPart(pDevice, static_cast<unsigned>(i));
 
-    if (m_bFirstFrameTuningPending)
+    if (m_FirstFrame.bHeightFogTuningPending)
     {
         ApplyHeightFogTuning();
-        m_bFirstFrameTuningPending = false;
+        m_FirstFrame.bHeightFogTuningPending = false;
     }
     return S_OK;
 }
@@ -202,19 +226,42 @@ float CGloomspireApp::GetFogDensity()
     return m_Tuning.GetOrCreateValue("Fog.ExpHeightFog.Density", 0.0f).GetFloat();
 }
 
+CGloomspireApp::HeightFogValues CGloomspireApp::ReadHeightFog()
+{
+    static const TuningRow<HeightFogValues> kRows[] = {
+        {"Opacity", &HeightFogValues::fOpacity},
+        {"HeightMin", &HeightFogValues::fHeightMin},
+        {"HeightMax", &HeightFogValues::fHeightMax},
+        {"UseFogMapHeight", &HeightFogValues::fUseFogMapHeight},
+        {"FogFalloff", &HeightFogValues::fFalloff},
+        {"UseFogMapColor", &HeightFogValues::fUseFogMapColor},
+        {"Wave1.Speed.x", &HeightFogValues::fWave1SpeedX},
+        {"Wave1.Speed.y", &HeightFogValues::fWave1SpeedY},
+        {"Wave1.Height", &HeightFogValues::fWave1Height},
+        {"Wave1.Scale", &HeightFogValues::fWave1Scale},
+        {"Wave2.Speed.x", &HeightFogValues::fWave2SpeedX},
+        {"Wave2.Speed.y", &HeightFogValues::fWave2SpeedY},
+        {"Wave2.Height", &HeightFogValues::fWave2Height},
+        {"Wave2.Scale", &HeightFogValues::fWave2Scale},
+        {"SceneSize.x", &HeightFogValues::fSceneSizeX},
+        {"SceneSize.y", &HeightFogValues::fSceneSizeY},
+        {"SceneDispl.x", &HeightFogValues::fSceneDisplX},
+        {"SceneDispl.y", &HeightFogValues::fSceneDisplY},
+    };
+    HeightFogValues values = {};
+    ReadTuningRows(m_Tuning, "Fog.ExpHeightFog.", kRows, values);
+    return values;
+}
+
 void CGloomspireApp::ApplyHeightFogTuning()
 {
-    const auto value = [this](const char* pszName)
-    { return m_Tuning.GetOrCreateValue(std::string("Fog.ExpHeightFog.") + pszName, 0.0f).GetFloat(); };
     const float fDensity = GetFogDensity();
-    const float fogParams2[4] = {value("Opacity"), fDensity, value("HeightMin"), value("HeightMax")};
-    const float fogParams3[4] = {value("UseFogMapHeight"), value("FogFalloff"), value("UseFogMapColor"), 0.0f};
-    const float wave1[4] = {value("Wave1.Speed.x"), value("Wave1.Speed.y"), value("Wave1.Height"),
-                            value("Wave1.Scale")};
-    const float wave2[4] = {value("Wave2.Speed.x"), value("Wave2.Speed.y"), value("Wave2.Height"),
-                            value("Wave2.Scale")};
-    const float sceneSize[4] = {value("SceneSize.x"), -value("SceneSize.y"), value("SceneDispl.x"),
-                                value("SceneDispl.y")};
+    const HeightFogValues fog = ReadHeightFog();
+    const float fogParams2[4] = {fog.fOpacity, fDensity, fog.fHeightMin, fog.fHeightMax};
+    const float fogParams3[4] = {fog.fUseFogMapHeight, fog.fFalloff, fog.fUseFogMapColor, 0.0f};
+    const float wave1[4] = {fog.fWave1SpeedX, fog.fWave1SpeedY, fog.fWave1Height, fog.fWave1Scale};
+    const float wave2[4] = {fog.fWave2SpeedX, fog.fWave2SpeedY, fog.fWave2Height, fog.fWave2Scale};
+    const float sceneSize[4] = {fog.fSceneSizeX, -fog.fSceneSizeY, fog.fSceneDisplX, fog.fSceneDisplY};
     for (Material* pMaterial : m_HeightFogMaterials)
     {
         if (pMaterial->IsDirty())
@@ -235,13 +282,13 @@ void CGloomspireApp::SetHeightFog(bool bOn)
 {
     const float fDensity = GetFogDensity();
     CDeviceStateCache::Instance().SetRenderState(D3DRS_FOGDENSITY, FloatBits(bOn ? fDensity : 0.0f));
-    if (!m_pHeightFogParameters)
-        m_pHeightFogParameters = std::make_unique<D3DXVECTOR4>(
-            m_Tuning.GetOrCreateValue("Fog.ExpHeightFog.Opacity", 0.0f).GetFloat(), fDensity,
-            m_Tuning.GetOrCreateValue("Fog.ExpHeightFog.HeightMin", 0.0f).GetFloat(),
-            m_Tuning.GetOrCreateValue("Fog.ExpHeightFog.HeightMax", 0.0f).GetFloat());
+    if (!m_FirstFrame.heightFogParameters)
+    {
+        const HeightFogValues fog = ReadHeightFog();
+        m_FirstFrame.heightFogParameters = D3DXVECTOR4(fog.fOpacity, fDensity, fog.fHeightMin, fog.fHeightMax);
+    }
     const D3DXVECTOR4 off(0.0f, 0.0f, 0.0f, 0.0f);
-    const D3DXVECTOR4& parameters = bOn ? *m_pHeightFogParameters : off;
+    const D3DXVECTOR4& parameters = bOn ? *m_FirstFrame.heightFogParameters : off;
     for (Material* pMaterial : m_HeightFogMaterials)
         if (Technique* pTechnique = pMaterial->GetTechnique())
             pTechnique->SetVector("FogParams2", parameters);

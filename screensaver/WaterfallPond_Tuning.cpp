@@ -1,15 +1,124 @@
-// The water surface's tuning variables: each group first gives its missing
-// names their defaults, then binds them to the pond's setters.
+// The water surface's tuning variables as rows: name, default and setter,
+// group by group; each group first gives its missing names their defaults,
+// then binds them to the pond's setters.
 
 #include "WaterfallPond.h"
 
 #include "Engine/Utils/TuningControl.h"
 
+#include <optional>
+
 namespace
 {
 using PondCell = std::shared_ptr<CWaterfallPond*>;
+// Takes the values of a setter's variables in their rows' order.
+using PondSetter = void (*)(CWaterfallPond&, const float* pValues);
 
-// Binds names to setters of the pond in its cell, and keeps for each binding
+// One tuning variable of the pond: its name under its group, its default and
+// the setter it feeds. A setter of n values takes its own row's variable and
+// the n - 1 rows after it, which name no setter of their own.
+struct PondVariable
+{
+    const char* pszName;
+    std::optional<float> fDefault; // none: the tree's value (or 0) stays
+    unsigned nValues;              // 0: the setter of a row above takes it
+    PondSetter pfnSet;
+};
+
+// The displacements are the first six rows of the group, layer by layer.
+template <int Layer>
+void SetBumpSpeedU(CWaterfallPond& pond, const float* v)
+{
+    pond.SetBumpSpeedU(Layer, v[0]);
+}
+template <int Layer>
+void SetBumpSpeedV(CWaterfallPond& pond, const float* v)
+{
+    pond.SetBumpSpeedV(Layer, v[0]);
+}
+
+constexpr PondVariable kBumpCoordinatesRows[] = {
+    {"Displ_X", 0.1f, 1, SetBumpSpeedU<0>},
+    {"Displ_Y", 0.1f, 1, SetBumpSpeedV<0>},
+    {"Displ_2X", 0.1f, 1, SetBumpSpeedU<1>},
+    {"Displ_2Y", 0.1f, 1, SetBumpSpeedV<1>},
+    {"Displ_3X", 0.1f, 1, SetBumpSpeedU<2>},
+    {"Displ_3Y", 0.1f, 1, SetBumpSpeedV<2>},
+    {"Tile", 5.0f, 1, [](CWaterfallPond& pond, const float* v) { pond.SetBumpTile(v[0]); }},
+    {"Correction_X", 0.5f, 2, [](CWaterfallPond& pond, const float* v) { pond.SetBumpCorrection(v[0], v[1]); }},
+    {"Correction_Y", 0.5f, 0, nullptr},
+};
+
+// Under "Bump.Attenuation_LowQuality." or "Bump.Attenuation_HiQuality.".
+constexpr PondVariable kBumpAttenuationRows[] = {
+    {"Min", 0.0f, 1, [](CWaterfallPond& pond, const float* v) { pond.SetBumpAttenuationMin(v[0]); }},
+    {"Max", 100000.0f, 1, [](CWaterfallPond& pond, const float* v) { pond.SetBumpAttenuationMax(v[0]); }},
+};
+
+// Not under the pond's prefix: the scene's fog names.
+constexpr PondVariable kWaterFogRows[] = {
+    {"Fog.WaterDensity", 0.00001f, 1, [](CWaterfallPond& pond, const float* v) { pond.SetWaterFogDensity(v[0]); }},
+    {"Fog.ColorR", 1.0f, 3, [](CWaterfallPond& pond, const float* v) { pond.SetWaterFogColor(v[0], v[1], v[2]); }},
+    {"Fog.ColorG", 0.0f, 0, nullptr},
+    {"Fog.ColorB", 0.0f, 0, nullptr},
+};
+
+constexpr PondVariable kWireframeRows[] = {
+    {"WireframeMode", std::nullopt, 1, [](CWaterfallPond& pond, const float* v) { pond.SetWireframe(v[0] > 0.5f); }},
+};
+
+constexpr PondVariable kDiffuseRows[] = {
+    {"Texture.Tiling_X", 1.0f, 2, [](CWaterfallPond& pond, const float* v) { pond.SetDiffuseTiling(v[0], v[1]); }},
+    {"Texture.Tiling_Y", 1.0f, 0, nullptr},
+    {"Texture.Speed_X", 0.0f, 2, [](CWaterfallPond& pond, const float* v) { pond.SetDiffuseSpeed(v[0], v[1]); }},
+    {"Texture.Speed_Y", 0.0f, 0, nullptr},
+    {"Alpha", 0.7f, 1, [](CWaterfallPond& pond, const float* v) { pond.SetDiffuseAlpha(v[0]); }},
+};
+
+// With refraction switched off only the shade colour is bound, without its
+// default: it is then the whole refracted colour.
+constexpr PondVariable kRefractionRows[] = {
+    {"Intensity", 0.2f, 1, [](CWaterfallPond& pond, const float* v) { pond.SetRefractIntensity(v[0]); }},
+    {"FogColor.R", 0.0f, 3, [](CWaterfallPond& pond, const float* v) { pond.SetRefractFogColor(v[0], v[1], v[2]); }},
+    {"FogColor.G", 1.0f, 0, nullptr},
+    {"FogColor.B", 0.0f, 0, nullptr},
+    {"FogColor.A", 1.0f, 0, nullptr},
+    {"ShadeColor.R", 0.0f, 3,
+     [](CWaterfallPond& pond, const float* v) { pond.SetRefractShadeColor(v[0], v[1], v[2]); }},
+    {"ShadeColor.G", 1.0f, 0, nullptr},
+    {"ShadeColor.B", 0.0f, 0, nullptr},
+    {"DepthFactor", 0.0002f, 1, [](CWaterfallPond& pond, const float* v) { pond.SetDepthFactor(v[0]); }},
+    {"Attenuation", std::nullopt, 1, [](CWaterfallPond& pond, const float* v) { pond.SetRefractAttenuation(v[0]); }},
+};
+constexpr size_t kShadeColorRow = 5;
+constexpr size_t kShadeColorRows = 3;
+static_assert(kRefractionRows[kShadeColorRow].nValues == kShadeColorRows, "the shade colour's rows");
+
+constexpr PondVariable kReflectionRows[] = {
+    {"Intensity", 0.1f, 1, [](CWaterfallPond& pond, const float* v) { pond.SetReflectIntensity(v[0]); }},
+    {"FresnelPow", 3.0f, 1, [](CWaterfallPond& pond, const float* v) { pond.SetFresnelPower(v[0]); }},
+    {"Color.R", 1.0f, 3, [](CWaterfallPond& pond, const float* v) { pond.SetReflectShadeColor(v[0], v[1], v[2]); }},
+    {"Color.G", 0.0f, 0, nullptr},
+    {"Color.B", 0.0f, 0, nullptr},
+    {"Color.A", 1.0f, 0, nullptr},
+    {"Contrast", 1.0f, 1, [](CWaterfallPond& pond, const float* v) { pond.SetReflectionContrast(v[0]); }},
+    {"Brightness", 1.0f, 1, [](CWaterfallPond& pond, const float* v) { pond.SetReflectionBrightness(v[0]); }},
+    {"PlanarVsCubemapFactor", 2.0f, 1,
+     [](CWaterfallPond& pond, const float* v) { pond.SetPlanarVsCubemapFactor(v[0]); }},
+};
+
+constexpr PondVariable kProjectionScaleRows[] = {
+    {"X", 1.0f, 4, [](CWaterfallPond& pond, const float* v) { pond.SetProjectionScale(v[0], v[1], v[2], v[3]); }},
+    {"Y", 1.0f, 0, nullptr},
+    {"Z", 1.0f, 0, nullptr},
+    {"W", 1.0f, 0, nullptr},
+};
+
+constexpr PondVariable kClipPlaneRows[] = {
+    {"ClipPlaneShift", std::nullopt, 1, [](CWaterfallPond& pond, const float* v) { pond.SetClipPlaneShift(v[0]); }},
+};
+
+// Binds rows of variables to the pond in its cell, and keeps for each binding
 // a call that runs the setter again with the tree's values.
 class PondBinder
 {
@@ -21,69 +130,65 @@ public:
     {
     }
 
-    // The tree's value stays; a missing name is created with the default.
-    // Either way the name is written uncommented from now on.
-    void Default(const std::string& name, float fDefault) { m_Tuning.GetOrCreateValue(name, fDefault); }
-
-    void Bind(const std::string& a, std::function<void(CWaterfallPond&, float)> setter)
+    // First the defaults: the tree's value stays, a missing name is created
+    // with the default, and either way the name is written uncommented from
+    // now on. Then each setter with all its variables present.
+    template <size_t N>
+    void BindRows(const std::string& group, const PondVariable (&rows)[N], bool bWithDefaults = true)
     {
-        const auto callback = [pCell = m_pCell, setter](float x)
-        {
-            if (CWaterfallPond* pPond = *pCell)
-                setter(*pPond, x);
-        };
-        m_Tuning.Bind(a, callback);
-        m_Reruns.push_back([pTuning = &m_Tuning, a, callback] { callback(Value(*pTuning, a)); });
+        BindRows(group, rows, N, bWithDefaults);
     }
 
-    void Bind(const std::string& a, const std::string& b, std::function<void(CWaterfallPond&, float, float)> setter)
+    void BindRows(const std::string& group, const PondVariable* pRows, size_t nRows, bool bWithDefaults)
     {
-        const auto callback = [pCell = m_pCell, setter](float x, float y)
-        {
-            if (CWaterfallPond* pPond = *pCell)
-                setter(*pPond, x, y);
-        };
-        m_Tuning.Bind(a, b, callback);
-        m_Reruns.push_back([pTuning = &m_Tuning, a, b, callback] { callback(Value(*pTuning, a), Value(*pTuning, b)); });
-    }
-
-    void Bind(const std::string& a, const std::string& b, const std::string& c,
-              std::function<void(CWaterfallPond&, float, float, float)> setter)
-    {
-        const auto callback = [pCell = m_pCell, setter](float x, float y, float z)
-        {
-            if (CWaterfallPond* pPond = *pCell)
-                setter(*pPond, x, y, z);
-        };
-        m_Tuning.Bind(a, b, c, callback);
-        m_Reruns.push_back([pTuning = &m_Tuning, a, b, c, callback]
-                           { callback(Value(*pTuning, a), Value(*pTuning, b), Value(*pTuning, c)); });
-    }
-
-    void Bind(const std::string& a, const std::string& b, const std::string& c, const std::string& d,
-              std::function<void(CWaterfallPond&, float, float, float, float)> setter)
-    {
-        const auto callback = [pCell = m_pCell, setter](float x, float y, float z, float w)
-        {
-            if (CWaterfallPond* pPond = *pCell)
-                setter(*pPond, x, y, z, w);
-        };
-        m_Tuning.Bind(a, b, c, d, callback);
-        m_Reruns.push_back(
-            [pTuning = &m_Tuning, a, b, c, d, callback]
-            { callback(Value(*pTuning, a), Value(*pTuning, b), Value(*pTuning, c), Value(*pTuning, d)); });
-    }
-
-    // A colour of three names ending in the letters, stored with alpha 1.
-    void BindColor(const std::string& name, const char* pszLetters,
-                   std::function<void(CWaterfallPond&, float, float, float)> setter)
-    {
-        Bind(name + pszLetters[0], name + pszLetters[1], name + pszLetters[2], std::move(setter));
+        if (bWithDefaults)
+            for (size_t i = 0; i < nRows; ++i)
+                if (pRows[i].fDefault)
+                    m_Tuning.GetOrCreateValue(group + pRows[i].pszName, *pRows[i].fDefault);
+        for (size_t i = 0; i < nRows; ++i)
+            if (pRows[i].pfnSet && i + pRows[i].nValues <= nRows)
+            {
+                std::vector<std::string> names;
+                for (size_t k = 0; k < pRows[i].nValues; ++k)
+                    names.push_back(group + pRows[i + k].pszName);
+                Bind(names, pRows[i].pfnSet);
+            }
     }
 
 private:
-    // The reruns hold the tree, which outlives the pond's bindings.
-    static float Value(TuningControl& tuning, const std::string& name) { return *tuning.GetValuePointer(name); }
+    void Bind(const std::vector<std::string>& names, PondSetter pfnSet)
+    {
+        const auto call = [pCell = m_pCell, pfnSet](const float* pValues)
+        {
+            if (CWaterfallPond* pPond = *pCell)
+                pfnSet(*pPond, pValues);
+        };
+        switch (names.size())
+        {
+        case 1: m_Tuning.Bind(names[0], [call](float x) { call(&x); }); break;
+        case 2:
+            m_Tuning.Bind(names[0], names[1], [call](float x, float y) { const float v[] = {x, y}; call(v); });
+            break;
+        case 3:
+            m_Tuning.Bind(names[0], names[1], names[2],
+                          [call](float x, float y, float z) { const float v[] = {x, y, z}; call(v); });
+            break;
+        case 4:
+            m_Tuning.Bind(names[0], names[1], names[2], names[3], [call](float x, float y, float z, float w)
+                          { const float v[] = {x, y, z, w}; call(v); });
+            break;
+        default: return;
+        }
+        // The reruns hold the tree, which outlives the pond's bindings.
+        m_Reruns.push_back(
+            [pTuning = &m_Tuning, names, call]
+            {
+                float values[4] = {};
+                for (size_t k = 0; k < names.size(); ++k)
+                    values[k] = *pTuning->GetValuePointer(names[k]);
+                call(values);
+            });
+    }
 
     TuningControl& m_Tuning;
     PondCell m_pCell;
@@ -118,97 +223,22 @@ void CWaterfallPond::BindTuning(TuningControl& tuning, const std::string& prefix
     PondBinder binder(tuning, m_pSelf, m_TuningReruns);
     const std::string P = prefix + ".";
 
-    const std::string coords = P + "Bump.TexCoord.";
-    const std::string attenuation =
-        P + (m_bLowQuality ? "Bump.Attenuation_LowQuality." : "Bump.Attenuation_HiQuality.");
-    const char* const kDisplacements[3][2] = {
-        {"Displ_X", "Displ_Y"}, {"Displ_2X", "Displ_2Y"}, {"Displ_3X", "Displ_3Y"}};
-    for (const auto& layer : kDisplacements)
-        for (const char* pszName : layer)
-            binder.Default(coords + pszName, 0.1f);
-    binder.Default(coords + "Tile", 5.0f);
-    binder.Default(coords + "Correction_X", 0.5f);
-    binder.Default(coords + "Correction_Y", 0.5f);
-    binder.Default(attenuation + "Min", 0.0f);
-    binder.Default(attenuation + "Max", 100000.0f);
-    for (int k = 0; k < 3; ++k)
-    {
-        binder.Bind(coords + kDisplacements[k][0], [k](CWaterfallPond& pond, float u) { pond.SetBumpSpeedU(k, u); });
-        binder.Bind(coords + kDisplacements[k][1], [k](CWaterfallPond& pond, float v) { pond.SetBumpSpeedV(k, v); });
-    }
-    binder.Bind(coords + "Tile", &CWaterfallPond::SetBumpTile);
-    binder.Bind(coords + "Correction_X", coords + "Correction_Y", &CWaterfallPond::SetBumpCorrection);
-    binder.Bind(attenuation + "Min", &CWaterfallPond::SetBumpAttenuationMin);
-    binder.Bind(attenuation + "Max", &CWaterfallPond::SetBumpAttenuationMax);
-
+    binder.BindRows(P + "Bump.TexCoord.", kBumpCoordinatesRows);
+    binder.BindRows(P + (m_bLowQuality ? "Bump.Attenuation_LowQuality." : "Bump.Attenuation_HiQuality."),
+                    kBumpAttenuationRows);
     if (m_bWithWaterFog)
-    {
-        binder.Default("Fog.WaterDensity", 0.00001f);
-        binder.Default("Fog.ColorR", 1.0f);
-        binder.Default("Fog.ColorG", 0.0f);
-        binder.Default("Fog.ColorB", 0.0f);
-        binder.Bind("Fog.WaterDensity", &CWaterfallPond::SetWaterFogDensity);
-        binder.BindColor("Fog.Color", "RGB", &CWaterfallPond::SetWaterFogColor);
-    }
-
-    binder.Bind(P + "WireframeMode", [](CWaterfallPond& pond, float f) { pond.SetWireframe(f > 0.5f); });
-
+        binder.BindRows("", kWaterFogRows);
+    binder.BindRows(P, kWireframeRows);
     if (m_bSimpleDiffuse)
-    {
-        const std::string diffuse = P + "Diffuse.";
-        binder.Default(diffuse + "Texture.Tiling_X", 1.0f);
-        binder.Default(diffuse + "Texture.Tiling_Y", 1.0f);
-        binder.Default(diffuse + "Texture.Speed_X", 0.0f);
-        binder.Default(diffuse + "Texture.Speed_Y", 0.0f);
-        binder.Default(diffuse + "Alpha", 0.7f);
-        binder.Bind(diffuse + "Texture.Tiling_X", diffuse + "Texture.Tiling_Y", &CWaterfallPond::SetDiffuseTiling);
-        binder.Bind(diffuse + "Texture.Speed_X", diffuse + "Texture.Speed_Y", &CWaterfallPond::SetDiffuseSpeed);
-        binder.Bind(diffuse + "Alpha", &CWaterfallPond::SetDiffuseAlpha);
-    }
+        binder.BindRows(P + "Diffuse.", kDiffuseRows);
     else
     {
-        const std::string refraction = P + "Refraction.";
         if (m_bRefractionEnabled)
-        {
-            binder.Default(refraction + "Intensity", 0.2f);
-            binder.Default(refraction + "FogColor.R", 0.0f);
-            binder.Default(refraction + "FogColor.G", 1.0f);
-            binder.Default(refraction + "FogColor.B", 0.0f);
-            binder.Default(refraction + "FogColor.A", 1.0f);
-            binder.Default(refraction + "ShadeColor.R", 0.0f);
-            binder.Default(refraction + "ShadeColor.G", 1.0f);
-            binder.Default(refraction + "ShadeColor.B", 0.0f);
-            binder.Default(refraction + "DepthFactor", 0.0002f);
-            binder.Bind(refraction + "Intensity", &CWaterfallPond::SetRefractIntensity);
-            binder.BindColor(refraction + "FogColor.", "RGB", &CWaterfallPond::SetRefractFogColor);
-            binder.Bind(refraction + "DepthFactor", &CWaterfallPond::SetDepthFactor);
-            binder.Bind(refraction + "Attenuation", &CWaterfallPond::SetRefractAttenuation);
-        }
-        // Without refraction the shade colour is the whole refracted colour.
-        binder.BindColor(refraction + "ShadeColor.", "RGB", &CWaterfallPond::SetRefractShadeColor);
-
-        const std::string reflection = P + "Reflection.";
-        binder.Default(reflection + "Intensity", 0.1f);
-        binder.Default(reflection + "FresnelPow", 3.0f);
-        binder.Default(reflection + "Color.R", 1.0f);
-        binder.Default(reflection + "Color.G", 0.0f);
-        binder.Default(reflection + "Color.B", 0.0f);
-        binder.Default(reflection + "Color.A", 1.0f);
-        binder.Default(reflection + "Contrast", 1.0f);
-        binder.Default(reflection + "Brightness", 1.0f);
-        binder.Default(reflection + "PlanarVsCubemapFactor", 2.0f);
-        binder.Bind(reflection + "Intensity", &CWaterfallPond::SetReflectIntensity);
-        binder.Bind(reflection + "FresnelPow", &CWaterfallPond::SetFresnelPower);
-        binder.BindColor(reflection + "Color.", "RGB", &CWaterfallPond::SetReflectShadeColor);
-        binder.Bind(reflection + "Contrast", &CWaterfallPond::SetReflectionContrast);
-        binder.Bind(reflection + "Brightness", &CWaterfallPond::SetReflectionBrightness);
-        binder.Bind(reflection + "PlanarVsCubemapFactor", &CWaterfallPond::SetPlanarVsCubemapFactor);
-
-        const std::string scale = P + "ProjectionScale.";
-        for (const char* pszAxis : {"X", "Y", "Z", "W"})
-            binder.Default(scale + pszAxis, 1.0f);
-        binder.Bind(scale + "X", scale + "Y", scale + "Z", scale + "W", &CWaterfallPond::SetProjectionScale);
+            binder.BindRows(P + "Refraction.", kRefractionRows);
+        else
+            binder.BindRows(P + "Refraction.", kRefractionRows + kShadeColorRow, kShadeColorRows, false);
+        binder.BindRows(P + "Reflection.", kReflectionRows);
+        binder.BindRows(P + "ProjectionScale.", kProjectionScaleRows);
     }
-
-    binder.Bind(P + "ClipPlaneShift", &CWaterfallPond::SetClipPlaneShift);
+    binder.BindRows(P, kClipPlaneRows);
 }

@@ -4,7 +4,7 @@
 
 #include "D3DApplication/MessageList.h"
 #include "D3DApplication/SplashTarget.h"
-#include "Engine/Graphics/DXErrorString.h"
+#include "Engine/Graphics/CheckResult.h"
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"
@@ -40,11 +40,8 @@ void CScreensaverApp::DrawLoadingScreen(uint32_t nSteps)
         g_Log.Printf("DrawLoadingScreen: RestoreDeviceObjects\n");
         HandleDeviceReset();
     }
-    else if (FAILED(hrLevel))
-    {
-        g_Log.Printf("DrawLoadingScreen FAILED: %s\n", DXGetErrorString(hrLevel));
+    else if (!CheckResultText(hrLevel, "DrawLoadingScreen FAILED: %s\n"))
         return;
-    }
 
     RECT window = {};
     GetWindowRect(m_hWnd, &window);

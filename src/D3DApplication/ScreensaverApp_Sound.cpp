@@ -5,6 +5,7 @@
 #include "Engine/D3DApplication/ScreensaverApp.h"
 
 #include "Engine/Scene/Camera.h"
+#include "Engine/Utils/CheckHResult.h"
 #include "Engine/Utils/Log.h"
 
 #include <cmath>
@@ -16,12 +17,6 @@ constexpr int kWaveSuffixLength = 4;
 // Two dummies of the scene one metre apart.
 constexpr const char* kDistanceDummy1 = "Dummy_meter01";
 constexpr const char* kDistanceDummy2 = "Dummy_meter02";
-
-// A sound step that failed; the run goes on without it.
-void LogSoundError(unsigned nLine)
-{
-    g_Log.Printf("Error in %s, line %u\n", __FILE__, nLine);
-}
 } // namespace
 
 bool D3DApp::IsWaveSoundName(const char* pszName)
@@ -110,9 +105,8 @@ void CScreensaverApp::ApplyDistanceFactor()
                      kDistanceDummy2);
         return;
     }
-    if (FAILED(m_pSoundSystem->SetDistanceFactor(*factor)))
-        LogSoundError(__LINE__);
-    else
+    // A sound step that fails is logged; the run goes on without it.
+    if (HR_CHECK_AT(__FILE__, m_pSoundSystem->SetDistanceFactor(*factor)))
         g_Log.Printf(" SetDistanceFactor: %f\n", *factor);
 }
 
@@ -126,10 +120,8 @@ D3DApp::ISound* CScreensaverApp::LoadSound(int nId, const char* pszName, bool b3
         if (pszName)
             g_Log.Printf("Loading sound %s\n", pszName);
         const bool bOgg = !D3DApp::IsWaveSoundName(pszName);
-        if (FAILED(pSound->Create(static_cast<WORD>(nId), pszName, bOgg, b3D, bFrequencyControl)))
-            LogSoundError(__LINE__);
-        else if (FAILED(pSound->SetVolume(GetIntSetting("SoundsVolumePercentage"))))
-            LogSoundError(__LINE__);
+        if (HR_CHECK_AT(__FILE__, pSound->Create(static_cast<WORD>(nId), pszName, bOgg, b3D, bFrequencyControl)))
+            HR_CHECK_AT(__FILE__, pSound->SetVolume(GetIntSetting("SoundsVolumePercentage")));
     }
     // The first sound is played once silently, so that the first audible
     // one starts without the device's delay.

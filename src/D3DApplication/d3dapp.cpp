@@ -5,6 +5,7 @@
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/RenderToTexture.h"
+#include "Engine/Utils/CheckHResult.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/OSUtils.h"
 #include "Engine/Utils/Timer.h"
@@ -316,7 +317,7 @@ CD3DApplication* CD3DApplication::GetApplication()
 
 void CD3DApplication::ReportInternalError(const char* pszFile, unsigned nLine)
 {
-    g_Log.Printf("Error in %s, line %u\n", pszFile, nLine);
+    LogErrorAt(pszFile, nLine);
     if (g_pfnFatalError)
         g_pfnFatalError();
 }

@@ -5,6 +5,7 @@
 #include "Engine/D3DApplication/d3dapp.h"
 
 #include "D3DApplication/OverlayRenderer.h"
+#include "Engine/Graphics/CheckResult.h"
 #include "Engine/Graphics/DXErrorString.h"
 #include "Engine/Graphics/DXUtil.h"
 #include "Engine/Graphics/DeviceStateCache.h"
@@ -131,11 +132,8 @@ void CD3DApplication::SetWallpaperTarget()
         m_pd3dDevice->GetDepthStencilSurface(pDepth.GetAddressOf());
         hr = SetTargets(m_pd3dDevice.Get(), pSurface.Get(), pDepth.Get());
     }
-    if (FAILED(hr))
-    {
+    if (!CheckResultText(hr, "Failed to set render target: %s\n"))
         m_bWallpaperRenderingActive = false;
-        g_Log.Printf("Failed to set render target: %s\n", DXGetErrorString(hr));
-    }
 }
 
 HRESULT CD3DApplication::WallpaperError(const char* pszText, HRESULT hr)

@@ -5,6 +5,7 @@
 
 #include "D3DApplication/D3DAppServices.h"
 #include "D3DApplication/DeviceCursor.h"
+#include "Engine/Graphics/CheckResult.h"
 #include "Engine/Graphics/DXErrorString.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"
@@ -90,6 +91,32 @@ MultisampleChoice ChooseMultisampling(IDirect3D9& d3d, UINT nAdapter, D3DDEVTYPE
     return choice;
 }
 
+D3DPRESENT_PARAMETERS ChoosePresentParameters(const PresentRequest& request)
+{
+    D3DPRESENT_PARAMETERS d3dpp = {};
+    d3dpp.Windowed = request.bWindowed;
+    d3dpp.BackBufferCount = 1;
+    d3dpp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    d3dpp.EnableAutoDepthStencil = !request.bMultihead && request.bUseDepthBuffer;
+    d3dpp.AutoDepthStencilFormat = request.DepthStencilFormat;
+    d3dpp.hDeviceWindow = request.hWnd;
+    // One device over several monitors cannot wait for each one's retrace.
+    d3dpp.PresentationInterval =
+        request.bVSync && !request.bMultihead ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
+    d3dpp.BackBufferWidth = request.bWindowed ? request.nClientWidth : request.nModeWidth;
+    d3dpp.BackBufferHeight = request.bWindowed ? request.nClientHeight : request.nModeHeight;
+    d3dpp.BackBufferFormat = request.bWindowed ? request.DesktopFormat : request.ModeFormat;
+    return d3dpp;
+}
+
+DeviceTarget ChooseDeviceTarget(const std::vector<AdapterRecord>& adapters, const DeviceTarget& chosen)
+{
+    for (const AdapterRecord& adapter : adapters)
+        if (BoundedText(adapter.d3dAdapterIdentifier.Description).find("PerfHUD") != std::string::npos)
+            return {adapter.nOrdinal, D3DDEVTYPE_REF, D3DCREATE_HARDWARE_VERTEXPROCESSING};
+    return chosen;
+}
+
 HRESULT CD3DApplication::InitializeDevice()
 {
     BeforeCreateDevice();
@@ -98,50 +125,35 @@ HRESULT CD3DApplication::InitializeDevice()
     DeviceRecord& device = adapter.Devices[adapter.dwCurrentDevice];
     const DisplayModeRecord& mode = device.Modes[device.dwCurrentMode];
 
-    // One device over several monitors cannot wait for each one's retrace.
+    // The switch stays off for the device's life, resets included.
     if (m_bMultihead)
         m_bVSync = false;
 
-    m_d3dpp = {};
-    m_d3dpp.Windowed = m_bWindowed;
-    m_d3dpp.BackBufferCount = 1;
-    m_d3dpp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    m_d3dpp.EnableAutoDepthStencil = !m_bMultihead && m_bUseDepthBuffer;
-    m_d3dpp.AutoDepthStencilFormat = mode.DepthStencilFormat;
-    m_d3dpp.hDeviceWindow = m_hWnd;
-    m_d3dpp.PresentationInterval = m_bVSync ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
-    if (m_bWindowed)
-    {
-        m_d3dpp.BackBufferWidth = static_cast<UINT>(m_rcWindowClient.right - m_rcWindowClient.left);
-        m_d3dpp.BackBufferHeight = static_cast<UINT>(m_rcWindowClient.bottom - m_rcWindowClient.top);
-        m_d3dpp.BackBufferFormat = adapter.d3ddmDesktop.Format;
-    }
-    else
-    {
-        m_d3dpp.BackBufferWidth = mode.Width;
-        m_d3dpp.BackBufferHeight = mode.Height;
-        m_d3dpp.BackBufferFormat = mode.Format;
-    }
+    PresentRequest request;
+    request.bWindowed = m_bWindowed;
+    request.bMultihead = m_bMultihead;
+    request.bVSync = m_bVSync;
+    request.bUseDepthBuffer = m_bUseDepthBuffer;
+    request.hWnd = m_hWnd;
+    request.nClientWidth = static_cast<UINT>(m_rcWindowClient.right - m_rcWindowClient.left);
+    request.nClientHeight = static_cast<UINT>(m_rcWindowClient.bottom - m_rcWindowClient.top);
+    request.DesktopFormat = adapter.d3ddmDesktop.Format;
+    request.nModeWidth = mode.Width;
+    request.nModeHeight = mode.Height;
+    request.ModeFormat = mode.Format;
+    request.DepthStencilFormat = mode.DepthStencilFormat;
+    m_d3dpp = ChoosePresentParameters(request);
     const MultisampleChoice multisample =
         ChooseMultisampling(*m_pD3D.Get(), adapter.nOrdinal, device.DeviceType, m_d3dpp.BackBufferFormat, m_bWindowed,
                             m_nMultisampleMode, m_nMultisampleLevel);
     m_d3dpp.MultiSampleType = multisample.Type;
     m_d3dpp.MultiSampleQuality = multisample.dwQuality;
 
-    UINT nAdapter = adapter.nOrdinal;
-    D3DDEVTYPE deviceType = device.DeviceType;
-    DWORD dwBehavior = mode.dwBehavior;
-    for (const AdapterRecord& other : m_Adapters)
-    {
-        // The performance tool's adapter works only with the reference type.
-        if (BoundedText(other.d3dAdapterIdentifier.Description).find("PerfHUD") != std::string::npos)
-        {
-            nAdapter = other.nOrdinal;
-            deviceType = D3DDEVTYPE_REF;
-            dwBehavior = D3DCREATE_HARDWARE_VERTEXPROCESSING;
-            break;
-        }
-    }
+    const DeviceTarget target =
+        ChooseDeviceTarget(m_Adapters, {adapter.nOrdinal, device.DeviceType, mode.dwBehavior});
+    const UINT nAdapter = target.nAdapter;
+    const D3DDEVTYPE deviceType = target.DeviceType;
+    DWORD dwBehavior = target.dwBehavior;
 
     if (m_bShowBlackScreens || m_bMultihead)
         CreateOtherMonitorWindows();
@@ -442,9 +454,8 @@ HRESULT CD3DApplication::SetUpMultiheadTargets(D3DFORMAT depthFormat)
             static_cast<UINT>(rcMain.right - rcMain.left), static_cast<UINT>(rcMain.bottom - rcMain.top), depthFormat,
             m_d3dpp.MultiSampleType, m_d3dpp.MultiSampleQuality, TRUE,
             m_pMultiheadDepthStencil.ReleaseAndGetAddressOf());
-        if (FAILED(hr))
+        if (!CheckResultText(hr, "ERROR: Failed to create depth stencil surface: %s\n"))
         {
-            g_Log.Printf("ERROR: Failed to create depth stencil surface: %s\n", DXGetErrorString(hr));
             m_pProcessControl->EndProcess(0);
             return hr;
         }
@@ -458,9 +469,8 @@ HRESULT CD3DApplication::SetUpMultiheadTargets(D3DFORMAT depthFormat)
     if (FAILED(GetMainBackBuffer(pBackBuffer, "ERROR: Failed to get main swap chain: ",
                                  "ERROR: Failed to get main swap chain back buffer: ")))
         return S_OK;
-    const HRESULT hr = m_pd3dDevice->SetRenderTarget(0, pBackBuffer.Get());
-    if (FAILED(hr))
-        g_Log.Printf("ERROR: Failed to set render target for main chain: %s\n", DXGetErrorString(hr));
+    CheckResultText(m_pd3dDevice->SetRenderTarget(0, pBackBuffer.Get()),
+                    "ERROR: Failed to set render target for main chain: %s\n");
     return S_OK;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Engine/D3DApplication/d3dapp.h"
 
+#include "Engine/Graphics/CheckResult.h"
 #include "Engine/Graphics/Colour.h"
 #include "D3DApplication/D3DAppServices.h"
 #include "Engine/Graphics/DXErrorString.h"
@@ -164,11 +165,8 @@ HRESULT CD3DApplication::RenderFrame()
         HandleDeviceReset();
         return S_OK;
     }
-    if (FAILED(hrLevel))
-    {
-        g_Log.Printf("TestCooperativeLevel FAILED: %s\n", DXGetErrorString(hrLevel));
+    if (!CheckResultText(hrLevel, "TestCooperativeLevel FAILED: %s\n"))
         return hrLevel;
-    }
 
     m_pGlobalTimer->UpdateFrame();
     if (m_bAdvanceScene || m_bSingleStep)

@@ -1,5 +1,6 @@
 #include "Engine/Graphics/BlurRender.h"
 
+#include "Engine/Graphics/CheckResult.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Graphics/RenderToTexture.h"
@@ -165,7 +166,7 @@ D3DXVECTOR2 CRandomBlur::GetOffset(int nSample) const
 
 void CRandomBlur::Fail(unsigned nLine)
 {
-    g_Log.Printf("Error in %s, line %u\n", kSourceName, nLine);
+    LogErrorAt(kSourceName, nLine);
     m_bValid = false;
 }
 
@@ -200,10 +201,10 @@ bool CRandomBlur::SaveTarget()
 
 void CRandomBlur::RestoreTarget()
 {
-    if (FAILED(m_pDevice->SetRenderTarget(0, m_pSavedRenderTarget)) ||
-        FAILED(m_pDevice->SetDepthStencilSurface(m_pSavedDepthStencil)) ||
-        FAILED(m_pDevice->SetViewport(&m_SavedViewport)))
-        Fail(__LINE__);
+    if (!D3D_CHECK_AT(kSourceName, m_pDevice->SetRenderTarget(0, m_pSavedRenderTarget)) ||
+        !D3D_CHECK_AT(kSourceName, m_pDevice->SetDepthStencilSurface(m_pSavedDepthStencil)) ||
+        !D3D_CHECK_AT(kSourceName, m_pDevice->SetViewport(&m_SavedViewport)))
+        m_bValid = false;
 }
 
 IDirect3DTexture9* CRandomBlur::Render()
@@ -246,9 +247,9 @@ HRESULT CRandomBlur::RenderIteration(IDirect3DTexture9* pSource, IDirect3DTextur
     }
     if (SUCCEEDED(hr))
         hr = m_pDevice->SetDepthStencilSurface(nullptr);
-    if (FAILED(hr))
+    if (!D3D_CHECK_AT(kSourceName, hr))
     {
-        Fail(__LINE__);
+        m_bValid = false;
         return hr;
     }
     hr = m_pDevice->SetViewport(&m_Viewport);

@@ -9,6 +9,7 @@
 #include "Engine/Graphics/DXErrorString.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"
+#include "Graphics/BufferUploadSpan.h"
 
 namespace
 {
@@ -68,10 +69,7 @@ void CBufferManager<Buffer, Format, MaxElements, GrowElements>::TBufferInfo::Upd
         m_pBuffer.Reset();
         m_nCapacity = 0;
 
-        // Always at least one step above what is needed. A stride of 0 (an
-        // FVF without a size) grows by bytes.
-        const uint64_t nStep = uint64_t(std::max(m_nStride, 1u)) * GrowElements;
-        const uint64_t nCapacity = (m_nSize / nStep + 1) * nStep;
+        const uint64_t nCapacity = GrownBufferCapacity(m_nSize, m_nStride, GrowElements);
         const HRESULT hr = nCapacity > UINT_MAX ? E_OUTOFMEMORY
                                                 : CreateD3DBuffer(static_cast<UINT>(nCapacity), m_Usage, m_Format,
                                                                   m_Pool, m_pBuffer.GetAddressOf());
@@ -88,64 +86,34 @@ void CBufferManager<Buffer, Format, MaxElements, GrowElements>::TBufferInfo::Upd
     if (!m_pBuffer)
         return;
 
-    // The span to lock, the first member to copy and the last one (end: to
-    // the end of the list).
+    // A new or dynamic buffer is refilled whole: no member needs a look.
     const bool bDynamic = (m_Usage & D3DUSAGE_DYNAMIC) != 0;
-    using Iterator = typename std::list<std::weak_ptr<ManagedBuffer>>::iterator;
-    UINT nStart = 0;
-    UINT nEnd = m_nSize;
-    Iterator first = m_Members.begin();
-    Iterator last = m_Members.end();
-    if (!bCreated && !bDynamic)
-    {
-        bool bFound = false;
-        UINT nRunning = 0;
-        nEnd = 0;
-        const auto startAt = [&](Iterator it)
+    const bool bWhole = bCreated || bDynamic;
+    std::vector<BufferMemberState> states;
+    if (!bWhole)
+        for (const std::weak_ptr<ManagedBuffer>& pMember : m_Members)
         {
-            if (bFound)
-                return;
-            nStart = nRunning;
-            first = it;
-            bFound = true;
-        };
-        for (Iterator it = m_Members.begin(); it != m_Members.end(); ++it)
-        {
-            const std::shared_ptr<ManagedBuffer> pLive = it->lock();
-            if (!pLive)
-            {
-                // A gone member: everything behind it moves down.
-                nStart = 0;
-                nEnd = m_nSize;
-                first = m_Members.begin();
-                last = m_Members.end();
-                bFound = true;
-                break;
-            }
-            if (!pLive->m_pBuffer)
-            {
-                // Joined since the last upload: from here to the end.
-                startAt(it);
-                nEnd = m_nSize;
-                last = m_Members.end();
-                break;
-            }
-            if (!pLive->m_bUploaded)
-            {
-                startAt(it);
-                nEnd = nRunning + pLive->m_nSize;
-                last = it;
-            }
-            nRunning += pLive->m_nSize;
+            const std::shared_ptr<ManagedBuffer> pLive = pMember.lock();
+            states.push_back(pLive ? BufferMemberState{false, pLive->m_pBuffer != nullptr, pLive->m_bUploaded,
+                                                       pLive->m_nSize}
+                                   : BufferMemberState{true, false, false, 0});
         }
-        if (!bFound)
-            return;
-    }
+    const BufferUploadSpan span = ChooseUploadSpan(states, m_nSize, bWhole);
+    if (!span.bUpload)
+        return;
+    using Iterator = typename std::list<std::weak_ptr<ManagedBuffer>>::iterator;
+    const UINT nStart = span.nStart;
+    const UINT nEnd = span.nEnd;
+    const Iterator first = std::next(m_Members.begin(), static_cast<std::ptrdiff_t>(span.nFirst));
+    const Iterator last = span.nLast < states.size()
+                              ? std::next(m_Members.begin(), static_cast<std::ptrdiff_t>(span.nLast))
+                              : m_Members.end();
 
     uint8_t* pLocked = nullptr;
     if (nEnd > nStart)
     {
         void* pBits = nullptr;
+        // Silent: nothing is marked uploaded, so the next use tries again.
         if (FAILED(m_pBuffer->Lock(nStart, nEnd - nStart, &pBits, bDynamic ? D3DLOCK_DISCARD : 0)))
             return;
         pLocked = static_cast<uint8_t*>(pBits);

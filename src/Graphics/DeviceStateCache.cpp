@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Engine/Graphics/CheckResult.h"
 #include "Engine/Utils/ComPtr.h"
-#include "Engine/Graphics/DXErrorString.h"
 #include "Engine/Graphics/DeviceObject.h"
 #include "Engine/Utils/Log.h"
 
@@ -420,10 +420,8 @@ bool CDeviceStateCache::ResetDevice(D3DPRESENT_PARAMETERS* pParameters)
         g_Log.Printf("CDeviceStateCache::ResetDevice: no device\n");
         return false;
     }
-    const HRESULT hr = m_pDevice->Reset(pParameters);
-    if (FAILED(hr))
+    if (!CheckResultText(m_pDevice->Reset(pParameters), "FAILED to reset device: %s\n"))
     {
-        g_Log.Printf("FAILED to reset device: %s\n", DXGetErrorString(hr));
         Sleep(500);
         return false;
     }

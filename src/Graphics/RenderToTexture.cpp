@@ -1,5 +1,6 @@
 #include "Engine/Graphics/RenderToTexture.h"
 
+#include "Engine/Graphics/CheckResult.h"
 #include "Engine/Graphics/DXErrorString.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/FormatNames.h"
@@ -19,11 +20,6 @@ std::vector<IDirect3DSurface9*>& DepthCache()
 {
     static std::vector<IDirect3DSurface9*> cache;
     return cache;
-}
-
-void LogFailure(unsigned nLine)
-{
-    g_Log.Printf("Error in %s, line %u\n", kSourceName, nLine);
 }
 
 template <class T>
@@ -101,6 +97,8 @@ HRESULT CRenderToTexture::Create(IDirect3DDevice9* pDevice, bool bUseDepthBuffer
     m_bUseDepthBuffer = bUseDepthBuffer;
     m_pDevice = pDevice;
 
+    // Before anything is made a failed query needs no line: the target stays
+    // invalid and the caller has the result.
     HRESULT hr = pDevice->GetViewport(&m_SavedViewport);
     if (FAILED(hr))
         return hr;
@@ -139,9 +137,8 @@ HRESULT CRenderToTexture::Create(IDirect3DDevice9* pDevice, bool bUseDepthBuffer
         hr = CreateDepthBuffer(m_nWidth, m_nHeight, depthDesc.Format, &m_pDepthSurface);
         if (FAILED(hr))
             hr = CreateDepthBuffer(m_nWidth, m_nHeight, D3DFMT_D16, &m_pDepthSurface);
-        if (FAILED(hr))
+        if (!D3D_CHECK_AT(kSourceName, hr))
         {
-            LogFailure(__LINE__);
             ReleaseAndClear(pCurrentDepth);
             ReleaseAndClear(m_pTexture);
             return hr;
@@ -175,7 +172,7 @@ HRESULT CRenderToTexture::CreateRenderTarget()
     {
         m_pTexture = nullptr;
         g_Log.Printf("error %x - %s\n", static_cast<unsigned>(hr), DXGetErrorString(hr));
-        LogFailure(__LINE__);
+        LOG_ERROR_AT(kSourceName);
         m_bValid = false;
         return hr;
     }
@@ -198,7 +195,7 @@ HRESULT CRenderToTexture::CreateRenderTarget()
         {
             m_pTexture = nullptr;
             g_Log.Printf("error %x\n", static_cast<unsigned>(hr));
-            LogFailure(__LINE__);
+            LOG_ERROR_AT(kSourceName);
             m_bValid = false;
             return hr;
         }
@@ -263,7 +260,7 @@ HRESULT CRenderToTexture::Begin(bool bClear)
 {
     if (!m_bValid)
     {
-        LogFailure(__LINE__);
+        LOG_ERROR_AT(kSourceName);
         return E_FAIL;
     }
     if (!m_pTexture)
@@ -285,9 +282,8 @@ HRESULT CRenderToTexture::Begin(bool bClear)
         if (FAILED(hrDepth) && hrDepth != D3DERR_NOTFOUND)
             hr = hrDepth;
     }
-    if (FAILED(hr))
+    if (!D3D_CHECK_AT(kSourceName, hr))
     {
-        LogFailure(__LINE__);
         ReleaseSaved();
         m_bValid = false;
         return hr;
@@ -310,9 +306,8 @@ HRESULT CRenderToTexture::Begin(bool bClear)
         }
     }
     ReleaseAndClear(pLevel);
-    if (FAILED(hr))
+    if (!D3D_CHECK_AT(kSourceName, hr))
     {
-        LogFailure(__LINE__);
         ReleaseSaved();
         m_bValid = false;
         return hr;
@@ -324,7 +319,7 @@ HRESULT CRenderToTexture::Begin(bool bClear)
         m_pDevice->SetRenderTarget(0, m_pSavedRenderTarget);
         m_pDevice->SetDepthStencilSurface(m_pSavedDepthStencil);
         m_pDevice->SetViewport(&m_SavedViewport);
-        LogFailure(__LINE__);
+        LOG_ERROR_AT(kSourceName);
         ReleaseSaved();
         m_bValid = false;
         return hr;
@@ -351,18 +346,16 @@ HRESULT CRenderToTexture::End()
     HRESULT hr = m_pDevice->SetRenderTarget(0, m_pSavedRenderTarget);
     if (SUCCEEDED(hr))
         hr = m_pDevice->SetDepthStencilSurface(m_pSavedDepthStencil);
-    if (FAILED(hr))
+    if (!D3D_CHECK_AT(kSourceName, hr))
     {
-        LogFailure(__LINE__);
         ReleaseSaved();
         m_bValid = false;
         return hr;
     }
     ReleaseSaved();
     hr = m_pDevice->SetViewport(&m_SavedViewport);
-    if (FAILED(hr))
+    if (!D3D_CHECK_AT(kSourceName, hr))
     {
-        LogFailure(__LINE__);
         m_bValid = false;
         return hr;
     }

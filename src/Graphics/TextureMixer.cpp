@@ -1,5 +1,6 @@
 #include "Engine/Graphics/TextureMixer.h"
 
+#include "Engine/Graphics/CheckResult.h"
 #include "Engine/Graphics/DXErrorString.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"
@@ -9,11 +10,6 @@ namespace
 constexpr const char* kSourceName = "src/Graphics/TextureMixer";
 constexpr uint16_t kIndices[6] = {0, 1, 2, 2, 3, 0};
 constexpr float kWrap = 5.0f;
-
-void LogFailure(unsigned nLine)
-{
-    g_Log.Printf("Error in %s, line %u\n", kSourceName, nLine);
-}
 
 float WrapCorrection(float fHigh, float fLow)
 {
@@ -226,10 +222,10 @@ HRESULT TextureMixer::Render(IDirect3DDevice9* pDevice)
                 *pp = nullptr;
             }
     };
-    // Puts back whatever was replaced, then lets go of every reference.
-    const auto fail = [&](unsigned nLine, bool bTargetSet, bool bDepthSet)
+    // After the failed step's line: puts back whatever was replaced, then
+    // lets go of every reference.
+    const auto fail = [&](bool bTargetSet, bool bDepthSet)
     {
-        LogFailure(nLine);
         if (bDepthSet)
             pDevice->SetDepthStencilSurface(pSavedDepth);
         if (bTargetSet)
@@ -238,21 +234,22 @@ HRESULT TextureMixer::Render(IDirect3DDevice9* pDevice)
         releaseAll();
         return E_FAIL;
     };
-    if (FAILED(pDevice->GetViewport(&savedViewport)))
-        return fail(__LINE__, false, false);
-    if (FAILED(pDevice->GetRenderTarget(0, &pSavedTarget)))
-        return fail(__LINE__, false, false);
+    if (!D3D_CHECK_AT(kSourceName, pDevice->GetViewport(&savedViewport)))
+        return fail(false, false);
+    if (!D3D_CHECK_AT(kSourceName, pDevice->GetRenderTarget(0, &pSavedTarget)))
+        return fail(false, false);
+    // A device without a depth surface answers NOTFOUND: nothing to put back.
     const HRESULT hrDepth = pDevice->GetDepthStencilSurface(&pSavedDepth);
-    if (FAILED(hrDepth) && hrDepth != D3DERR_NOTFOUND)
-        return fail(__LINE__, false, false);
-    if (FAILED(m_pTarget->GetSurfaceLevel(0, &pLevel)))
-        return fail(__LINE__, false, false);
-    if (FAILED(pDevice->SetRenderTarget(0, pLevel)))
-        return fail(__LINE__, true, false);
-    if (FAILED(pDevice->SetDepthStencilSurface(nullptr)))
-        return fail(__LINE__, true, true);
-    if (FAILED(pDevice->SetViewport(&m_Viewport)))
-        return fail(__LINE__, true, true);
+    if (!D3D_CHECK_AT(kSourceName, hrDepth == D3DERR_NOTFOUND ? D3D_OK : hrDepth))
+        return fail(false, false);
+    if (!D3D_CHECK_AT(kSourceName, m_pTarget->GetSurfaceLevel(0, &pLevel)))
+        return fail(false, false);
+    if (!D3D_CHECK_AT(kSourceName, pDevice->SetRenderTarget(0, pLevel)))
+        return fail(true, false);
+    if (!D3D_CHECK_AT(kSourceName, pDevice->SetDepthStencilSurface(nullptr)))
+        return fail(true, true);
+    if (!D3D_CHECK_AT(kSourceName, pDevice->SetViewport(&m_Viewport)))
+        return fail(true, true);
 
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
     cache.PushStates();
@@ -273,9 +270,10 @@ HRESULT TextureMixer::Render(IDirect3DDevice9* pDevice)
     pDevice->SetTexture(1, nullptr);
     cache.PopStates();
 
-    if (FAILED(pDevice->SetRenderTarget(0, pSavedTarget)) || FAILED(pDevice->SetDepthStencilSurface(pSavedDepth)) ||
-        FAILED(pDevice->SetViewport(&savedViewport)))
-        return fail(__LINE__, true, true);
+    if (!D3D_CHECK_AT(kSourceName, pDevice->SetRenderTarget(0, pSavedTarget)) ||
+        !D3D_CHECK_AT(kSourceName, pDevice->SetDepthStencilSurface(pSavedDepth)) ||
+        !D3D_CHECK_AT(kSourceName, pDevice->SetViewport(&savedViewport)))
+        return fail(true, true);
     releaseAll();
     return S_OK;
 }

@@ -1,5 +1,6 @@
 #include "Graphics/TextureUtils.h"
 
+#include "Engine/Graphics/CheckResult.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Utils/Log.h"
 
@@ -151,15 +152,11 @@ bool CopySurface(IDirect3DSurface9* pDest, IDirect3DSurface9* pSource)
     }
 
     D3DLOCKED_RECT destRect;
-    if (FAILED(pDest->LockRect(&destRect, nullptr, 0)))
-    {
-        g_Log.Printf("FAILED to lock destination texture!\n");
+    if (!CheckResultText(pDest->LockRect(&destRect, nullptr, 0), "FAILED to lock destination texture!\n"))
         return false;
-    }
     D3DLOCKED_RECT sourceRect;
-    if (FAILED(pSource->LockRect(&sourceRect, nullptr, D3DLOCK_READONLY)))
+    if (!CheckResultText(pSource->LockRect(&sourceRect, nullptr, D3DLOCK_READONLY), "FAILED to lock source texture!\n"))
     {
-        g_Log.Printf("FAILED to lock source texture!\n");
         pDest->UnlockRect();
         return false;
     }

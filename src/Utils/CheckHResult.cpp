@@ -27,3 +27,16 @@ bool CheckHResult(HRESULT hr, const char* pszWhere, const char* pszCall)
                  SystemMessage(hr).c_str(), static_cast<unsigned long>(hr));
     return false;
 }
+
+void LogErrorAt(const char* pszSource, unsigned nLine)
+{
+    g_Log.Printf("Error in %s, line %u\n", pszSource ? pszSource : "?", nLine);
+}
+
+bool CheckHResultAt(HRESULT hr, const char* pszSource, unsigned nLine)
+{
+    if (SUCCEEDED(hr))
+        return true;
+    LogErrorAt(pszSource, nLine);
+    return false;
+}

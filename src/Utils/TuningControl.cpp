@@ -9,6 +9,7 @@
 #include <cmath>
 #include <regex>
 
+#include "Engine/Utils/CheckHResult.h"
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/Log.h"
 #include "Utils/TuningStructLoader.h"
@@ -209,7 +210,7 @@ std::string TuningControl::CValue::GetText() const
     case TypeBool: return GetBool() ? "true" : "false";
     case TypeFloat: return FormatString("%.10f", m_fValue);
     }
-    g_Log.Printf("Error in %s, line %u\n", __FILE__, static_cast<unsigned>(__LINE__));
+    LOG_ERROR_AT(__FILE__);
     return std::string();
 }
 

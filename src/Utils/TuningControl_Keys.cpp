@@ -1,6 +1,7 @@
 // The editor's keys and value editing.
 
 #include "Engine/Utils/TuningControl.h"
+#include "Utils/TuningKeyAction.h"
 
 #include <windows.h>
 
@@ -16,11 +17,6 @@ namespace
 bool IsSystemKeyHeld(int nVirtualKey)
 {
     return (GetKeyState(nVirtualKey) & 0x8000) != 0;
-}
-
-bool IsLetterOrDigitKey(int nKey)
-{
-    return (nKey >= 'A' && nKey <= 'Z') || (nKey >= '0' && nKey <= '9');
 }
 
 float ToFloat(double fValue)
@@ -114,91 +110,80 @@ void TuningControl::ToggleVariable(const std::string& name, bool bAnnounce)
 
 void TuningControl::OnKey(int nKey)
 {
-    if (GetOrCreateValue("Tuning.EnableDraw", 0.0f).GetFloat() == 0.0f && nKey != 'X')
+    const bool bEditorDrawn = GetOrCreateValue("Tuning.EnableDraw", 0.0f).GetFloat() != 0.0f;
+    // The modifiers are read only for a key that can act.
+    if (!bEditorDrawn && nKey != 'X')
         return;
     const KeyHeldQuery pfnHeld = m_pfnKeyHeld ? m_pfnKeyHeld : IsSystemKeyHeld;
-
-    if (pfnHeld(VK_CONTROL))
-    {
-        if (IsLetterOrDigitKey(nKey))
-            m_pFilter->AppendChar(static_cast<char>(nKey));
-        else if (nKey == VK_OEM_PERIOD)
-            m_pFilter->AppendChar('.');
-        else if (nKey == VK_OEM_MINUS)
-            m_pFilter->AppendChar('_');
-        return;
-    }
-
-    if (pfnHeld(VK_SHIFT))
-    {
-        if (nKey != VK_DELETE || !m_Selection.pNode)
-            return;
-        CLeaf* pLeaf = SelectedValueLeaf();
-        if (pLeaf && pLeaf->IsVector())
-        {
-            pLeaf->RemoveValue(m_Selection.nElement);
-            Announce(*pLeaf);
-        }
-        else
-            m_Selection.pNode->MarkUnused();
-        MoveCursor(0);
-        return;
-    }
+    TuningKeyModifiers modifiers;
+    modifiers.bControl = pfnHeld(VK_CONTROL);
+    modifiers.bShift = !modifiers.bControl && pfnHeld(VK_SHIFT);
+    const TuningKeyDecision decision = ChooseTuningKeyAction(nKey, bEditorDrawn, modifiers);
 
     CNode* pNode = m_Selection.pNode;
     CLeaf* pLeaf = pNode && pNode->IsLeaf() ? static_cast<CLeaf*>(pNode) : nullptr;
     // Every key that edits a value also clears the leaf's unused flag.
     CLeaf* pValueLeaf = SelectedValueLeaf();
     const auto value = [&]() -> CValue& { return pValueLeaf->GetValues()[static_cast<size_t>(m_Selection.nElement)]; };
-    const auto typeChar = [&](char c)
-    {
-        if (pValueLeaf)
-            value().AppendCandidateChar(c);
-    };
 
-    switch (nKey)
+    switch (decision.action)
     {
-    case VK_BACK:
+    case ETuningKeyAction::kNone: break;
+    case ETuningKeyAction::kFilterChar: m_pFilter->AppendChar(decision.c); break;
+    case ETuningKeyAction::kRemoveSelected:
+        if (!pNode)
+            break;
+        if (pValueLeaf && pValueLeaf->IsVector())
+        {
+            pValueLeaf->RemoveValue(m_Selection.nElement);
+            Announce(*pValueLeaf);
+        }
+        else
+            pNode->MarkUnused();
+        MoveCursor(0);
+        break;
+    case ETuningKeyAction::kFilterBackspace:
         m_pFilter->Backspace();
         Reselect();
         break;
-    case VK_TAB:
+    case ETuningKeyAction::kToggleOpen:
         if (pNode && (!pLeaf || (pLeaf->IsVector() && m_Selection.nElement < 0)))
         {
             pNode->SetOpen(!pNode->IsOpen());
             MoveCursor(0);
         }
         break;
-    case VK_RETURN:
+    case ETuningKeyAction::kApplyCandidate:
         if (pValueLeaf)
         {
             value().ApplyCandidate();
             Announce(*pValueLeaf);
         }
         break;
-    case VK_DELETE:
+    case ETuningKeyAction::kClearFilter:
         m_pFilter->Clear();
         Reselect();
         break;
-    case VK_SUBTRACT:
-    case VK_OEM_MINUS: typeChar('-'); break;
-    case VK_OEM_PERIOD: typeChar('.'); break;
-    case 'A': MoveCursor(1); break;
-    case 'Q': MoveCursor(-1); break;
-    case 'W':
-    case 'S':
+    case ETuningKeyAction::kTypeChar:
+        if (pValueLeaf)
+            value().AppendCandidateChar(decision.c);
+        break;
+    case ETuningKeyAction::kMoveDown: MoveCursor(1); break;
+    case ETuningKeyAction::kMoveUp: MoveCursor(-1); break;
+    case ETuningKeyAction::kStepUp:
+    case ETuningKeyAction::kStepDown:
         if (pValueLeaf)
         {
-            pValueLeaf->Step(m_Selection.nElement, nKey == 'W' ? 1 : -1);
+            pValueLeaf->Step(m_Selection.nElement, decision.action == ETuningKeyAction::kStepUp ? 1 : -1);
             Announce(*pValueLeaf);
         }
         break;
-    case 'E':
-    case 'D':
+    case ETuningKeyAction::kStepExponentUp:
+    case ETuningKeyAction::kStepExponentDown:
         if (pLeaf)
-            pLeaf->ChangeStep(nKey == 'E' ? 1 : -1);
+            pLeaf->ChangeStep(decision.action == ETuningKeyAction::kStepExponentUp ? 1 : -1);
         break;
-    case 'N':
+    case ETuningKeyAction::kToggleNames:
         if (pValueLeaf)
         {
             CValue& edited = value();
@@ -206,10 +191,10 @@ void TuningControl::OnKey(int nKey)
             Announce(*pValueLeaf);
         }
         break;
-    case 'I': m_bShowDetails = !m_bShowDetails; break;
-    case 'X': ToggleVariable("Tuning.EnableDraw", true); break;
-    case 'Z': ToggleVariable("Tuning.EnableBackground", false); break;
-    case VK_ADD:
+    case ETuningKeyAction::kToggleDetails: m_bShowDetails = !m_bShowDetails; break;
+    case ETuningKeyAction::kToggleDraw: ToggleVariable("Tuning.EnableDraw", true); break;
+    case ETuningKeyAction::kToggleBackground: ToggleVariable("Tuning.EnableBackground", false); break;
+    case ETuningKeyAction::kInsertValue:
         if (pLeaf && pLeaf->IsVector() && pLeaf->GetOpenFlag())
         {
             pLeaf->InsertValue(m_Selection.nElement);
@@ -217,11 +202,7 @@ void TuningControl::OnKey(int nKey)
             MoveCursor(1);
         }
         break;
-    case VK_F5: SetAllOpen(true); break;
-    case VK_F6: SetAllOpen(false); break;
-    default:
-        if (nKey >= '0' && nKey <= '9')
-            typeChar(static_cast<char>(nKey));
-        break;
+    case ETuningKeyAction::kOpenAll: SetAllOpen(true); break;
+    case ETuningKeyAction::kCloseAll: SetAllOpen(false); break;
     }
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,79 @@ TEST(Multisampling, OnlyWhatTheDeviceSupports)
         const bool bRefused = row.nMode != 0 && !(row.nMode == 2 && row.nLevel == 0) && row.Type == D3DMULTISAMPLE_NONE;
         EXPECT_EQ(log.Count("is not supported by the device: no multisampling"), bRefused ? 1u : 0u);
     }
+}
+
+TEST(PresentParameters, WindowOrModeAndWhatMultiheadRulesOut)
+{
+    PresentRequest base;
+    base.hWnd = reinterpret_cast<HWND>(0x1234);
+    base.nClientWidth = 640;
+    base.nClientHeight = 480;
+    base.DesktopFormat = D3DFMT_X8R8G8B8;
+    base.nModeWidth = 1024;
+    base.nModeHeight = 768;
+    base.ModeFormat = D3DFMT_R5G6B5;
+    base.DepthStencilFormat = D3DFMT_D24S8;
+    const struct
+    {
+        const char* pszName;
+        bool bWindowed, bMultihead, bVSync, bDepth;
+        UINT nWidth, nHeight;
+        D3DFORMAT Format;
+        BOOL bAutoDepth;
+        UINT nInterval;
+    } rows[] = {
+        {"window: client size, desktop format", true, false, true, true, 640, 480, D3DFMT_X8R8G8B8, TRUE,
+         D3DPRESENT_INTERVAL_ONE},
+        {"full screen: the mode", false, false, true, true, 1024, 768, D3DFMT_R5G6B5, TRUE, D3DPRESENT_INTERVAL_ONE},
+        {"no retrace wait", false, false, false, true, 1024, 768, D3DFMT_R5G6B5, TRUE, D3DPRESENT_INTERVAL_IMMEDIATE},
+        {"no depth buffer", true, false, true, false, 640, 480, D3DFMT_X8R8G8B8, FALSE, D3DPRESENT_INTERVAL_ONE},
+        {"multihead: no auto depth, no retrace wait", false, true, true, true, 1024, 768, D3DFMT_R5G6B5, FALSE,
+         D3DPRESENT_INTERVAL_IMMEDIATE},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszName);
+        PresentRequest request = base;
+        request.bWindowed = row.bWindowed;
+        request.bMultihead = row.bMultihead;
+        request.bVSync = row.bVSync;
+        request.bUseDepthBuffer = row.bDepth;
+        const D3DPRESENT_PARAMETERS pp = ChoosePresentParameters(request);
+        EXPECT_EQ(pp.Windowed, row.bWindowed ? TRUE : FALSE);
+        EXPECT_EQ(pp.BackBufferWidth, row.nWidth);
+        EXPECT_EQ(pp.BackBufferHeight, row.nHeight);
+        EXPECT_EQ(pp.BackBufferFormat, row.Format);
+        EXPECT_EQ(pp.BackBufferCount, 1u);
+        EXPECT_EQ(pp.SwapEffect, D3DSWAPEFFECT_DISCARD);
+        EXPECT_EQ(pp.EnableAutoDepthStencil, row.bAutoDepth);
+        EXPECT_EQ(pp.AutoDepthStencilFormat, D3DFMT_D24S8);
+        EXPECT_EQ(pp.hDeviceWindow, base.hWnd);
+        EXPECT_EQ(pp.PresentationInterval, row.nInterval);
+        EXPECT_EQ(pp.MultiSampleType, D3DMULTISAMPLE_NONE);
+    }
+}
+
+TEST(DeviceTarget, ThePerformanceToolsAdapterTakesTheReferenceType)
+{
+    const auto adapterNamed = [](UINT nOrdinal, const char* pszDescription)
+    {
+        AdapterRecord adapter;
+        adapter.nOrdinal = nOrdinal;
+        std::snprintf(adapter.d3dAdapterIdentifier.Description, sizeof(adapter.d3dAdapterIdentifier.Description), "%s",
+                      pszDescription);
+        return adapter;
+    };
+    const DeviceTarget chosen{0, D3DDEVTYPE_HAL, D3DCREATE_SOFTWARE_VERTEXPROCESSING};
+    const DeviceTarget plain = ChooseDeviceTarget({adapterNamed(0, "Mesa"), adapterNamed(1, "Other")}, chosen);
+    EXPECT_EQ(plain.nAdapter, 0u);
+    EXPECT_EQ(plain.DeviceType, D3DDEVTYPE_HAL);
+    EXPECT_EQ(plain.dwBehavior, static_cast<DWORD>(D3DCREATE_SOFTWARE_VERTEXPROCESSING));
+    const DeviceTarget tool =
+        ChooseDeviceTarget({adapterNamed(0, "Mesa"), adapterNamed(1, "NVIDIA PerfHUD")}, chosen);
+    EXPECT_EQ(tool.nAdapter, 1u);
+    EXPECT_EQ(tool.DeviceType, D3DDEVTYPE_REF);
+    EXPECT_EQ(tool.dwBehavior, static_cast<DWORD>(D3DCREATE_HARDWARE_VERTEXPROCESSING));
 }
 
 class DeviceCreation : public FakeDeviceTest

@@ -14,6 +14,7 @@
 #include "Engine/Graphics/BufferManager.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Support/LogCapture.h"
+#include "Graphics/BufferUploadSpan.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"
 
@@ -468,4 +469,57 @@ TEST(BufferManagerDrawing, TwoSharedPiecesDrawFromOneBuffer)
         cache.ReleaseDeviceObjects();
     }
     cache.SetDevice(nullptr);
+}
+
+TEST(BufferUploadSpan, GrownCapacityIsAWholeStepAboveTheSize)
+{
+    const struct
+    {
+        uint64_t nSize;
+        UINT nStride;
+        uint32_t nGrow;
+        uint64_t nCapacity;
+    } rows[] = {
+        {0, 2, 40000, 80000}, {79999, 2, 40000, 80000}, {80000, 2, 40000, 160000}, {10, 0, 5000, 5000},
+        {5000, 0, 5000, 10000}, {1, 32, 5000, 160000},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.nSize);
+        EXPECT_EQ(GrownBufferCapacity(row.nSize, row.nStride, row.nGrow), row.nCapacity);
+    }
+}
+
+TEST(BufferUploadSpan, FromTheFirstChangeToTheLastOrToTheEnd)
+{
+    constexpr BufferMemberState kCurrent{false, true, true, 10};
+    constexpr BufferMemberState kChanged{false, true, false, 10};
+    constexpr BufferMemberState kJoined{false, false, false, 10};
+    constexpr BufferMemberState kGone{true, false, false, 0};
+    const struct
+    {
+        const char* pszName;
+        std::vector<BufferMemberState> members;
+        bool bWhole;
+        BufferUploadSpan span;
+    } rows[] = {
+        {"new or dynamic: everything", {kCurrent, kCurrent}, true, {true, 0, 40, 0, 2}},
+        {"all current: nothing", {kCurrent, kCurrent, kCurrent}, false, {false, 0, 0, 0, 3}},
+        {"one changed", {kCurrent, kChanged, kCurrent}, false, {true, 10, 20, 1, 1}},
+        {"first to last changed", {kChanged, kCurrent, kChanged, kCurrent}, false, {true, 0, 30, 0, 2}},
+        {"joined: to the end", {kCurrent, kChanged, kJoined, kCurrent}, false, {true, 10, 40, 1, 4}},
+        {"a gone member moves the rest: everything", {kCurrent, kGone, kChanged}, false, {true, 0, 40, 0, 3}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszName);
+        const BufferUploadSpan span = ChooseUploadSpan(row.members, 40, row.bWhole);
+        EXPECT_EQ(span.bUpload, row.span.bUpload);
+        if (!span.bUpload)
+            continue;
+        EXPECT_EQ(span.nStart, row.span.nStart);
+        EXPECT_EQ(span.nEnd, row.span.nEnd);
+        EXPECT_EQ(span.nFirst, row.span.nFirst);
+        EXPECT_EQ(span.nLast, row.span.nLast);
+    }
 }

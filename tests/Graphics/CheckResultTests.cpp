@@ -4,6 +4,8 @@
 
 #include <d3d9.h>
 
+#include <string>
+
 #include "Support/LogCapture.h"
 
 TEST(CheckResult, SuccessCodesPassSilentlyAndFailuresLogNameAndCode)
@@ -44,4 +46,16 @@ TEST(CheckResult, MacroNamesTheCallAndEvaluatesItOnce)
     EXPECT_FALSE(D3D_CHECK("Test::Macro", fail()));
     EXPECT_EQ(nCalls, 1);
     EXPECT_EQ(capture.Count("Test::Macro: fail() failed: D3DERR_NOTAVAILABLE (0x8876086A)\n"), 1u) << capture.Text();
+}
+
+TEST(CheckResult, FixedTextsOfTheLogTakeTheResultsName)
+{
+    const LogCapture capture;
+    EXPECT_TRUE(CheckResultText(D3DOK_NOAUTOGEN, "Never %s\n"));
+    EXPECT_FALSE(CheckResultText(D3DERR_DEVICELOST, "TestCooperativeLevel FAILED: %s\n"));
+    EXPECT_FALSE(CheckResultText(D3DERR_INVALIDCALL, "FAILED to create buffer: Vertex (%s)\n"));
+    EXPECT_FALSE(D3D_CHECK_AT("src/Graphics/Test", D3DERR_NOTAVAILABLE));
+    EXPECT_EQ(capture.Messages(), "TestCooperativeLevel FAILED: D3DERR_DEVICELOST\n"
+                                  "FAILED to create buffer: Vertex (D3DERR_INVALIDCALL)\n"
+                                  "Error in src/Graphics/Test, line " + std::to_string(__LINE__ - 3) + "\n");
 }

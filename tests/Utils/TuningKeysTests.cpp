@@ -9,6 +9,7 @@
 
 #include "Engine/Utils/TuningControl.h"
 #include "TuningTestText.h"
+#include "Utils/TuningKeyAction.h"
 
 using TuningTestText::Parse;
 using TuningTestText::Rows;
@@ -352,4 +353,63 @@ TEST_F(TuningKeys, OpenInsertAndToggles)
     EXPECT_EQ(tree.GetCursorRow(), 0);
     Keys({VK_F6});
     EXPECT_EQ(tree.GetRoot().GetRowCount(), 5);
+}
+
+// The key decision on its own: every key the editor knows, with and without
+// its modifiers, and the gate while the editor is not drawn.
+TEST(TuningKeyAction, EachKeyAsksForItsAction)
+{
+    using A = ETuningKeyAction;
+    constexpr TuningKeyModifiers kNone{};
+    constexpr TuningKeyModifiers kControl{true, false};
+    constexpr TuningKeyModifiers kShift{false, true};
+    const struct
+    {
+        const char* pszName;
+        int nKey;
+        bool bDrawn;
+        TuningKeyModifiers modifiers;
+        A action;
+        char c;
+    } rows[] = {
+        {"hidden: a plain key does nothing", 'A', false, kNone, A::kNone, 0},
+        {"hidden: X shows", 'X', false, kNone, A::kToggleDraw, 0},
+        {"hidden: Control+X types X into the filter", 'X', false, kControl, A::kFilterChar, 'X'},
+        {"Backspace", VK_BACK, true, kNone, A::kFilterBackspace, 0},
+        {"Tab", VK_TAB, true, kNone, A::kToggleOpen, 0},
+        {"Return", VK_RETURN, true, kNone, A::kApplyCandidate, 0},
+        {"Delete", VK_DELETE, true, kNone, A::kClearFilter, 0},
+        {"numpad minus", VK_SUBTRACT, true, kNone, A::kTypeChar, '-'},
+        {"minus", VK_OEM_MINUS, true, kNone, A::kTypeChar, '-'},
+        {"period", VK_OEM_PERIOD, true, kNone, A::kTypeChar, '.'},
+        {"digit", '7', true, kNone, A::kTypeChar, '7'},
+        {"A", 'A', true, kNone, A::kMoveDown, 0},
+        {"Q", 'Q', true, kNone, A::kMoveUp, 0},
+        {"W", 'W', true, kNone, A::kStepUp, 0},
+        {"S", 'S', true, kNone, A::kStepDown, 0},
+        {"E", 'E', true, kNone, A::kStepExponentUp, 0},
+        {"D", 'D', true, kNone, A::kStepExponentDown, 0},
+        {"N", 'N', true, kNone, A::kToggleNames, 0},
+        {"I", 'I', true, kNone, A::kToggleDetails, 0},
+        {"X", 'X', true, kNone, A::kToggleDraw, 0},
+        {"Z", 'Z', true, kNone, A::kToggleBackground, 0},
+        {"numpad plus", VK_ADD, true, kNone, A::kInsertValue, 0},
+        {"F5", VK_F5, true, kNone, A::kOpenAll, 0},
+        {"F6", VK_F6, true, kNone, A::kCloseAll, 0},
+        {"an unknown letter", 'B', true, kNone, A::kNone, 0},
+        {"Control+letter", 'W', true, kControl, A::kFilterChar, 'W'},
+        {"Control+digit", '3', true, kControl, A::kFilterChar, '3'},
+        {"Control+period", VK_OEM_PERIOD, true, kControl, A::kFilterChar, '.'},
+        {"Control+minus is the underscore", VK_OEM_MINUS, true, kControl, A::kFilterChar, '_'},
+        {"Control+Tab", VK_TAB, true, kControl, A::kNone, 0},
+        {"Shift+Delete", VK_DELETE, true, kShift, A::kRemoveSelected, 0},
+        {"Shift+letter", 'W', true, kShift, A::kNone, 0},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszName);
+        const TuningKeyDecision decision = ChooseTuningKeyAction(row.nKey, row.bDrawn, row.modifiers);
+        EXPECT_EQ(decision.action, row.action);
+        EXPECT_EQ(decision.c, row.c);
+    }
 }

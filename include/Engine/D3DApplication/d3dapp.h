@@ -135,6 +135,41 @@ struct MultisampleChoice
 MultisampleChoice ChooseMultisampling(IDirect3D9& d3d, UINT nAdapter, D3DDEVTYPE deviceType, D3DFORMAT format,
                                       bool bWindowed, uint32_t nMode, uint32_t nLevel);
 
+// What the device's present parameters are made from.
+struct PresentRequest
+{
+    bool bWindowed = false;
+    bool bMultihead = false;
+    bool bVSync = true;
+    bool bUseDepthBuffer = true;
+    HWND hWnd = nullptr;
+    // A window's back buffer: its client size on the desktop's format.
+    UINT nClientWidth = 0;
+    UINT nClientHeight = 0;
+    D3DFORMAT DesktopFormat = D3DFMT_UNKNOWN;
+    // Full screen: the chosen mode.
+    UINT nModeWidth = 0;
+    UINT nModeHeight = 0;
+    D3DFORMAT ModeFormat = D3DFMT_UNKNOWN;
+    D3DFORMAT DepthStencilFormat = D3DFMT_UNKNOWN;
+};
+
+// One back buffer, discarded at each present; a multihead device makes its
+// depth surfaces itself and never waits for the retrace. Multisampling is
+// left for ChooseMultisampling.
+D3DPRESENT_PARAMETERS ChoosePresentParameters(const PresentRequest& request);
+
+struct DeviceTarget
+{
+    UINT nAdapter = 0;
+    D3DDEVTYPE DeviceType = D3DDEVTYPE_HAL;
+    DWORD dwBehavior = 0;
+};
+
+// The chosen adapter, type and behaviour, unless an adapter is the
+// performance tool's ("PerfHUD"), which works only with the reference type.
+DeviceTarget ChooseDeviceTarget(const std::vector<AdapterRecord>& adapters, const DeviceTarget& chosen);
+
 // The parent for the wallpaper window behind the desktop icons.
 struct DesktopParentSearch
 {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Engine/Utils/CheckHResult.h"
 #include "Engine/Utils/Log.h"
 
 namespace
@@ -112,6 +113,6 @@ void EffectVariable::Dump() const
             DumpMatrix(prefix, 18, m_pMatrixArray + 16 * i);
         }
         break;
-    default: g_Log.Printf("Error in %s, line %u\n", __FILE__, static_cast<unsigned>(__LINE__)); break;
+    default: LOG_ERROR_AT(__FILE__); break;
     }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Engine/Graphics/CheckResult.h"
 #include "Engine/Graphics/DXErrorString.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Graphics/TextureUtils.h"
@@ -177,11 +178,8 @@ IDirect3DTexture9* EnvironmentMap::LoadTexture(const uint8_t* pData, size_t nSiz
         const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
             pDevice, pData, UINT(nSize), info.nWidth, info.nHeight, 1, 0, format, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
             D3DX_DEFAULT, 0, nullptr, nullptr, pTexture.GetAddressOf());
-        if (FAILED(hr))
-        {
-            g_Log.Printf("Error in %s, line %u\n", kSourceName, unsigned(__LINE__));
+        if (!D3D_CHECK_AT(kSourceName, hr))
             g_Log.Printf("Error creating EnvironmentMap %s: %s\n", info.name.c_str(), DXGetErrorString(hr));
-        }
         else
             CountLoadedBytes(GetTextureBytes(pTexture.Get()));
         if (bLeadingImage)
@@ -206,11 +204,8 @@ IDirect3DTexture9* EnvironmentMap::LoadTexture(const uint8_t* pData, size_t nSiz
         {
             const HRESULT hr = D3DXLoadSurfaceFromFileInMemory(pFace.Get(), nullptr, nullptr, pData, UINT(nSize),
                                                                nullptr, D3DX_DEFAULT, 0, nullptr);
-            if (FAILED(hr))
-            {
-                g_Log.Printf("Error in %s, line %u\n", kSourceName, unsigned(__LINE__));
+            if (!D3D_CHECK_AT(kSourceName, hr))
                 g_Log.Printf("Error: %s\n", DXGetErrorString(hr));
-            }
         }
         if (nFace == 5)
         {

@@ -242,6 +242,9 @@ void MaterialEffectBinding::UpdateStandardVariables(int nLight)
         case kStdFogColor: variable.SetVector(ColourBytes(cache.GetRenderState(D3DRS_FOGCOLOR))); break;
         case kStdFogDensity:
         {
+            // The scene's fog density reaches the effects only this way: the
+            // frame sets D3DRS_FOGDENSITY through the state cache, and the
+            // effects read the cache's copy back.
             const float f = FloatBits(cache.GetRenderState(D3DRS_FOGDENSITY));
             variable.SetVector(D3DXVECTOR4(f, f, f, f));
             break;

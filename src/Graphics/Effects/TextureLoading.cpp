@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "Engine/Graphics/CheckResult.h"
 #include "Engine/Graphics/DXErrorString.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/ComPtr.h"
@@ -359,15 +360,12 @@ void MakeAlphaFromColour(IDirect3DTexture9* pTexture, bool bThreshold)
         const PixelFormatLayout* pLayout = FindLayout(desc.Format);
         if (!pLayout)
         {
-            g_Log.Printf("Error in %s, line %u\n", kSourceName, unsigned(__LINE__));
+            LOG_ERROR_AT(kSourceName);
             return;
         }
         D3DLOCKED_RECT locked;
-        if (FAILED(pTexture->LockRect(nLevel, &locked, nullptr, 0)))
-        {
-            g_Log.Printf("Error in %s, line %u\n", kSourceName, unsigned(__LINE__));
+        if (!D3D_CHECK_AT(kSourceName, pTexture->LockRect(nLevel, &locked, nullptr, 0)))
             continue;
-        }
         auto* pRow = static_cast<uint8_t*>(locked.pBits);
         for (UINT y = 0; y < desc.Height && pLayout->nBits > 8; ++y, pRow += locked.Pitch)
             for (UINT x = 0; x < desc.Width; ++x)
