@@ -5,6 +5,7 @@
 #   wine-env.sh stop STATE_DIR    stops exactly the processes start began
 # The prefix (STATE_DIR/prefix) is kept between runs; the processes are not.
 set -euo pipefail
+. "$(dirname "$0")/lib/rasteriser-threads.sh"
 
 action=${1:?usage: wine-env.sh start|stop STATE_DIR}
 state=${2:?usage: wine-env.sh start|stop STATE_DIR}
@@ -115,6 +116,7 @@ start)
     prefix_processes | grep -qi 'rpcss\.exe' ||
         echo "wine-env: rpcss.exe is not running; window programs may start slowly (delete $prefix to build it again)" >&2
     cat >"$state/env" <<ENV
+export LP_NUM_THREADS='$(rasteriser_threads)'
 export WINEPREFIX='$prefix'
 export WINEDEBUG='-all'
 export WINEDLLOVERRIDES='mscoree,mshtml='

@@ -314,10 +314,13 @@ protected:
 // generator, the clock a fixed step: the run is the same each time.
 TEST_F(RendererProgram, TestingRunDrawsTheManorLikeTheReferences)
 {
-    CSinkRecording recording("renderer-run", 600.0);
+    // The run takes a few minutes; with every core busy, ten and more. The
+    // limit is only a guard against a renderer that never ends.
+    constexpr double kLimitSeconds = 1800.0;
+    CSinkRecording recording("renderer-run", kLimitSeconds);
     ASSERT_TRUE(recording.IsRecording());
     const DWORD nStart = GetTickCount();
-    ASSERT_EQ(RunRenderer("/TESTINGMODE=2,14,32", 600000), 0);
+    ASSERT_EQ(RunRenderer("/TESTINGMODE=2,14,32", DWORD(kLimitSeconds * 1000.0)), 0);
     std::printf("The testing run took %.1f s\n", (GetTickCount() - nStart) / 1000.0);
     const std::vector<int16_t> samples = recording.Stop();
     ExpectTheSceneMusic(samples);

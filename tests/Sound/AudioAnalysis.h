@@ -29,6 +29,11 @@ inline int Left(const std::vector<int16_t>& samples, size_t nFrame)
     return samples[2 * nFrame];
 }
 
+inline int Right(const std::vector<int16_t>& samples, size_t nFrame)
+{
+    return samples[2 * nFrame + 1];
+}
+
 // Runs of sound separated by at least fGapSeconds of quiet.
 inline std::vector<Span> Sounds(const std::vector<int16_t>& samples, double fGapSeconds = 0.05)
 {
@@ -89,6 +94,63 @@ inline double LongestQuiet(const std::vector<int16_t>& samples, Span span)
         nRun = std::abs(Left(samples, i)) <= kQuiet / 10 ? nRun + 1 : 0;
         if (nRun > nLongest)
             nLongest = nRun;
+    }
+    return double(nLongest) / kRate;
+}
+
+// When Wine's mixer falls behind (every core busy), the sink fills the hole
+// with digital silence in both channels, whatever was playing: the
+// recording without such runs of 0.5 ms up to fMaxSeconds. With a
+// reference tone in the right channel (CReferenceTone) every silence of both
+// channels is such a hole, and a hole of the sound under test stays.
+inline std::vector<int16_t> WithoutSinkHoles(const std::vector<int16_t>& samples, double fMaxSeconds)
+{
+    const size_t nMin = size_t(0.0005 * kRate);
+    const size_t nMax = size_t(fMaxSeconds * kRate);
+    const size_t nFrames = samples.size() / 2;
+    std::vector<int16_t> kept;
+    kept.reserve(samples.size());
+    size_t nRun = 0;
+    for (size_t i = 0; i <= nFrames; ++i)
+    {
+        if (i < nFrames && Left(samples, i) == 0 && Right(samples, i) == 0)
+        {
+            ++nRun;
+            continue;
+        }
+        // A run at the very start or end is the recording's edge, not a hole.
+        const bool bHole = nRun >= nMin && nRun <= nMax && i - nRun > 0 && i < nFrames;
+        if (!bHole)
+            kept.insert(kept.end(), samples.begin() + 2 * (i - nRun), samples.begin() + 2 * i);
+        if (i < nFrames)
+        {
+            kept.push_back(samples[2 * i]);
+            kept.push_back(samples[2 * i + 1]);
+        }
+        nRun = 0;
+    }
+    return kept;
+}
+
+// The longest quiet of the left channel while the reference in the right
+// sounds on: a hole the sound under test made.
+inline double LongestQuietOfOurs(const std::vector<int16_t>& samples, Span span)
+{
+    size_t nRun = 0;
+    size_t nReference = 0;
+    size_t nLongest = 0;
+    for (size_t i = span.nBegin; i <= span.nEnd; ++i)
+    {
+        if (i < span.nEnd && std::abs(Left(samples, i)) <= kQuiet / 10)
+        {
+            ++nRun;
+            nReference += std::abs(Right(samples, i)) > kQuiet / 10 ? 1 : 0;
+            continue;
+        }
+        if (2 * nReference > nRun && nRun > nLongest)
+            nLongest = nRun;
+        nRun = 0;
+        nReference = 0;
     }
     return double(nLongest) / kRate;
 }

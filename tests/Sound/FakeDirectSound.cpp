@@ -130,7 +130,11 @@ public:
         m_bPlaying = false;
         return DS_OK;
     }
-    STDMETHOD(Unlock)(LPVOID, DWORD, LPVOID, DWORD) override { return DS_OK; }
+    STDMETHOD(Unlock)(LPVOID pFirst, DWORD nFirst, LPVOID pSecond, DWORD nSecond) override
+    {
+        m_Device.RecordWritten(pFirst, nFirst, pSecond, nSecond);
+        return DS_OK;
+    }
     STDMETHOD(Restore)() override { return m_Device.NextRestoreResult(); }
 
 private:
@@ -189,6 +193,18 @@ std::vector<DWORD> FakeDirectSound::BufferFlags()
     return m_Flags;
 }
 
+std::vector<uint8_t> FakeDirectSound::Written()
+{
+    Guard lock(m_Lock);
+    return m_Written;
+}
+
+void FakeDirectSound::ClearWritten()
+{
+    Guard lock(m_Lock);
+    m_Written.clear();
+}
+
 unsigned FakeDirectSound::LockCount()
 {
     Guard lock(m_Lock);
@@ -243,6 +259,18 @@ HRESULT FakeDirectSound::NextRestoreResult()
     if (SUCCEEDED(hr))
         m_bLost = false;
     return hr;
+}
+
+void FakeDirectSound::RecordWritten(const void* pFirst, DWORD nFirst, const void* pSecond, DWORD nSecond)
+{
+    Guard lock(m_Lock);
+    for (const auto& part : {std::make_pair(pFirst, nFirst), std::make_pair(pSecond, nSecond)})
+    {
+        const size_t nRoom = kWrittenLimit - std::min(kWrittenLimit, m_Written.size());
+        const uint8_t* pBytes = static_cast<const uint8_t*>(part.first);
+        if (pBytes)
+            m_Written.insert(m_Written.end(), pBytes, pBytes + std::min<size_t>(part.second, nRoom));
+    }
 }
 
 HRESULT FakeDirectSound::QueryInterface(REFIID riid, void** ppObject)

@@ -2,7 +2,9 @@
 // A DirectSound device that plays nothing, for the failure paths of sounds
 // and streams. It keeps each buffer's flags and scripts what its buffers
 // answer: Lock results in turn, a lost buffer and its Restore results, and
-// a Lock that waits until the test lets it go. A buffer's play cursor
+// a Lock that waits until the test lets it go. It records the bytes that
+// every Unlock hands back, in order, so a test sees exactly what a stream
+// wrote into its ring. A buffer's play cursor
 // follows the end of the last lock, so a stream's ring always reads as
 // played out and its decoder keeps filling. Buffers are called from the
 // streams' threads: the device locks its state. The test owns the device
@@ -13,6 +15,7 @@
 #include <mmsystem.h>
 #include <dsound.h>
 
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -38,6 +41,11 @@ public:
     void ReleaseLock();
 
     std::vector<DWORD> BufferFlags();
+    // The bytes of every Unlock so far, in order; the record stops growing
+    // at kWrittenLimit, since a free-running stream writes without pause.
+    static constexpr size_t kWrittenLimit = 1 << 20;
+    std::vector<uint8_t> Written();
+    void ClearWritten();
     unsigned LockCount();
     unsigned RestoreCount();
 
@@ -45,6 +53,7 @@ public:
     HRESULT NextLockResult();
     bool IsLost();
     HRESULT NextRestoreResult();
+    void RecordWritten(const void* pFirst, DWORD nFirst, const void* pSecond, DWORD nSecond);
 
     // IUnknown: the test's object, never deleted by Release.
     STDMETHOD(QueryInterface)(REFIID riid, void** ppObject) override;
@@ -71,6 +80,7 @@ private:
     bool m_bLost = false;
     std::deque<HRESULT> m_RestoreResults;
     unsigned m_nRestores = 0;
+    std::vector<uint8_t> m_Written;
     bool m_bHoldNextLock = false;
     HANDLE m_hEntered;
     HANDLE m_hRelease;

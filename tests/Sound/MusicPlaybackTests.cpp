@@ -170,8 +170,13 @@ TEST(MusicPlayback, OggTrackFadesInOverTheFirstSecondAndOutOverTheLastTwo)
     EXPECT_NEAR(spans[0].Seconds(), 3.8, 0.3);
     // RMS per 100 ms from the first sound on.
     std::vector<double> levels;
+    // The sink's holes under load would break up the fades' steps.
     for (size_t nAt = spans[0].nBegin; nAt + 4410 <= spans[0].nEnd; nAt += 4410)
-        levels.push_back(AudioAnalysis::LevelDb(samples, {nAt, nAt + 4410}));
+    {
+        const std::vector<int16_t> window(samples.begin() + 2 * nAt, samples.begin() + 2 * (nAt + 4410));
+        const std::vector<int16_t> heard = AudioAnalysis::WithoutSinkHoles(window, 0.2);
+        levels.push_back(AudioAnalysis::LevelDb(heard, {0, heard.size() / 2}));
+    }
     ASSERT_GE(levels.size(), 34u);
     std::string trace;
     for (double fLevel : levels)

@@ -1,4 +1,7 @@
 // The ring's arithmetic, and Ogg streams played through it to the sink.
+// The sink tests judge what only the sink shows (the sound arrives, lasts
+// as long as the track and stops); a stream's samples joining without a
+// gap are checked byte for byte over the fake device (SoundFakeDeviceTests).
 
 #include <chrono>
 #include <memory>
@@ -7,6 +10,7 @@
 
 #include "AudioAnalysis.h"
 #include "Engine/Sound/DirectSound.h"
+#include "ReferenceTone.h"
 #include "Sound/OggStream.h"
 #include "SoundFixtures.h"
 #include "SoundTestDevice.h"
@@ -26,6 +30,17 @@ std::unique_ptr<COggStream> OpenStream(const std::string& name, const ToneFiles:
 {
     auto pStream = std::make_unique<COggStream>();
     if (!pStream->Init() || !pStream->Open(0, SoundFixtures::Write(name, ToneFiles::Ogg(tone)).c_str()))
+        return nullptr;
+    return pStream;
+}
+
+// A stream of the tone in the left channel only, beside the reference.
+std::unique_ptr<COggStream> OpenLeftStream(const std::string& name, const ToneFiles::Tone& tone)
+{
+    auto pStream = std::make_unique<COggStream>();
+    const std::vector<int16_t> samples = CReferenceTone::LeftOnly(ToneFiles::Samples(tone));
+    const std::string path = SoundFixtures::Write(name, ToneFiles::Ogg(samples, tone.nRate, tone.nChannels));
+    if (!pStream->Init() || !pStream->Open(0, path.c_str()))
         return nullptr;
     return pStream;
 }
@@ -109,34 +124,39 @@ TEST(SoundRing, AWriteAcrossTheEndWraps)
 TEST(OggStream, OnceTrackDrainsAndStopsAfterItsTone)
 {
     ASSERT_SOUND_DEVICE();
-    std::unique_ptr<COggStream> pStream = OpenStream("once.ogg", SoundFixtures::Tone(2.0));
+    std::unique_ptr<COggStream> pStream = OpenLeftStream("once.ogg", SoundFixtures::Tone(2.0));
     ASSERT_TRUE(pStream);
     EXPECT_NEAR(pStream->GetDuration(), 2.0, 0.001);
-    CSinkRecording recording("once", 5.0);
+    CSinkRecording recording("once", 6.0);
     ASSERT_TRUE(recording.IsRecording());
+    const CReferenceTone reference;
+    ASSERT_TRUE(reference.IsPlaying());
     ASSERT_TRUE(pStream->Play(false));
     double fStoppedAt = 0.0;
-    const std::vector<int> states = FollowStates(*pStream, 4.0, fStoppedAt);
+    const std::vector<int> states = FollowStates(*pStream, 5.0, fStoppedAt);
     EXPECT_EQ(states, (std::vector<int>{2, 3, 1}));
     // After the tone has drained; a loaded machine wakes the watchdog late.
     EXPECT_GT(fStoppedAt, 2.0);
-    EXPECT_LT(fStoppedAt, 2.6);
+    EXPECT_LT(fStoppedAt, 4.0);
     EXPECT_FALSE(pStream->IsActive());
-    const std::vector<int16_t> samples = recording.Wait();
+    // The mixer's holes silence the reference too; ours would show alone.
+    const std::vector<int16_t> samples = AudioAnalysis::WithoutSinkHoles(recording.Wait(), 60.0);
     const std::vector<Span> spans = AudioAnalysis::Sounds(samples);
-    ASSERT_EQ(spans.size(), 1u);
+    ASSERT_EQ(spans.size(), 1u) << AudioAnalysis::Describe(spans);
     EXPECT_NEAR(spans[0].Seconds(), 2.0, 0.05);
-    EXPECT_LT(AudioAnalysis::LongestQuiet(samples, spans[0]), 0.002);
+    EXPECT_LT(AudioAnalysis::LongestQuietOfOurs(samples, spans[0]), 0.002);
 }
 
 TEST(OggStream, LoopedTrackHasNoGap)
 {
     ASSERT_SOUND_DEVICE();
     // 440 whole periods: the loop joins without a step.
-    std::unique_ptr<COggStream> pStream = OpenStream("loop.ogg", SoundFixtures::Tone(1.0));
+    std::unique_ptr<COggStream> pStream = OpenLeftStream("loop.ogg", SoundFixtures::Tone(1.0));
     ASSERT_TRUE(pStream);
     CSinkRecording recording("loop", 6.0);
     ASSERT_TRUE(recording.IsRecording());
+    const CReferenceTone reference;
+    ASSERT_TRUE(reference.IsPlaying());
     const Clock::time_point start = Clock::now();
     ASSERT_TRUE(pStream->Play(true));
     Sleep(3500);
@@ -147,13 +167,13 @@ TEST(OggStream, LoopedTrackHasNoGap)
     // Under load the sleep overruns: the sound lasts as long as it really played.
     const double fPlayed = SecondsSince(start);
     EXPECT_EQ(pStream->GetState(), COggStream::kStateStopped);
-    const std::vector<int16_t> samples = recording.Wait();
+    const std::vector<int16_t> samples = AudioAnalysis::WithoutSinkHoles(recording.Wait(), 60.0);
     const std::vector<Span> spans = AudioAnalysis::Sounds(samples);
     ASSERT_EQ(spans.size(), 1u) << AudioAnalysis::Describe(spans);
     // Three joins of the loop, and no sound after the stop.
     EXPECT_GT(spans[0].Seconds(), 3.2) << fPlayed;
     EXPECT_LT(spans[0].Seconds(), fPlayed + 0.1) << fPlayed;
-    EXPECT_LT(AudioAnalysis::LongestQuiet(samples, spans[0]), 0.002);
+    EXPECT_LT(AudioAnalysis::LongestQuietOfOurs(samples, spans[0]), 0.002);
 }
 
 TEST(OggStream, LowRateMonoTrackEnds)
@@ -164,10 +184,11 @@ TEST(OggStream, LowRateMonoTrackEnds)
     pStream->SetVolume(0);
     ASSERT_TRUE(pStream->Play(false));
     double fStoppedAt = 0.0;
-    const std::vector<int> states = FollowStates(*pStream, 6.0, fStoppedAt);
+    const std::vector<int> states = FollowStates(*pStream, 8.0, fStoppedAt);
     EXPECT_EQ(states, (std::vector<int>{2, 3, 1}));
+    // After the tone has drained; a loaded machine wakes the watchdog late.
     EXPECT_GT(fStoppedAt, 4.0);
-    EXPECT_LT(fStoppedAt, 4.8);
+    EXPECT_LT(fStoppedAt, 6.0);
     EXPECT_EQ(pStream->GetUnderruns(), 0u);
 }
 

@@ -1,11 +1,15 @@
-// Sounds and streams over a fake DirectSound device: the buffer flags, and
-// what they do when the buffers fail, are lost, or are held by the decoder.
+// Sounds and streams over a fake DirectSound device: the buffer flags, the
+// bytes a stream writes into its ring, and what they do when the buffers
+// fail, are lost, or are held by the decoder.
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
 
 #include "Engine/Sound/DirectSound.h"
 #include "Engine/Sound/SoundObject.h"
@@ -19,6 +23,36 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
+
+// The track decoded on its own, as 16-bit little-endian samples.
+std::vector<uint8_t> Decode(const std::string& path)
+{
+    std::vector<uint8_t> pcm;
+    OggVorbis_File file;
+    if (ov_fopen(path.c_str(), &file) != 0)
+        return pcm;
+    char buffer[4096];
+    int nSection = 0;
+    long nRead = 0;
+    while ((nRead = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &nSection)) > 0)
+        pcm.insert(pcm.end(), buffer, buffer + nRead);
+    ov_clear(&file);
+    return pcm;
+}
+
+// The first byte at which the written stream differs from the track
+// repeated from nStart on, or the written size.
+size_t FirstDifference(const std::vector<uint8_t>& written, size_t nStart, const std::vector<uint8_t>& pcm, bool bLooped)
+{
+    for (size_t i = nStart; i < written.size(); ++i)
+    {
+        const size_t nTrack = i - nStart;
+        const uint8_t nExpected = bLooped || nTrack < pcm.size() ? pcm[nTrack % pcm.size()] : 0;
+        if (written[i] != nExpected)
+            return i;
+    }
+    return written.size();
+}
 
 // The fake in place of the test device for one test; sounds and streams
 // made in the test must be gone at its end.
@@ -71,6 +105,54 @@ TEST_F(FakeSoundDevice, StreamAndStaticBuffersKeepPlayingWithoutTheFocus)
     ASSERT_EQ(flags.size(), 2u);
     for (const DWORD nFlags : flags)
         EXPECT_TRUE(nFlags & DSBCAPS_GLOBALFOCUS) << std::hex << nFlags;
+}
+
+// The gapless join is the stream's own work: the ring must hold the track's
+// samples end to end, each loop straight after the last, and silence after
+// a track played once. A tone of 1.3 s joins inside a chunk.
+TEST_F(FakeSoundDevice, TheRingHoldsTheTrackEndToEnd)
+{
+    const std::string path = SoundFixtures::Write("joins.ogg", ToneFiles::Ogg(SoundFixtures::Tone(1.3)));
+    const std::vector<uint8_t> pcm = Decode(path);
+    ASSERT_EQ(pcm.size(), size_t(1.3 * 44100) * 4);
+    for (const bool bLooped : {false, true})
+    {
+        SCOPED_TRACE(bLooped ? "looped" : "once");
+        auto pStream = std::make_unique<COggStream>();
+        ASSERT_TRUE(pStream->Init());
+        ASSERT_TRUE(pStream->Open(0, path.c_str()));
+        m_Fake.ClearWritten();
+        ASSERT_TRUE(pStream->Play(bLooped));
+        if (bLooped)
+        {
+            // The decoder runs free on the fake: wait until the record is full.
+            const Clock::time_point end = Clock::now() + std::chrono::seconds(30);
+            while (m_Fake.Written().size() < FakeDirectSound::kWrittenLimit && Clock::now() < end)
+                Sleep(5);
+            EXPECT_TRUE(pStream->Stop());
+        }
+        else
+        {
+            ASSERT_TRUE(WaitForStop(*pStream, 30));
+        }
+        pStream.reset();
+        const std::vector<uint8_t> written = m_Fake.Written();
+        // The ring is cleared before the track goes in.
+        const size_t nProbe = 4096;
+        const auto it = std::search(written.begin(), written.end(), pcm.begin(), pcm.begin() + nProbe);
+        ASSERT_NE(it, written.end());
+        const size_t nStart = size_t(it - written.begin());
+        EXPECT_TRUE(std::all_of(written.begin(), it, [](uint8_t n) { return n == 0; }));
+        EXPECT_EQ(FirstDifference(written, nStart, pcm, bLooped), written.size());
+        if (bLooped)
+        {
+            EXPECT_GT(written.size() - nStart, 3 * pcm.size());
+        }
+        else
+        {
+            EXPECT_GE(written.size() - nStart, pcm.size());
+        }
+    }
 }
 
 TEST_F(FakeSoundDevice, CreateReturnsTheFailureOfFillingTheBuffer)
