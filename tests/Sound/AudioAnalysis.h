@@ -2,6 +2,7 @@
 // Measures on recorded 16-bit stereo at 44100 Hz: where sound is, how
 // loud, and whether it breaks off.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -72,16 +73,25 @@ inline std::string Describe(const std::vector<Span>& spans)
     return text;
 }
 
+// What LevelDb gives a span without sound.
+constexpr double kNoLevel = -200.0;
+
 // RMS of the left channel in dB of full scale, over the middle of the span
-// (its edges may be fading in or out).
+// (its edges may be fading in or out), leaving out the sink's holes.
 inline double LevelDb(const std::vector<int16_t>& samples, Span span)
 {
     const size_t nTrim = (span.nEnd - span.nBegin) / 5;
     double fSum = 0.0;
     size_t nCount = 0;
-    for (size_t i = span.nBegin + nTrim; i < span.nEnd - nTrim; ++i, ++nCount)
+    for (size_t i = span.nBegin + nTrim; i < span.nEnd - nTrim; ++i)
+    {
+        // Digital silence in both channels is a hole of the sink, not sound.
+        if (Left(samples, i) == 0 && Right(samples, i) == 0)
+            continue;
         fSum += double(Left(samples, i)) * Left(samples, i);
-    return nCount ? 10.0 * std::log10(fSum / nCount / (32768.0 * 32768.0)) : -200.0;
+        ++nCount;
+    }
+    return nCount ? 10.0 * std::log10(fSum / nCount / (32768.0 * 32768.0)) : kNoLevel;
 }
 
 // The longest run of quiet frames inside the span, in seconds.
@@ -98,18 +108,40 @@ inline double LongestQuiet(const std::vector<int16_t>& samples, Span span)
     return double(nLongest) / kRate;
 }
 
-// When Wine's mixer falls behind (every core busy), the sink fills the hole
-// with digital silence in both channels, whatever was playing: the
-// recording without such runs of 0.5 ms up to fMaxSeconds. With a
-// reference tone in the right channel (CReferenceTone) every silence of both
-// channels is such a hole, and a hole of the sound under test stays.
-inline std::vector<int16_t> WithoutSinkHoles(const std::vector<int16_t>& samples, double fMaxSeconds)
+// When Wine's mixer falls behind (every core busy), the sink drops what was
+// playing and records digital silence in both channels instead, whatever
+// played. A hole is such a run of 0.5 ms up to fMaxSeconds.
+// With a reference tone in the right channel (CReferenceTone) every silence
+// of both channels is such a hole, while a hole of the sound under test keeps
+// the reference and so stays.
+constexpr int kHoleMark = 4 * kQuiet;
+// Without a reference: seen up to about 50 ms with every core busy, and
+// shorter than every pause between sounds that the tests measure.
+constexpr double kLongestSinkHole = 0.15;
+
+// Whether the left channel sounds within a millisecond before frame nEnd
+// (bBefore) or from frame nBegin on.
+inline bool LeftSoundsNear(const std::vector<int16_t>& samples, size_t nAt, bool bBefore)
+{
+    const size_t nFrames = samples.size() / 2;
+    const size_t nReach = size_t(0.001 * kRate);
+    const size_t nBegin = bBefore ? (nAt > nReach ? nAt - nReach : 0) : nAt;
+    const size_t nEnd = bBefore ? nAt : std::min(nFrames, nAt + nReach);
+    for (size_t i = nBegin; i < nEnd; ++i)
+        if (std::abs(Left(samples, i)) > kQuiet)
+            return true;
+    return false;
+}
+
+// The recording with the holes inside a sound of the left channel marked as
+// sound, so that spans and quiet stretches see what was played rather than
+// what the sink dropped; the frames keep their places. Levels are measured
+// on the recording itself (LevelDb leaves the holes out).
+inline std::vector<int16_t> FillSinkHoles(std::vector<int16_t> samples, double fMaxSeconds)
 {
     const size_t nMin = size_t(0.0005 * kRate);
     const size_t nMax = size_t(fMaxSeconds * kRate);
     const size_t nFrames = samples.size() / 2;
-    std::vector<int16_t> kept;
-    kept.reserve(samples.size());
     size_t nRun = 0;
     for (size_t i = 0; i <= nFrames; ++i)
     {
@@ -118,18 +150,12 @@ inline std::vector<int16_t> WithoutSinkHoles(const std::vector<int16_t>& samples
             ++nRun;
             continue;
         }
-        // A run at the very start or end is the recording's edge, not a hole.
-        const bool bHole = nRun >= nMin && nRun <= nMax && i - nRun > 0 && i < nFrames;
-        if (!bHole)
-            kept.insert(kept.end(), samples.begin() + 2 * (i - nRun), samples.begin() + 2 * i);
-        if (i < nFrames)
-        {
-            kept.push_back(samples[2 * i]);
-            kept.push_back(samples[2 * i + 1]);
-        }
+        const size_t nBegin = i - nRun;
+        if (nRun >= nMin && nRun <= nMax && LeftSoundsNear(samples, nBegin, true) && LeftSoundsNear(samples, i, false))
+            std::fill(samples.begin() + 2 * nBegin, samples.begin() + 2 * i, int16_t(kHoleMark));
         nRun = 0;
     }
-    return kept;
+    return samples;
 }
 
 // The longest quiet of the left channel while the reference in the right

@@ -140,7 +140,7 @@ TEST(OggStream, OnceTrackDrainsAndStopsAfterItsTone)
     EXPECT_LT(fStoppedAt, 4.0);
     EXPECT_FALSE(pStream->IsActive());
     // The mixer's holes silence the reference too; ours would show alone.
-    const std::vector<int16_t> samples = AudioAnalysis::WithoutSinkHoles(recording.Wait(), 60.0);
+    const std::vector<int16_t> samples = AudioAnalysis::FillSinkHoles(recording.Wait(), 60.0);
     const std::vector<Span> spans = AudioAnalysis::Sounds(samples);
     ASSERT_EQ(spans.size(), 1u) << AudioAnalysis::Describe(spans);
     EXPECT_NEAR(spans[0].Seconds(), 2.0, 0.05);
@@ -167,7 +167,7 @@ TEST(OggStream, LoopedTrackHasNoGap)
     // Under load the sleep overruns: the sound lasts as long as it really played.
     const double fPlayed = SecondsSince(start);
     EXPECT_EQ(pStream->GetState(), COggStream::kStateStopped);
-    const std::vector<int16_t> samples = AudioAnalysis::WithoutSinkHoles(recording.Wait(), 60.0);
+    const std::vector<int16_t> samples = AudioAnalysis::FillSinkHoles(recording.Wait(), 60.0);
     const std::vector<Span> spans = AudioAnalysis::Sounds(samples);
     ASSERT_EQ(spans.size(), 1u) << AudioAnalysis::Describe(spans);
     // Three joins of the loop, and no sound after the stop.

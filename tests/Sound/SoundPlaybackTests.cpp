@@ -30,9 +30,6 @@ void Play(SoundObject& sound, int nVolume, DWORD nMilliseconds, DWORD nPauseMs =
     Sleep(nPauseMs);
 }
 
-// Every pause these tests measure is longer.
-constexpr double kLongestSinkHole = 0.2;
-
 std::string Describe(const std::vector<int16_t>& samples, const std::vector<Span>& spans)
 {
     std::string text;
@@ -61,8 +58,8 @@ TEST(SoundPlayback, HalfVolumeIsTwelveDecibelsDown)
     Play(wave, 50, 600);
     Play(ogg, 100, 600);
     Play(ogg, 50, 600);
-    const std::vector<int16_t> samples = AudioAnalysis::WithoutSinkHoles(recording.Wait(), kLongestSinkHole);
-    const std::vector<Span> spans = AudioAnalysis::Sounds(samples);
+    const std::vector<int16_t> samples = recording.Wait();
+    const std::vector<Span> spans = AudioAnalysis::Sounds(AudioAnalysis::FillSinkHoles(samples, AudioAnalysis::kLongestSinkHole));
     ASSERT_EQ(spans.size(), 4u) << Describe(samples, spans);
     for (size_t i = 0; i < 4; i += 2)
     {
@@ -99,8 +96,8 @@ TEST(SoundPlayback, MuteSilencesAndUnmuteRestoresTheVolumeSetMeanwhile)
     const double fMuted = SecondsSince(muted);
     Sleep(600);
     sound.Stop();
-    const std::vector<int16_t> samples = AudioAnalysis::WithoutSinkHoles(recording.Wait(), kLongestSinkHole);
-    const std::vector<Span> spans = AudioAnalysis::Sounds(samples);
+    const std::vector<int16_t> samples = recording.Wait();
+    const std::vector<Span> spans = AudioAnalysis::Sounds(AudioAnalysis::FillSinkHoles(samples, AudioAnalysis::kLongestSinkHole));
     ASSERT_EQ(spans.size(), 2u) << Describe(samples, spans);
     EXPECT_NEAR((spans[1].nBegin - spans[0].nEnd) / AudioAnalysis::kRate, fMuted, 0.1);
     EXPECT_NEAR(AudioAnalysis::LevelDb(samples, spans[1]) - AudioAnalysis::LevelDb(samples, spans[0]), -12.04, 0.5);
@@ -138,8 +135,8 @@ TEST(SoundPlayback, PlayingAgainRestartsA3DSoundAndLetsA2DSoundGoOn)
             fRestartAfter = SecondsSince(played);
         Sleep(1300);
     }
-    const std::vector<int16_t> samples = AudioAnalysis::WithoutSinkHoles(recording.Wait(), kLongestSinkHole);
-    const std::vector<Span> spans = AudioAnalysis::Sounds(samples);
+    const std::vector<int16_t> samples = recording.Wait();
+    const std::vector<Span> spans = AudioAnalysis::Sounds(AudioAnalysis::FillSinkHoles(samples, AudioAnalysis::kLongestSinkHole));
     ASSERT_EQ(spans.size(), 2u) << Describe(samples, spans);
     EXPECT_NEAR(spans[0].Seconds(), fRestartAfter + 1.0, 0.1);
     EXPECT_NEAR(spans[1].Seconds(), 1.0, 0.1);
