@@ -4,6 +4,7 @@
 
 #include "Engine/Utils/CheckHResult.h"
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/NamedResource.h"
 
 namespace
 {
@@ -13,10 +14,9 @@ constexpr DWORD kStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDR
 // release.
 ComPtr<IStream> CreateResourceStream(HINSTANCE hInstance, const char* pszType, UINT nId, DWORD& nSize)
 {
-    const HRSRC hInfo = FindResourceA(hInstance, MAKEINTRESOURCEA(nId), pszType);
-    const HGLOBAL hResource = hInfo ? LoadResource(hInstance, hInfo) : nullptr;
-    const void* pData = hResource ? LockResource(hResource) : nullptr;
-    nSize = hInfo ? SizeofResource(hInstance, hInfo) : 0;
+    const Storage::ResourceBytes bytes = Storage::LoadNamedResource(hInstance, MAKEINTRESOURCEA(nId), pszType);
+    const void* pData = bytes.pData;
+    nSize = bytes.nSize;
     if (!pData || nSize == 0)
     {
         g_Log.Printf("CPreviewWnd::LoadPicture: no resource %s %u\n", pszType, nId);

@@ -13,7 +13,6 @@
 #include "Engine/Scene/Camera.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/MetaStorage.h"
-#include "TextureAnyExtension.h"
 
 namespace
 {
@@ -65,7 +64,7 @@ HRESULT CGloomspireApp::LoadScene()
     ApplyBlendSwitches();
     ApplyFogSwitches();
     BindBackgroundColour();
-    m_pFogMap = LoadTextureAnyExtension("fog_map");
+    m_pFogMap = DXUtil::LoadTextureAnyExtension("fog_map");
     LoadEnvironmentTexture();
     SetUpMouseLook();
 

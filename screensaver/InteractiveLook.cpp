@@ -33,7 +33,7 @@ const FilterVariable s_Filters[] = {
 };
 } // namespace
 
-InteractiveLook::InteractiveLook(MouseLook::ICursorWindow& cursor) : m_Cursor(cursor) {}
+InteractiveLook::InteractiveLook(Input::ISystemInput& input) : m_Input(input) {}
 
 InteractiveLook::~InteractiveLook() = default;
 
@@ -107,12 +107,12 @@ void InteractiveLook::Enable(bool bEnabled)
         return ResetView();
     RECT rect;
     POINT cursor;
-    if (!m_bWallpaperMode && m_Cursor.GetWindowRect(m_hWindow, &rect))
+    if (!m_bWallpaperMode && m_Input.GetWindowRect(m_hWindow, rect))
     {
         m_LastCursor = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-        m_Cursor.SetCursorPos(m_LastCursor.x, m_LastCursor.y);
+        m_Input.SetCursorPos(m_LastCursor.x, m_LastCursor.y);
     }
-    else if (m_bWallpaperMode && m_Cursor.GetCursorPos(&cursor))
+    else if (m_bWallpaperMode && m_Input.GetCursorPos(cursor))
         m_LastCursor = cursor;
 }
 
@@ -136,7 +136,7 @@ void InteractiveLook::ReadMouse()
         return;
     RECT rect;
     POINT cursor;
-    if (!m_Cursor.GetWindowRect(m_hWindow, &rect) || !m_Cursor.GetCursorPos(&cursor))
+    if (!m_Input.GetWindowRect(m_hWindow, rect) || !m_Input.GetCursorPos(cursor))
         return;
     const POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
     if (cursor.x >= rect.left && cursor.x <= rect.right && cursor.y >= rect.top && cursor.y <= rect.bottom)
@@ -164,7 +164,7 @@ void InteractiveLook::ReadMouse()
     else
     {
         m_LastCursor = centre;
-        m_Cursor.SetCursorPos(centre.x, centre.y);
+        m_Input.SetCursorPos(centre.x, centre.y);
     }
 }
 

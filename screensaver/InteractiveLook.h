@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "CursorWindow.h"
+#include "Engine/Utils/SystemInput.h"
 #include "LookAxis.h"
 
 class Camera;
@@ -23,7 +23,7 @@ public:
     // The free-flying debug camera looks by itself.
     static constexpr const char* kControlledCameraName = "ControlledCamera";
 
-    explicit InteractiveLook(MouseLook::ICursorWindow& cursor = MouseLook::SystemCursorWindow());
+    explicit InteractiveLook(Input::ISystemInput& input = Input::System());
     ~InteractiveLook();
     InteractiveLook(const InteractiveLook&) = delete;
     InteractiveLook& operator=(const InteractiveLook&) = delete;
@@ -76,7 +76,7 @@ private:
     size_t Mode() const { return m_bWallpaperMode ? kWallpaper : kScreensaver; }
     void ApplyModeParameters();
 
-    MouseLook::ICursorWindow& m_Cursor;
+    Input::ISystemInput& m_Input; // the program's, or a test's
     std::unique_ptr<Camera> m_pLookCamera;
     Camera* m_pSourceCamera = nullptr; // owned by the scene
     bool m_bEnabled = false;

@@ -3,7 +3,9 @@
 
 A file of a library may include public headers ("Engine/<Library>/X.h") of
 its own library and of the libraries below it, and private headers
-("<Library>/X.h" below src/, or beside its sources) of its own library only.
+("<Library>/X.h" below src/, or beside its sources) of its own library only;
+a public header includes no private header at all, since whoever includes it
+would reach that header too.
 Also lists public headers that no other library uses: those belong beside
 their sources. Tests may include anything and do not count as users.
 
@@ -111,6 +113,9 @@ def check(root):
                 continue
             if public:
                 users.setdefault(f"include/{name}", set()).add(owner)
+            if not public and path.startswith("include/"):
+                findings.append(f'{path}: public header includes "{name}", a private header of {lib}')
+                continue
             if owner in ("tests", "tools") or owner is None:
                 continue
             if not public and lib != owner:

@@ -11,6 +11,7 @@
 #include "Engine/Utils/OSUtils.h"
 #include "Engine/Utils/Registry.h"
 #include "Engine/Utils/RegistryKeys.h"
+#include "Engine/Utils/SystemInput.h"
 #include "Engine/Utils/Timer.h"
 
 #include <algorithm>
@@ -22,11 +23,6 @@
 namespace
 {
 constexpr float kWallpaperFrameRate = 25.0f;
-
-bool IsKeyHeldBySystem(int nVirtualKey)
-{
-    return (GetKeyState(nVirtualKey) & 0x8000) != 0;
-}
 
 // A maker-key switch: whether it reads "1"; none when it cannot be read.
 std::optional<bool> ReadMakerSwitch(const char* pszValue)
@@ -73,7 +69,7 @@ constexpr struct
 } // namespace
 
 CScreensaverApp::CScreensaverApp(std::string commandLine)
-    : CD3DApplication(commandLine), m_Clock(GetGlobalTimer(), 1.0f), m_pfnKeyHeld(IsKeyHeldBySystem),
+    : CD3DApplication(commandLine), m_Clock(GetGlobalTimer(), 1.0f), m_pInput(&Input::System()),
       m_CommandLine(std::move(commandLine)),
       m_pUsageEvent(std::make_unique<CRendererUsageEvent>(BuiltInUsageReportingConfig()))
 {

@@ -4,6 +4,7 @@
 
 #include "D3DApplication/MessageList.h"
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/TuningControlDraw.h"
 
 #include <cstdio>
 
@@ -55,7 +56,7 @@ void CScreensaverApp::AddFrameOverlays()
         m_pd3dDevice->SetPixelShader(nullptr);
         TuningControl::CDrawSettings settings(m_Tuning, "Tuning");
         settings.fFontScale *= m_fFontScale;
-        m_Tuning.Draw(m_Text, settings);
+        TuningDraw::Draw(m_Tuning, m_Text, settings);
     }
 
     if (m_bShowFPS)

@@ -9,6 +9,7 @@
 #include "Engine/Scene/ControlledCamera.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/SystemInput.h"
 
 #include <exception>
 #include <vector>
@@ -22,19 +23,6 @@ constexpr const char* kTuningValuesFile = "values.txt";
 constexpr const char* kDebugCamera = "Camera01";
 constexpr const char* kControlledCameraName = "ControlledCamera";
 } // namespace
-
-float D3DApp::HelpTextScale(uint32_t nBackBufferWidth)
-{
-    if (nBackBufferWidth <= 640)
-        return 1.5f;
-    if (nBackBufferWidth <= 800)
-        return 1.35f;
-    if (nBackBufferWidth <= 1024)
-        return 1.2f;
-    if (nBackBufferWidth <= 1280)
-        return 1.1f;
-    return 1.0f;
-}
 
 void CScreensaverApp::AddHotKey(int nKey, UINT nMessage, const std::string& label, const std::string& text,
                                 std::function<bool(int*)> action, int nArgument)
@@ -105,7 +93,7 @@ bool CScreensaverApp::HandleKey(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM)
         if (hotKey.nKey != static_cast<int>(wParam) || hotKey.nMessage != uMsg || !hotKey.action)
             continue;
         if (nControlHeld < 0)
-            nControlHeld = m_pfnKeyHeld(VK_LCONTROL) || m_pfnKeyHeld(VK_RCONTROL);
+            nControlHeld = m_pInput->IsKeyDown(VK_LCONTROL) || m_pInput->IsKeyDown(VK_RCONTROL);
         if (nControlHeld)
             break;
         if (hotKey.action(&hotKey.nArgument))
@@ -265,5 +253,5 @@ void CScreensaverApp::SetUpInterfaceFont()
     if (nLineHeight == 0)
         return;
     m_fFontScale = static_cast<float>(m_d3dsdBackBuffer.Height) / kReferenceHeight * kInterfaceLineHeight /
-                   static_cast<float>(nLineHeight) * D3DApp::HelpTextScale(m_d3dsdBackBuffer.Width);
+                   static_cast<float>(nLineHeight) * LoadingScreen::HelpTextScale(m_d3dsdBackBuffer.Width);
 }

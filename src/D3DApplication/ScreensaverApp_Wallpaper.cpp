@@ -5,6 +5,7 @@
 #include "Engine/D3DApplication/RenderToDesktop.h"
 #include "Engine/D3DApplication/ScreensaverApp.h"
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/NamedResource.h"
 #include "Engine/Utils/Registry.h"
 #include "Engine/Utils/Timer.h"
 
@@ -437,15 +438,10 @@ std::string CScreensaverApp::GetBuildHash()
 {
     if (m_BuildHash.empty())
     {
-        const HMODULE hModule = GetModuleHandleA(nullptr);
-        const HRSRC hResource = FindResourceA(hModule, "BUILDHASH", MAKEINTRESOURCEA(10)); // RT_RCDATA
-        const HGLOBAL hData = hResource ? LoadResource(hModule, hResource) : nullptr;
-        const char* pData = hData ? static_cast<const char*>(LockResource(hData)) : nullptr;
-        if (pData)
-        {
-            const DWORD dwSize = SizeofResource(hModule, hResource);
-            m_BuildHash.assign(pData, strnlen(pData, dwSize));
-        }
+        const Storage::ResourceBytes bytes =
+            Storage::LoadNamedResource(GetModuleHandleA(nullptr), "BUILDHASH", MAKEINTRESOURCEA(10)); // RT_RCDATA
+        if (const char* pData = static_cast<const char*>(bytes.pData))
+            m_BuildHash.assign(pData, strnlen(pData, bytes.nSize));
     }
     return m_BuildHash;
 }

@@ -125,16 +125,11 @@ bool BitmapFont::LoadFromFile(const char* pszPath)
 
 bool BitmapFont::LoadFromResource(std::string name)
 {
-    const HMODULE hModule = GetModuleHandleA(nullptr);
-    const HRSRC hResource = Storage::FindNamedResource(hModule, name.c_str(), RT_RCDATA);
-    if (!hResource)
+    const Storage::ResourceBytes bytes = Storage::LoadNamedResource(GetModuleHandleA(nullptr), name.c_str(), RT_RCDATA);
+    if (!bytes.pData)
         return false;
-    const HGLOBAL hData = LoadResource(hModule, hResource);
-    const void* pData = hData ? LockResource(hData) : nullptr;
-    if (!pData)
-        return false;
-    const bool bLoaded = LoadFromMemory(pData, SizeofResource(hModule, hResource));
-    FreeResource(hData);
+    const bool bLoaded = LoadFromMemory(bytes.pData, bytes.nSize);
+    FreeResource(bytes.hData);
     return bLoaded;
 }
 

@@ -9,6 +9,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/ScreenSpaceStates.h"
 #include "Engine/Utils/Log.h"
+#include "Graphics/TextVertices.h"
 
 namespace
 {

@@ -71,4 +71,12 @@ IDirect3DCubeTexture9* LoadCubeTextureFromStorage(const std::string& fileName)
                                return SUCCEEDED(hr) ? pTexture : nullptr;
                            });
 }
+
+IDirect3DTexture9* LoadTextureAnyExtension(const std::string& baseName)
+{
+    for (const char* pszExtension : {".dds", ".tga", ".png"})
+        if (IDirect3DTexture9* pTexture = LoadTextureFromStorage(baseName + pszExtension))
+            return pTexture;
+    return nullptr;
+}
 } // namespace DXUtil

@@ -10,6 +10,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/ScreenSpaceStates.h"
 #include "Engine/Utils/Log.h"
+#include "Graphics/SimpleMesh.h"
 
 namespace
 {
@@ -58,7 +59,9 @@ void CDebugInfo::Shutdown()
     s_pInstance = nullptr;
 }
 
-CDebugInfo::CDebugInfo(CTimer* pClock) : m_pClock(pClock), m_Timer(pClock), m_fFrameTime(pClock->GetTime())
+CDebugInfo::CDebugInfo(CTimer* pClock)
+    : m_pClock(pClock), m_pWorldLines(std::make_unique<WorldLines>()), m_pScreenLines(std::make_unique<ScreenLines>()),
+      m_pWorldTriangles(std::make_unique<WorldTriangles>()), m_Timer(pClock), m_fFrameTime(pClock->GetTime())
 {
     for (CachedText* pText : {&m_FrameText, &m_ImmediateText, &m_LabelText})
     {
@@ -68,6 +71,8 @@ CDebugInfo::CDebugInfo(CTimer* pClock) : m_pClock(pClock), m_Timer(pClock), m_fF
     if (!m_Font.LoadFromFile("SmallFont.fnt") && !m_Font.LoadFromFile("NewFont.fnt"))
         g_Log.Printf("CDebugInfo: FAILED to find any fonts\n");
 }
+
+CDebugInfo::~CDebugInfo() = default;
 
 void CDebugInfo::BeginItem()
 {
@@ -236,8 +241,8 @@ void CDebugInfo::Render()
     cache.SetTransform(D3DTS_WORLD, &identity);
 
     cache.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-    m_WorldLines.Draw();
-    m_ScreenLines.Draw();
+    m_pWorldLines->Draw();
+    m_pScreenLines->Draw();
 
     cache.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     cache.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -245,7 +250,7 @@ void CDebugInfo::Render()
     cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     if (pDevice)
         pDevice->SetTexture(1, nullptr);
-    m_WorldTriangles.Draw();
+    m_pWorldTriangles->Draw();
 
     AgeTimedMessages();
     BuildLabels(pDevice);
@@ -305,9 +310,9 @@ void CDebugInfo::BuildLabels(IDirect3DDevice9* pDevice)
 
 void CDebugInfo::ResetFrame()
 {
-    m_WorldLines.Clear();
-    m_ScreenLines.Clear();
-    m_WorldTriangles.Clear();
+    m_pWorldLines->Clear();
+    m_pScreenLines->Clear();
+    m_pWorldTriangles->Clear();
     m_FrameText.Clear();
     m_Labels.clear();
     m_nConsoleY = m_nConsoleTop;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Engine/Graphics/Colour.h"
+#include "Graphics/SimpleMesh.h"
 
 namespace
 {
@@ -63,20 +64,20 @@ void BoxCorners(const D3DXVECTOR3& h, D3DXVECTOR3* pCorners)
 
 void CDebugInfo::AddWorldLine(const D3DXVECTOR3& from, const D3DXVECTOR3& to, D3DCOLOR colour)
 {
-    m_WorldLines.Add(DebugVertex{from.x, from.y, from.z, colour});
-    m_WorldLines.Add(DebugVertex{to.x, to.y, to.z, colour});
+    m_pWorldLines->Add(DebugVertex{from.x, from.y, from.z, colour});
+    m_pWorldLines->Add(DebugVertex{to.x, to.y, to.z, colour});
 }
 
 void CDebugInfo::AddWorldTriangle(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c, D3DCOLOR colour)
 {
     for (const D3DXVECTOR3* pCorner : {&a, &b, &c})
-        m_WorldTriangles.Add(DebugVertex{pCorner->x, pCorner->y, pCorner->z, colour});
+        m_pWorldTriangles->Add(DebugVertex{pCorner->x, pCorner->y, pCorner->z, colour});
 }
 
 void CDebugInfo::AddScreenLine(float x0, float y0, float x1, float y1, D3DCOLOR colour)
 {
-    m_ScreenLines.Add(RectVertex{x0, y0, 0.0f, 1.0f, colour});
-    m_ScreenLines.Add(RectVertex{x1, y1, 0.0f, 1.0f, colour});
+    m_pScreenLines->Add(RectVertex{x0, y0, 0.0f, 1.0f, colour});
+    m_pScreenLines->Add(RectVertex{x1, y1, 0.0f, 1.0f, colour});
 }
 
 void CDebugInfo::AddLine(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXCOLOR& colour)

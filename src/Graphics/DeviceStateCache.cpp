@@ -6,7 +6,6 @@
 
 #include "Engine/Graphics/CheckResult.h"
 #include "Engine/Utils/ComPtr.h"
-#include "Engine/Graphics/DeviceObject.h"
 #include "Engine/Utils/Log.h"
 
 namespace
@@ -394,40 +393,6 @@ HRESULT CDeviceStateCache::GetLight(DWORD nIndex, D3DLIGHT9* pLight) const
 bool CDeviceStateCache::IsLightEnabled(DWORD nIndex) const
 {
     return nIndex < kLightCount && m_Lights[nIndex].bEnabled != 0;
-}
-
-void CDeviceStateCache::AddDeviceObject(CDeviceObject* pObject)
-{
-    m_DeviceObjects.push_back(pObject);
-}
-
-void CDeviceStateCache::RemoveDeviceObject(CDeviceObject* pObject)
-{
-    m_DeviceObjects.remove(pObject);
-}
-
-void CDeviceStateCache::ReleaseDeviceObjects()
-{
-    for (CDeviceObject* pObject : m_DeviceObjects)
-        pObject->ReleaseDeviceResources();
-}
-
-bool CDeviceStateCache::ResetDevice(D3DPRESENT_PARAMETERS* pParameters)
-{
-    ReleaseDeviceObjects();
-    if (!m_pDevice)
-    {
-        g_Log.Printf("CDeviceStateCache::ResetDevice: no device\n");
-        return false;
-    }
-    if (!CheckResultText(m_pDevice->Reset(pParameters), "FAILED to reset device: %s\n"))
-    {
-        Sleep(500);
-        return false;
-    }
-    SetDevice(m_pDevice);
-    ReapplyTransforms();
-    return true;
 }
 
 const D3DCAPS9* CDeviceStateCache::GetDeviceCaps()

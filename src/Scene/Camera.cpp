@@ -7,7 +7,7 @@
 #include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Utils/Log.h"
 #include "Scene/NoiseModifierCamera.h"
-#include "Scene/ObjectInformation.h"
+#include "Engine/Scene/ObjectInformation.h"
 #include "Scene/Scene.pb.h"
 
 namespace

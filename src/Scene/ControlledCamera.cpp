@@ -5,7 +5,7 @@
 
 #include "Engine/Utils/Log.h"
 #include "Engine/Scene/GeomObject.h"
-#include "Scene/ObjectInformation.h"
+#include "Engine/Scene/ObjectInformation.h"
 
 namespace
 {
@@ -14,7 +14,7 @@ constexpr UINT kTickMs = 20;
 
 CControlledCamera* s_pInstance = nullptr;
 UINT_PTR s_nTimer = 0;
-IControlledCameraInput* s_pInput = nullptr;
+Input::ISystemInput* s_pInput = nullptr;
 
 D3DXVECTOR3 Normalized(const D3DXVECTOR3& v)
 {
@@ -153,14 +153,14 @@ void CALLBACK CControlledCamera::OnTimer(HWND, UINT, UINT_PTR, DWORD)
         s_pInstance->UpdateInput();
 }
 
-void CControlledCamera::SetInput(IControlledCameraInput* pInput)
+void CControlledCamera::SetInput(Input::ISystemInput* pInput)
 {
     s_pInput = pInput;
 }
 
-IControlledCameraInput& CControlledCamera::Input()
+Input::ISystemInput& CControlledCamera::Input()
 {
-    return s_pInput ? *s_pInput : IControlledCameraInput::System();
+    return s_pInput ? *s_pInput : Input::System();
 }
 
 void CControlledCamera::SetPosition(float x, float y, float z)
@@ -260,7 +260,7 @@ void CControlledCamera::ReadMoveKeys(bool& bLeft, bool& bRight, bool& bForward, 
 
 void CControlledCamera::UpdateInput()
 {
-    IControlledCameraInput& input = Input();
+    Input::ISystemInput& input = Input();
     POINT cursor{0, 0};
     input.GetCursorPos(cursor);
     if (!IsCursorInside(cursor))
@@ -345,7 +345,7 @@ void CControlledCamera::Look(float dx, float dy, bool bAboutPivot)
 
 void CControlledCamera::LockCursor(bool bLooking)
 {
-    IControlledCameraInput& input = Input();
+    Input::ISystemInput& input = Input();
     if (bLooking)
     {
         if (!m_bCursorLocked)

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Engine/Scene/GeomObject.h"
+#include "Scene/Geometry/SoftwareMesh.h"
 
 bool GeomObject::PlayMeshAnimation(uint32_t nStartMs, uint32_t nEndMs, uint32_t nTimeMs, float fSpeed, int32_t nRepeat,
                                    bool bRewind)

@@ -1,4 +1,4 @@
-#include "Scene/MeshFramePlayer.h"
+#include "Engine/Scene/MeshFramePlayer.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Scene/ObjectInformation.h"
+#include "Engine/Scene/ObjectInformation.h"
 
 #include <algorithm>
 #include <cmath>

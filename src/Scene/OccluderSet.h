@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "Scene/Geometry/MeshServices.h"
+#include "Engine/Scene/Geometry/MeshServices.h"
 
 class Camera;
 class GeomObject;

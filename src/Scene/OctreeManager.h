@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Engine/Scene/GeomObject.h"
-#include "Scene/StaticObjectScene.h"
+#include "Engine/Scene/StaticObjectScene.h"
 #include "Scene/StaticOctreeNode.h"
 
 class COctreeManager : public IGeomObjectOctree

@@ -1,4 +1,4 @@
-#include "Scene/OctreeNode.h"
+#include "Engine/Scene/OctreeNode.h"
 
 #include "Engine/Graphics/DebugInfo.h"
 #include "Scene/Intersection.h"

@@ -1,4 +1,4 @@
-#include "Scene/RenderQueue.h"
+#include "Engine/Scene/RenderQueue.h"
 
 #include <algorithm>
 

@@ -80,7 +80,7 @@ bool CRoundControlledCamera::IsControlKey(int nVirtualKey) const
 
 void CRoundControlledCamera::UpdateInput()
 {
-    IControlledCameraInput& input = Input();
+    Input::ISystemInput& input = Input();
     POINT cursor{0, 0};
     input.GetCursorPos(cursor);
     if (!m_bHavePrevious)

@@ -2,14 +2,18 @@
 
 #include "Engine/Sound/SoundObject.h"
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/NamedResource.h"
+#include "Sound/BassLibrary.h"
 #include "Sound/DirectShowObject.h"
+#include "Sound/MusicTrack.h"
 #include "Sound/OggStream.h"
 #include "Sound/SoundRead.h"
 
 CMusicPlayer::CMusicPlayer(const std::string& bassPath, CTimer* pClock)
-    : m_FadeInTimer(pClock ? pClock : &m_RealClock), m_FadeOutTimer(pClock ? pClock : &m_RealClock)
+    : m_pBass(std::make_unique<Bass::CLibrary>()), m_FadeInTimer(pClock ? pClock : &m_RealClock),
+      m_FadeOutTimer(pClock ? pClock : &m_RealClock)
 {
-    m_Bass.Load(bassPath);
+    m_pBass->Load(bassPath);
 }
 
 CMusicPlayer::~CMusicPlayer()
@@ -22,8 +26,8 @@ std::unique_ptr<IMusicTrackPlayer> CMusicPlayer::OpenBassPlayer(const MusicTrack
     const HRSRC hResource = FindSoundResource(WORD(desc.nResourceId), desc.name.c_str());
     if (hResource)
     {
-        const HGLOBAL hData = LoadResource(nullptr, hResource);
-        const void* pData = hData ? LockResource(hData) : nullptr;
+        const Storage::ResourceBytes bytes = Storage::LoadFoundResource(nullptr, hResource);
+        const void* pData = bytes.pData;
         if (!pData)
         {
             g_Log.Printf("  CMusicPlayer::AddTrack::LockResource error: returned NULL\n");
@@ -32,20 +36,20 @@ std::unique_ptr<IMusicTrackPlayer> CMusicPlayer::OpenBassPlayer(const MusicTrack
         }
         // BASS streams the resource in place.
         const DWORD hStream =
-            m_Bass.pStreamCreateFile(Bass::kFromMemory, pData, 0, SizeofResource(nullptr, hResource), 0);
+            m_pBass->pStreamCreateFile(Bass::kFromMemory, pData, 0, bytes.nSize, 0);
         if (hStream)
-            return MakeBassPlayer(m_Bass, hStream);
+            return MakeBassPlayer(*m_pBass, hStream);
     }
-    const DWORD hStream = m_Bass.pStreamCreateFile(FALSE, desc.name.c_str(), 0, 0, 0);
+    const DWORD hStream = m_pBass->pStreamCreateFile(FALSE, desc.name.c_str(), 0, 0, 0);
     if (hStream)
-        return MakeBassPlayer(m_Bass, hStream);
-    g_Log.Printf("BASS_StreamCreateFile FAILED with error: %d!\n", m_Bass.ErrorCode());
+        return MakeBassPlayer(*m_pBass, hStream);
+    g_Log.Printf("BASS_StreamCreateFile FAILED with error: %d!\n", m_pBass->ErrorCode());
     return nullptr;
 }
 
 std::unique_ptr<IMusicTrackPlayer> CMusicPlayer::OpenPlayer(const MusicTrackDesc& desc)
 {
-    if (m_Bass.IsUsable())
+    if (m_pBass->IsUsable())
     {
         bool bFailed = false;
         std::unique_ptr<IMusicTrackPlayer> pPlayer = OpenBassPlayer(desc, bFailed);
@@ -293,5 +297,10 @@ void CMusicPlayer::StopAndRemoveTracks()
 void CMusicPlayer::Release()
 {
     StopAndRemoveTracks();
-    m_Bass.Unload();
+    m_pBass->Unload();
+}
+
+bool CMusicPlayer::IsBassUsable() const
+{
+    return m_pBass->IsUsable();
 }

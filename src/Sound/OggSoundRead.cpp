@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/NamedResource.h"
 
 namespace
 {
@@ -22,15 +23,15 @@ HRESULT COggSoundRead::Open(WORD nResourceId, const char* pszName)
     m_hResource = FindSoundResource(nResourceId, pszName);
     if (m_hResource)
     {
-        const HGLOBAL hData = LoadResource(nullptr, m_hResource);
-        const void* pData = hData ? LockResource(hData) : nullptr;
+        const Storage::ResourceBytes bytes = Storage::LoadFoundResource(nullptr, m_hResource);
+        const void* pData = bytes.pData;
         if (!pData)
         {
             g_Log.Printf("  CCOggSoundRead::LockResource error: returned NULL\n");
             m_hResource = nullptr;
             return E_FAIL;
         }
-        m_Memory = {static_cast<const uint8_t*>(pData), SizeofResource(nullptr, m_hResource), 0};
+        m_Memory = {static_cast<const uint8_t*>(pData), bytes.nSize, 0};
         m_Callbacks = {&COggSoundRead::OggMemoryRead, &COggSoundRead::OggMemorySeek, &COggSoundRead::OggMemoryClose,
                        &COggSoundRead::OggMemoryTell};
         const int nResult = ov_open_callbacks(&m_Memory, &m_File, nullptr, 0, m_Callbacks);

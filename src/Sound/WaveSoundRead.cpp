@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/NamedResource.h"
 
 namespace
 {
@@ -95,9 +96,9 @@ HRESULT CWaveSoundRead::Open(WORD nResourceId, const char* pszName)
     m_hResource = FindSoundResource(nResourceId, pszName);
     if (m_hResource)
     {
-        const HGLOBAL hData = LoadResource(nullptr, m_hResource);
-        const void* pData = hData ? LockResource(hData) : nullptr;
-        m_nFileSize = SizeofResource(nullptr, m_hResource);
+        const Storage::ResourceBytes bytes = Storage::LoadFoundResource(nullptr, m_hResource);
+        const void* pData = bytes.pData;
+        m_nFileSize = bytes.nSize;
         if (pData)
         {
             // Resource pages are read-only: a read-only memory file.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/NamedResource.h"
 #include "Engine/Utils/TextConversion.h"
 #include "Engine/Utils/TextFiles.h"
 
@@ -231,11 +232,10 @@ void CLocalization::LoadTable(const std::string& path, unsigned nResourceId)
         if (!path.empty() && FileExists(path.c_str()))
             g_Log.Printf("CLocalization::LoadTable: \"%s\", line %d: %s\n", path.c_str(), pDocument->ErrorRow(),
                          pDocument->ErrorDesc());
-        const HMODULE hModule = GetModuleHandleA(nullptr);
-        const HRSRC hInfo = FindResourceA(hModule, MAKEINTRESOURCEA(nResourceId), RT_RCDATA);
-        const HGLOBAL hResource = hInfo ? LoadResource(hModule, hInfo) : nullptr;
-        const char* pData = hResource ? static_cast<const char*>(LockResource(hResource)) : nullptr;
-        const DWORD nSize = hInfo ? SizeofResource(hModule, hInfo) : 0;
+        const Storage::ResourceBytes bytes =
+            Storage::LoadNamedResource(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(nResourceId), RT_RCDATA);
+        const char* pData = static_cast<const char*>(bytes.pData);
+        const DWORD nSize = bytes.nSize;
         if (!pData || nSize == 0)
         {
             g_Log.Printf("CLocalization::LoadTable: no table in resource %u\n", nResourceId);

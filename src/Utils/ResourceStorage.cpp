@@ -97,21 +97,32 @@ HRSRC FindNamedResource(HMODULE hModule, const char* pszName, const char* pszTyp
     return nullptr;
 }
 
+ResourceBytes LoadFoundResource(HMODULE hModule, HRSRC hInfo)
+{
+    ResourceBytes bytes;
+    if (!hInfo)
+        return bytes;
+    bytes.nSize = SizeofResource(hModule, hInfo);
+    bytes.hData = LoadResource(hModule, hInfo);
+    bytes.pData = bytes.hData ? LockResource(bytes.hData) : nullptr;
+    return bytes;
+}
+
+ResourceBytes LoadNamedResource(HMODULE hModule, const char* pszName, const char* pszType)
+{
+    return LoadFoundResource(hModule, FindNamedResource(hModule, pszName, pszType));
+}
+
 CResourceStorage::CResourceStorage() : m_hModule(GetModuleHandleA(nullptr)) {}
 
 IStorageFile* CResourceStorage::OpenFile(const char* pszName)
 {
     if (!pszName)
         return nullptr;
-    const HMODULE hModule = static_cast<HMODULE>(m_hModule);
-    const HRSRC hInfo = FindNamedResource(hModule, pszName, RT_RCDATA);
-    if (!hInfo)
+    const ResourceBytes bytes = LoadNamedResource(static_cast<HMODULE>(m_hModule), pszName, RT_RCDATA);
+    if (!bytes.pData)
         return nullptr;
-    const HGLOBAL hResource = LoadResource(hModule, hInfo);
-    const void* pData = hResource ? LockResource(hResource) : nullptr;
-    if (!pData)
-        return nullptr;
-    return new CResourceFile(hResource, pData, SizeofResource(hModule, hInfo));
+    return new CResourceFile(bytes.hData, bytes.pData, bytes.nSize);
 }
 
 void CResourceStorage::CloseFile(IStorageFile* pFile)

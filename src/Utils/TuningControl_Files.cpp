@@ -10,6 +10,7 @@
 
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/NamedResource.h"
 #include "Engine/Utils/TextFiles.h"
 #include "Utils/TuningStructLoader.h"
 
@@ -28,15 +29,11 @@ bool ReadResource(int nResourceId, std::string& text)
 {
     if (nResourceId <= 0 || nResourceId > 0xFFFF)
         return false;
-    const HMODULE hModule = GetModuleHandleA(nullptr);
-    const HRSRC hInfo = FindResourceA(hModule, MAKEINTRESOURCEA(nResourceId), kResourceType);
-    if (!hInfo)
+    const Storage::ResourceBytes bytes =
+        Storage::LoadNamedResource(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(nResourceId), kResourceType);
+    if (!bytes.pData)
         return false;
-    const HGLOBAL hData = LoadResource(hModule, hInfo);
-    const void* pData = hData ? LockResource(hData) : nullptr;
-    if (!pData)
-        return false;
-    text.assign(static_cast<const char*>(pData), SizeofResource(hModule, hInfo));
+    text.assign(static_cast<const char*>(bytes.pData), bytes.nSize);
     return true;
 }
 

@@ -12,13 +12,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Engine/Utils/SystemInput.h"
+
 namespace
 {
-bool IsSystemKeyHeld(int nVirtualKey)
-{
-    return (GetKeyState(nVirtualKey) & 0x8000) != 0;
-}
-
 float ToFloat(double fValue)
 {
     if (std::isnan(fValue))
@@ -72,9 +69,9 @@ void TuningControl::CLeaf::ChangeStep(int nDelta)
 
 // --- TuningControl: keys -------------------------------------------------
 
-void TuningControl::SetKeyHeldQuery(KeyHeldQuery pfnQuery)
+void TuningControl::SetInput(Input::ISystemInput* pInput)
 {
-    m_pfnKeyHeld = pfnQuery;
+    m_pInput = pInput;
 }
 
 TuningControl::CLeaf* TuningControl::SelectedValueLeaf() const
@@ -114,7 +111,8 @@ void TuningControl::OnKey(int nKey)
     // The modifiers are read only for a key that can act.
     if (!bEditorDrawn && nKey != 'X')
         return;
-    const KeyHeldQuery pfnHeld = m_pfnKeyHeld ? m_pfnKeyHeld : IsSystemKeyHeld;
+    Input::ISystemInput& input = m_pInput ? *m_pInput : Input::System();
+    const auto pfnHeld = [&input](int nVirtualKey) { return input.IsKeyDown(nVirtualKey); };
     TuningKeyModifiers modifiers;
     modifiers.bControl = pfnHeld(VK_CONTROL);
     modifiers.bShift = !modifiers.bControl && pfnHeld(VK_SHIFT);

@@ -10,7 +10,7 @@
 #include "Engine/Scene/Camera.h"
 #include "Engine/Scene/GeomObject.h"
 #include "Engine/Utils/TuningControl.h"
-#include "Graphics/Effects/Technique.h"
+#include "Engine/Graphics/Effects/Technique.h"
 
 namespace ContentFrame
 {

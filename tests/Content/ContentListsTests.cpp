@@ -23,7 +23,7 @@
 #include "Engine/Utils/TextFiles.h"
 #include "Engine/Utils/Timer.h"
 #include "Engine/Utils/TuningControl.h"
-#include "Graphics/SuiteDevice.h"
+#include "Support/SuiteDevice.h"
 #include "Support/LogCapture.h"
 
 namespace

@@ -20,8 +20,8 @@
 #include "Engine/Utils/ResourceStorage.h"
 #include "Engine/Utils/TuningControl.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
-#include "Graphics/Effects/Technique.h"
-#include "Graphics/SuiteDevice.h"
+#include "Engine/Graphics/Effects/Technique.h"
+#include "Support/SuiteDevice.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
 

@@ -10,7 +10,9 @@
 #include "Engine/Scene/ControlledCamera.h"
 #include "Engine/Utils/Registry.h"
 #include "Engine/Utils/RegistryKeys.h"
+#include "ProbeWindow.h"
 #include "RecordingProcessControl.h"
+#include "Support/FakeSystemInput.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"
@@ -24,10 +26,13 @@
 
 namespace
 {
-bool s_bControlHeld = false;
-bool FakeKeyHeld(int nVirtualKey)
+FakeSystemInput s_Input;
+void HoldControl(bool bHeld)
 {
-    return s_bControlHeld && (nVirtualKey == VK_LCONTROL || nVirtualKey == VK_RCONTROL);
+    if (bHeld)
+        s_Input.m_Held.insert(VK_LCONTROL);
+    else
+        s_Input.m_Held.clear();
 }
 
 class LifecycleProbe : public CTestScreensaverApp
@@ -43,7 +48,7 @@ public:
     explicit LifecycleProbe(std::string commandLine = std::string()) : CTestScreensaverApp(std::move(commandLine))
     {
         SetProcessControl(&m_Control);
-        m_pfnKeyHeld = FakeKeyHeld;
+        m_pInput = &s_Input;
         m_bActive = true;
     }
     ~LifecycleProbe() override
@@ -114,26 +119,15 @@ protected:
     void SetUp() override
     {
         m_Product.Clear();
-        m_hWnd = CreateWindowA("STATIC", "Lifecycle probe window", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                               nullptr);
         ASSERT_NE(nullptr, m_hWnd);
-        s_bControlHeld = false;
+        HoldControl(false);
     }
     void TearDown() override
     {
         CDeviceStateCache::Instance().SetDevice(nullptr);
-        DestroyWindow(m_hWnd);
-        s_bControlHeld = false;
+        HoldControl(false);
     }
-    // Whether a WM_CLOSE waits for the window; takes them all.
-    bool TakeClose()
-    {
-        bool bClosed = false;
-        MSG msg;
-        while (PeekMessageA(&msg, m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE))
-            bClosed = true;
-        return bClosed;
-    }
+    bool TakeClose() { return m_Window.TakeClose(); }
     static bool HasHotKey(LifecycleProbe& app, int nKey)
     {
         for (const HotKey& hotKey : app.HotKeys())
@@ -147,7 +141,8 @@ protected:
     KeySnapshot m_Product{kTestScreensaverKey};
     KeySnapshot m_Maker{RegistryKeys::kMaker};
     RecordingDevice m_Device;
-    HWND m_hWnd = nullptr;
+    ProbeWindow m_Window{"Lifecycle probe window"};
+    const HWND m_hWnd = m_Window.Handle();
 };
 
 std::string Int(int n)
@@ -425,12 +420,12 @@ TEST_F(InputTest, KeysAndTheirEnd)
     {
         SCOPED_TRACE("Ctrl+F skips the hot keys and closes");
         auto pApp = Start();
-        s_bControlHeld = true;
+        HoldControl(true);
         EXPECT_FALSE(Key(*pApp, 'F'));
         EXPECT_EQ(0, pApp->ShowFPS());
         EXPECT_TRUE(TakeClose());
         EXPECT_FALSE(pApp->Active());
-        s_bControlHeld = false;
+        HoldControl(false);
     }
     {
         SCOPED_TRACE("F toggles and stays");
@@ -445,9 +440,9 @@ TEST_F(InputTest, KeysAndTheirEnd)
         SCOPED_TRACE("Print Screen never closes");
         auto pApp = Start();
         EXPECT_FALSE(Key(*pApp, VK_SNAPSHOT));
-        s_bControlHeld = true;
+        HoldControl(true);
         EXPECT_FALSE(Key(*pApp, VK_SNAPSHOT));
-        s_bControlHeld = false;
+        HoldControl(false);
         EXPECT_FALSE(TakeClose());
         EXPECT_TRUE(pApp->Active());
     }
@@ -654,8 +649,8 @@ TEST_F(LifecycleTest, InterfaceFontByLanguageAndItsScale)
         const float fExpected = row.nHeight / 768.0f * 15.0f / row.pExpected->GetLineHeight() * row.fFactor;
         EXPECT_FLOAT_EQ(fExpected, app.FontScale());
     }
-    EXPECT_EQ(1.5f, D3DApp::HelpTextScale(640));
-    EXPECT_EQ(1.35f, D3DApp::HelpTextScale(641));
+    EXPECT_EQ(1.5f, LoadingScreen::HelpTextScale(640));
+    EXPECT_EQ(1.35f, LoadingScreen::HelpTextScale(641));
 }
 
 TEST_F(InputTest, TuningKeysOnlyWithTheEditorEnabled)

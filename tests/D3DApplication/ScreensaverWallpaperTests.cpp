@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/D3DApplication/InstanceLock.h"
+#include "ProbeWindow.h"
 #include "Support/LogCapture.h"
 #include "TestScreensaverApp.h"
 #include "frontend/KeySnapshot.h"
@@ -62,27 +63,18 @@ protected:
     void SetUp() override
     {
         m_Product.Clear();
-        m_hWnd = CreateWindowA("STATIC", "Wallpaper probe window", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                               nullptr);
         ASSERT_NE(nullptr, m_hWnd);
         m_App.SetWindow(m_hWnd);
         m_App.SetSetting("SoundsInWallpaper", 1);
         m_App.SetSetting("MusicInWallpaper", 1);
         m_App.m_Sound.Calls.clear();
     }
-    void TearDown() override { DestroyWindow(m_hWnd); }
-    bool TakeClose()
-    {
-        bool bClosed = false;
-        MSG msg;
-        while (PeekMessageA(&msg, m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE))
-            bClosed = true;
-        return bClosed;
-    }
+    bool TakeClose() { return m_Window.TakeClose(); }
 
     KeySnapshot m_Product{kTestScreensaverKey};
     KeySnapshot m_Run{D3DApp::kRunKey, KEY_WOW64_64KEY, HKEY_CURRENT_USER};
-    HWND m_hWnd = nullptr;
+    ProbeWindow m_Window{"Wallpaper probe window"};
+    const HWND m_hWnd = m_Window.Handle();
     WallpaperProbe m_App;
 };
 

@@ -14,7 +14,7 @@
 #include "Engine/Graphics/BlurRender.h"
 #include "Engine/Graphics/ManagedTexture.h"
 #include "Engine/Graphics/RenderToTexture.h"
-#include "Graphics/SuiteDevice.h"
+#include "Support/SuiteDevice.h"
 #include "Engine/Graphics/TextureMixer.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"

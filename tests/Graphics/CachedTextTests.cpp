@@ -17,6 +17,7 @@
 #include "Engine/Graphics/Colour.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Graphics/Font.h"
+#include "Graphics/TextVertices.h"
 #include "Support/LogCapture.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"

@@ -18,6 +18,7 @@
 #include "Engine/Utils/DiskStorage.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Support/RecordingDevice.h"
+#include "Support/SuiteDevice.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
 
@@ -191,26 +192,22 @@ TEST_F(DXUtilRecording, ProjectToScreenUsesTheCachedTransformsAndTheViewport)
 
 namespace
 {
-// One real device for the suite: making one takes seconds under Wine.
-class DXUtilDevice : public testing::Test
+// The device stays in the state cache for the whole suite.
+class DXUtilDevice : public SharedDevice<64, 64>
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_pDevice = new TestDevice(64, 64);
-        CDeviceStateCache::Instance().SetDevice(s_pDevice->Device());
+        SharedDevice::SetUpTestSuite();
+        CDeviceStateCache::Instance().SetDevice(Device());
     }
     static void TearDownTestSuite()
     {
         CDeviceStateCache& cache = CDeviceStateCache::Instance();
         cache.ReleaseDeviceObjects();
         cache.SetDevice(nullptr);
-        delete s_pDevice;
-        s_pDevice = nullptr;
+        SharedDevice::TearDownTestSuite();
     }
-    void SetUp() override { ASSERT_NE(s_pDevice->Device(), nullptr) << s_pDevice->Error(); }
-
-    static IDirect3DDevice9* Device() { return s_pDevice->Device(); }
 
     // A 4 × 4 texture of one colour.
     static ComPtr<IDirect3DTexture9> SolidTexture(D3DCOLOR colour)
@@ -230,11 +227,7 @@ protected:
     }
 
     static void Clear() { Device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0); }
-
-    static TestDevice* s_pDevice;
 };
-
-TestDevice* DXUtilDevice::s_pDevice = nullptr;
 
 // An 8 × 8 A8R8G8B8 cube map of one level; D3DX under Wine cannot save one.
 void WriteCubeDds(const std::string& path)

@@ -17,11 +17,12 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/Timer.h"
+#include "Graphics/SimpleMesh.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
-#include "SuiteDevice.h"
+#include "Support/SuiteDevice.h"
 
 namespace
 {

@@ -10,6 +10,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Graphics/DeviceStateNames.h"
 #include "Support/LogCapture.h"
+#include "Support/SuiteDevice.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
 
@@ -75,18 +76,10 @@ void ExpectSamplersMatchDevice(CDeviceStateCache& cache, IDirect3DDevice9* pDevi
         }
 }
 
-// One device for the suite, since making one takes seconds; each test
-// starts from a reset device and a cache of its own.
-class RealDeviceCacheTest : public testing::Test
+// Each test starts from a reset device and a cache of its own.
+class RealDeviceCacheTest : public SharedDevice<kSize, kSize>
 {
 protected:
-    static void SetUpTestSuite() { s_pDevice = new TestDevice(kSize, kSize); }
-    static void TearDownTestSuite()
-    {
-        delete s_pDevice;
-        s_pDevice = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_NE(m_Device.Device(), nullptr) << m_Device.Error();
@@ -96,12 +89,9 @@ protected:
         m_pCache->SetDevice(m_Device.Device());
     }
 
-    static TestDevice* s_pDevice;
     TestDevice& m_Device = *s_pDevice;
     std::unique_ptr<CDeviceStateCache> m_pCache;
 };
-
-TestDevice* RealDeviceCacheTest::s_pDevice = nullptr;
 
 TEST_F(RealDeviceCacheTest, CountsTheBytesOfWhatItCreates)
 {

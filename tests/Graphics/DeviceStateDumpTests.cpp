@@ -18,7 +18,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/DeviceStateDump.h"
 #include "Support/TestPaths.h"
-#include "SuiteDevice.h"
+#include "Support/SuiteDevice.h"
 
 namespace
 {

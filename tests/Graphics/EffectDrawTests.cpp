@@ -5,7 +5,7 @@
 
 #include "EffectTestSupport.h"
 #include "Engine/Utils/Format.h"
-#include "SuiteDevice.h"
+#include "Support/SuiteDevice.h"
 #include "Support/TestPaths.h"
 
 namespace

@@ -15,6 +15,7 @@
 
 #include "EffectTestSupport.h"
 #include "Graphics/Effects/LuaMetaText.h"
+#include "Graphics/Effects/LuaScriptHost.h"
 #include "Support/LogCapture.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Support/RecordingDevice.h"

@@ -13,6 +13,8 @@
 #include "EffectTestSupport.h"
 #include "Engine/Utils/ResourceStorage.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
+#include "Graphics/Effects/LuaMetaText.h"
+#include "Graphics/Effects/LuaScriptHost.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
 #include "Engine/Utils/DiskStorage.h"

@@ -11,7 +11,7 @@
 
 #include "Engine/Utils/Storage.h"
 
-#include "Graphics/Effects/Effect.h"
+#include "Engine/Graphics/Effects/Effect.h"
 #include "Graphics/Effects/EffectLoader.h"
 
 // The text with the "HH:MM:SS:mmmm - " stamp removed from every line start.

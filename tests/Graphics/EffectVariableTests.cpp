@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Graphics/Effects/EffectVariable.h"
+#include "Engine/Graphics/Effects/EffectVariable.h"
 #include "EffectTestSupport.h"
 #include "Support/LogCapture.h"
 

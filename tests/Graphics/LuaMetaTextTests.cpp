@@ -10,6 +10,7 @@
 #include "EffectTestSupport.h"
 #include "LuaHoldingBlocks.h"
 #include "Graphics/Effects/LuaMetaText.h"
+#include "Graphics/Effects/LuaScriptHost.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
 #include "Engine/Utils/DiskStorage.h"

@@ -15,7 +15,7 @@
 #include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Graphics/Effects/TextureLoading.h"
-#include "SuiteDevice.h"
+#include "Support/SuiteDevice.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
 #include "Engine/Utils/DiskStorage.h"

@@ -25,7 +25,7 @@
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
 #include "Support/TestPaths.h"
-#include "SuiteDevice.h"
+#include "Support/SuiteDevice.h"
 #include "Engine/Utils/DiskStorage.h"
 
 namespace

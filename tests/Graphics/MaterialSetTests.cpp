@@ -13,7 +13,7 @@
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
 #include "MaterialQuads.h"
-#include "SuiteDevice.h"
+#include "Support/SuiteDevice.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
 

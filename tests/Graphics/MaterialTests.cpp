@@ -12,6 +12,8 @@
 #include <string>
 
 #include "EffectTestSupport.h"
+#include "Graphics/Effects/LuaMetaText.h"
+#include "Graphics/Effects/LuaScriptHost.h"
 #include "MaterialFixture.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/MetaStorage.h"

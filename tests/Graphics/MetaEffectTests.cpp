@@ -8,6 +8,8 @@
 
 #include "EffectTestSupport.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
+#include "Graphics/Effects/LuaMetaText.h"
+#include "Graphics/Effects/LuaScriptHost.h"
 #include "Support/LogCapture.h"
 #include "Engine/Utils/DiskStorage.h"
 

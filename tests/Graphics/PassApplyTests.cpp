@@ -7,7 +7,7 @@
 
 #include "EffectTestSupport.h"
 #include "Engine/Graphics/DeviceStateCache.h"
-#include "Graphics/Effects/Effect.h"
+#include "Engine/Graphics/Effects/Effect.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"
 

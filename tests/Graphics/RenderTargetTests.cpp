@@ -7,7 +7,7 @@
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Graphics/ManagedTexture.h"
 #include "Engine/Graphics/RenderToTexture.h"
-#include "Graphics/SuiteDevice.h"
+#include "Support/SuiteDevice.h"
 #include "Support/FakeDirect3D9.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"

@@ -9,7 +9,7 @@
 
 #include "EffectTestSupport.h"
 #include "Engine/Utils/TuningControl.h"
-#include "Graphics/Effects/Effect.h"
+#include "Engine/Graphics/Effects/Effect.h"
 #include "Support/LogCapture.h"
 
 namespace

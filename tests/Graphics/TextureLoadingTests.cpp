@@ -14,7 +14,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Graphics/Effects/TextureLoading.h"
-#include "SuiteDevice.h"
+#include "Support/SuiteDevice.h"
 #include "Support/LogCapture.h"
 
 namespace

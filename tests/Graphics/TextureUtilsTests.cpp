@@ -11,6 +11,7 @@
 #include "Engine/Utils/ComPtr.h"
 #include "Graphics/TextureUtils.h"
 #include "Support/LogCapture.h"
+#include "Support/SuiteDevice.h"
 #include "Support/TestDevice.h"
 
 namespace
@@ -165,18 +166,9 @@ TEST(PixelCodec, TruncationMaskingAndRefusedFormats)
 
 namespace
 {
-class TextureCopy : public testing::Test
+class TextureCopy : public SharedDevice<64, 64>
 {
 protected:
-    // One device for the suite: making one takes seconds under Wine.
-    static void SetUpTestSuite() { s_pDevice = new TestDevice(64, 64); }
-    static void TearDownTestSuite()
-    {
-        delete s_pDevice;
-        s_pDevice = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(s_pDevice->Device(), nullptr) << s_pDevice->Error(); }
-
     ComPtr<IDirect3DTexture9> Make(UINT nSize, UINT nLevels, D3DFORMAT format)
     {
         ComPtr<IDirect3DTexture9> pTexture;
@@ -217,11 +209,7 @@ protected:
     }
 
     static uint32_t SourcePixel(DWORD nLevel, UINT x, UINT y) { return 0xFF000000u | (nLevel << 16) | (x << 8) | y; }
-
-    static TestDevice* s_pDevice;
 };
-
-TestDevice* TextureCopy::s_pDevice = nullptr;
 } // namespace
 
 TEST_F(TextureCopy, ColourReplacedDestinationAlphaKept)

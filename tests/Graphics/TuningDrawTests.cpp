@@ -13,6 +13,7 @@
 
 #include "Engine/Graphics/BitmapFont.h"
 #include "Engine/Graphics/CachedText.h"
+#include "Engine/Graphics/TuningControlDraw.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Format.h"
@@ -20,7 +21,7 @@
 #include "Engine/Utils/TuningControl.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
-#include "SuiteDevice.h"
+#include "Support/SuiteDevice.h"
 #include "TestFontFile.h"
 #include "Utils/TuningTestText.h"
 
@@ -91,7 +92,7 @@ TEST_F(TuningDrawLayout, RowsAroundTheCursor)
     // Row 0 is the root, row 1 the closed "Tuning" branch, then the leaves.
     tree.SelectPath({"L18"}, -1);
     ASSERT_EQ(tree.GetCursorRow(), 20);
-    tree.Draw(m_Text, settings);
+    TuningDraw::Draw(tree, m_Text, settings);
 
     std::set<float> ys;
     Strings names;
@@ -167,14 +168,14 @@ TEST_F(TuningDrawLayout, BranchesVectorsAndDetails)
         SCOPED_TRACE(row.pieces.front());
         tree.SelectPath(row.path, row.nElement);
         m_Text.Clear();
-        tree.Draw(m_Text, settings);
+        TuningDraw::Draw(tree, m_Text, settings);
         for (const std::string& piece : row.pieces)
             EXPECT_NE(FindEntry(m_Text, piece), nullptr) << piece;
     }
     // A bool has no details; without details shown only ".." remains.
     tree.SelectPath({"Fog", "On"}, -1);
     m_Text.Clear();
-    tree.Draw(m_Text, settings);
+    TuningDraw::Draw(tree, m_Text, settings);
     const CachedText::TextEntry* pBool = FindEntry(m_Text, "true");
     ASSERT_NE(pBool, nullptr);
     for (const CachedText::TextEntry& entry : m_Text.GetEntries())
@@ -188,7 +189,7 @@ TEST_F(TuningDrawLayout, BranchesVectorsAndDetails)
     tree.OnKey('X');
     tree.OnKey('I');
     m_Text.Clear();
-    tree.Draw(m_Text, settings);
+    TuningDraw::Draw(tree, m_Text, settings);
     EXPECT_EQ(FindEntry(m_Text, "(1.0000000000 [0.0000000000 - 1.0000000000])"), nullptr);
 }
 
@@ -240,7 +241,7 @@ TEST_F(TuningOnScreen, EditorOverATree)
     const TuningControl::CDrawSettings settings(tree, "Tuning");
 
     m_pDevice->BeginScene();
-    tree.Draw(text, settings);
+    TuningDraw::Draw(tree, text, settings);
     text.Draw();
     m_pDevice->EndScene();
     ASSERT_TRUE(s_pDevice->SaveBackBuffer(TestPaths::Output("TuningEditor.png")));

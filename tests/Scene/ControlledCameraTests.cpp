@@ -16,44 +16,12 @@
 
 #include "Engine/Scene/ControlledCamera.h"
 #include "Scene/RoundControlledCamera.h"
+#include "Support/FakeSystemInput.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
 
 namespace
 {
-class ScriptedInput : public IControlledCameraInput
-{
-public:
-    bool GetCursorPos(POINT& out) override
-    {
-        out = m_Cursor;
-        return true;
-    }
-    void SetCursorPos(int x, int y) override
-    {
-        m_Cursor = {x, y};
-        m_CursorSets.push_back(m_Cursor);
-    }
-    void ShowCursor(bool bShow) override { m_bCursorShown = bShow; }
-    bool GetWindowRect(HWND, RECT& out) override
-    {
-        out = m_Window;
-        return m_bHasWindow;
-    }
-    bool IsKeyHeld(int nVirtualKey) override { return m_Held.count(nVirtualKey) != 0; }
-    bool IsKeyToggled(int nVirtualKey) override { return nVirtualKey == VK_CAPITAL && m_bCapsLock; }
-    CMouseInput::Totals PollMouse() override { return m_Totals; }
-
-    POINT m_Cursor{50, 50};
-    std::vector<POINT> m_CursorSets;
-    bool m_bCursorShown = true;
-    RECT m_Window{0, 0, 100, 100};
-    bool m_bHasWindow = true;
-    std::set<int> m_Held;
-    bool m_bCapsLock = false;
-    CMouseInput::Totals m_Totals;
-};
-
 class ControlledCameraTest : public testing::Test
 {
 protected:
@@ -118,7 +86,7 @@ protected:
         WriteFile(bytes);
     }
 
-    ScriptedInput m_Input;
+    FakeSystemInput m_Input;
     std::string m_Path;
 };
 } // namespace

@@ -8,7 +8,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Utils/ComPtr.h"
-#include "Graphics/SuiteDevice.h"
+#include "Support/SuiteDevice.h"
 #include "MeshTestSupport.h"
 #include "Engine/Scene/Geometry/Mesh.h"
 #include "Support/TestPaths.h"

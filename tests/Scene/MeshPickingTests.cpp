@@ -10,6 +10,7 @@
 
 #include "Engine/Graphics/DebugInfo.h"
 #include "Engine/Graphics/Effects/Material.h"
+#include "Graphics/SimpleMesh.h"
 #include "MeshTestSupport.h"
 #include "Engine/Scene/Geometry/Mesh.h"
 #include "Scene/Geometry/SoftwareMesh.h"

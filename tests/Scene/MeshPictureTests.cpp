@@ -14,7 +14,7 @@
 #include "Engine/Scene/Object.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
-#include "Graphics/SuiteDevice.h"
+#include "Support/SuiteDevice.h"
 #include "MeshTestSupport.h"
 #include "Engine/Scene/Geometry/Mesh.h"
 #include "Support/TestPaths.h"

@@ -20,6 +20,7 @@
 #include "Engine/Scene/Object.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
+#include "Graphics/SimpleMesh.h"
 #include "MeshTestSupport.h"
 #include "Engine/Scene/Geometry/Mesh.h"
 #include "Support/LogCapture.h"

@@ -20,7 +20,7 @@
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Graphics/Effects/Material.h"
 #include "Engine/Scene/Camera.h"
-#include "Scene/Geometry/MeshServices.h"
+#include "Engine/Scene/Geometry/MeshServices.h"
 #include "Scene/Scene.pb.h"
 
 namespace MeshTest

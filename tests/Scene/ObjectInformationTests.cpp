@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "Scene/ObjectInformation.h"
+#include "Engine/Scene/ObjectInformation.h"
 
 namespace
 {

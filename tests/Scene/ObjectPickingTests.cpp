@@ -9,10 +9,10 @@
 #include "Engine/Graphics/DebugInfo.h"
 #include "Engine/Graphics/Effects/MaterialSource.h"
 #include "Engine/Scene/Camera.h"
-#include "Graphics/SuiteDevice.h"
+#include "Support/SuiteDevice.h"
 #include "MeshTestSupport.h"
 #include "Engine/Scene/GeomObject.h"
-#include "Scene/ObjectInformation.h"
+#include "Engine/Scene/ObjectInformation.h"
 #include "Support/TestPaths.h"
 
 namespace

@@ -8,6 +8,7 @@
 
 #include "Engine/Graphics/DebugInfo.h"
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Graphics/SimpleMesh.h"
 #include "StaticSceneSupport.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingDevice.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Scene/RenderQueue.h"
+#include "Engine/Scene/RenderQueue.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "Scene/Intersection.h"
 #include "Scene/MeshMender.h"
 #include "Scene/Noise.h"
-#include "Scene/OctreeNode.h"
+#include "Engine/Scene/OctreeNode.h"
 #include "TestMeshes.h"
 
 #include <gtest/gtest.h>

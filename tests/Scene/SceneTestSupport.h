@@ -16,7 +16,7 @@
 #include "Engine/Utils/DiskStorage.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
-#include "Graphics/SuiteDevice.h"
+#include "Support/SuiteDevice.h"
 #include "Engine/Scene/GeomObject.h"
 #include "Scene/Scene.pb.h"
 #include "SceneNodeTestSupport.h"

@@ -5,6 +5,7 @@
 
 #include "Engine/Sound/DirectSound.h"
 #include "Engine/Sound/MusicPlayer.h"
+#include "Sound/MusicTrack.h"
 #include "SoundFixtures.h"
 #include "SoundTestDevice.h"
 #include "Support/LogCapture.h"

@@ -10,6 +10,7 @@
 #include "Engine/Sound/MusicPlayer.h"
 #include "Engine/Utils/Log.h"
 #include "FakeMusicPlayer.h"
+#include "Sound/MusicTrack.h"
 #include "Support/LogCapture.h"
 
 namespace

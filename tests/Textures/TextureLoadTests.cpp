@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Engine/Utils/ComPtr.h"
+#include "Support/SuiteDevice.h"
 #include "Support/TestDevice.h"
 
 namespace
@@ -109,17 +110,9 @@ struct TLoaded
     }
 };
 
-class TextureLoad : public testing::Test
+class TextureLoad : public SharedDevice<64, 64>
 {
 protected:
-    static void SetUpTestSuite() { s_pDevice = new TestDevice(64, 64); }
-    static void TearDownTestSuite()
-    {
-        delete s_pDevice;
-        s_pDevice = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(s_pDevice->Device(), nullptr) << s_pDevice->Error(); }
-
     // The file as it ships: levels and format from the file, no filtering.
     static TLoaded Load(const TExpected& texture)
     {
@@ -165,10 +158,7 @@ protected:
         return pixels;
     }
 
-    static TestDevice* s_pDevice;
 };
-
-TestDevice* TextureLoad::s_pDevice = nullptr;
 
 const TExpected* Find(const std::string& name)
 {

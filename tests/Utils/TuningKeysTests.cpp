@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine/Utils/TuningControl.h"
+#include "Support/FakeSystemInput.h"
 #include "TuningTestText.h"
 #include "Utils/TuningKeyAction.h"
 
@@ -28,12 +29,14 @@ constexpr const char* kTree = "Tuning.EnableDraw 1 (bool)\n"
                               "Water.Refraction 2\n"
                               "Top 5";
 
-bool s_bShift = false;
-bool s_bControl = false;
+FakeSystemInput s_Keys;
 
-bool FakeKeyHeld(int nKey)
+void Hold(int nVirtualKey, bool bHeld)
 {
-    return (nKey == VK_SHIFT && s_bShift) || (nKey == VK_CONTROL && s_bControl);
+    if (bHeld)
+        s_Keys.m_Held.insert(nVirtualKey);
+    else
+        s_Keys.m_Held.erase(nVirtualKey);
 }
 
 using Announcements = std::vector<std::pair<std::string, float>>;
@@ -56,9 +59,8 @@ class TuningKeys : public ::testing::Test
 protected:
     void SetUp() override
     {
-        s_bShift = false;
-        s_bControl = false;
-        tree.SetKeyHeldQuery(FakeKeyHeld);
+        s_Keys.m_Held.clear();
+        tree.SetInput(&s_Keys);
         tree.SetChangeHandler(&handler);
         ASSERT_TRUE(Parse(tree, kTree));
     }
@@ -89,8 +91,8 @@ protected:
 TEST(TuningKeysGate, OnlyXActsUntilDrawingIsOn)
 {
     TuningControl tree;
-    tree.SetKeyHeldQuery(FakeKeyHeld);
-    s_bShift = s_bControl = false;
+    tree.SetInput(&s_Keys);
+    s_Keys.m_Held.clear();
     ASSERT_TRUE(Parse(tree, "A.B 1\nA.C 2"));
     std::vector<float> told;
     tree.Bind("Tuning.EnableDraw", [&told](float fValue) { told.push_back(fValue); });
@@ -235,7 +237,7 @@ TEST_F(TuningKeys, TypedValuesApplyOnReturn)
 
 TEST_F(TuningKeys, ControlTypesTheFilter)
 {
-    s_bControl = true;
+    Hold(VK_CONTROL, true);
     Keys({'W', 'A', 'T', 'E', 'R', VK_OEM_PERIOD, 'R'});
     EXPECT_EQ(tree.GetFilter().GetText(), "WATER.R");
     EXPECT_EQ(Rows(tree), (Strings{" -1", "Water -1", "Water.Refraction 0"}));
@@ -248,7 +250,7 @@ TEST_F(TuningKeys, ControlTypesTheFilter)
     EXPECT_EQ(tree.GetFilter().GetText(), "WATER.R_");
 
     // Back and Delete edit the filter and keep the cursor on its node.
-    s_bControl = false;
+    Hold(VK_CONTROL, false);
     Keys({VK_BACK, 'A', 'A'});
     EXPECT_EQ(tree.GetSelection().path, "Water.Refraction");
     Keys({VK_BACK});
@@ -262,7 +264,7 @@ TEST_F(TuningKeys, ControlTypesTheFilter)
 
 TEST_F(TuningKeys, ShiftDeleteRemovesOrHides)
 {
-    s_bShift = true;
+    Hold(VK_SHIFT, true);
     tree.FindNode("Water.Waves")->SetOpen(true);
     tree.FindNode("Water.Single")->SetOpen(true);
 

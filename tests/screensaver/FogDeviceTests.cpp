@@ -13,13 +13,13 @@
 #include <set>
 
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Graphics/DXUtil.h"
 #include "Engine/Scene/Camera.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Utils/TuningControl.h"
 #include "FogController.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
-#include "TextureAnyExtension.h"
 #include "Engine/Utils/DiskStorage.h"
 
 namespace
@@ -239,13 +239,13 @@ TEST_F(FogDevice, FogMapFileTypesInOrder)
     {
         SCOPED_TRACE(file.pszExtension);
         ComPtr<IDirect3DTexture9> pLoaded;
-        pLoaded.Attach(LoadTextureAnyExtension("fog_map"));
+        pLoaded.Attach(DXUtil::LoadTextureAnyExtension("fog_map"));
         ASSERT_NE(pLoaded, nullptr);
         D3DSURFACE_DESC desc;
         pLoaded->GetLevelDesc(0, &desc);
         EXPECT_EQ(desc.Width, file.nSize);
         std::remove((folder + "\\fog_map" + file.pszExtension).c_str());
     }
-    EXPECT_EQ(LoadTextureAnyExtension("fog_map"), nullptr);
+    EXPECT_EQ(DXUtil::LoadTextureAnyExtension("fog_map"), nullptr);
     GetMainStorage().RemoveStorage(&storage);
 }

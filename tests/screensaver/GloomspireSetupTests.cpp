@@ -23,8 +23,8 @@
 #include "Engine/Utils/DiskStorage.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "GloomspireTestApp.h"
-#include "Graphics/Effects/Technique.h"
-#include "Graphics/SuiteDevice.h"
+#include "Engine/Graphics/Effects/Technique.h"
+#include "Support/SuiteDevice.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
 

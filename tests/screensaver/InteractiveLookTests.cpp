@@ -9,36 +9,13 @@
 #include "Engine/Utils/TuningControl.h"
 #include "InteractiveLook.h"
 #include "ScreensaverTestSupport.h"
+#include "Support/FakeSystemInput.h"
 
 using namespace ScreensaverTestSupport;
 
 namespace
 {
 constexpr float kDegree = 0.0174533f;
-
-class ScriptedCursor final : public MouseLook::ICursorWindow
-{
-public:
-    bool GetWindowRect(HWND, RECT* pRect) override
-    {
-        *pRect = m_Rect;
-        return true;
-    }
-    bool GetCursorPos(POINT* pPoint) override
-    {
-        *pPoint = m_Cursor;
-        return true;
-    }
-    void SetCursorPos(int x, int y) override
-    {
-        m_Cursor = {x, y};
-        ++m_nMoves;
-    }
-
-    RECT m_Rect{100, 50, 900, 650};
-    POINT m_Cursor{0, 0};
-    int m_nMoves = 0;
-};
 
 struct Value
 {
@@ -75,6 +52,8 @@ protected:
     void SetUp() override
     {
         DrivenClockTest::SetUp();
+        m_Cursor.m_Window = {100, 50, 900, 650};
+        m_Cursor.m_Cursor = {0, 0};
         m_pLook = std::make_unique<InteractiveLook>(m_Cursor);
         m_pSource = PathCamera("Camera_01_01");
         m_pOther = PathCamera("Camera_02_01");
@@ -111,7 +90,7 @@ protected:
     float Yaw() { return m_pLook->GetHorizontal().GetValue(); }
     float Pitch() { return m_pLook->GetVertical().GetValue(); }
 
-    ScriptedCursor m_Cursor;
+    FakeSystemInput m_Cursor;
     TuningControl m_Tuning;
     std::unique_ptr<InteractiveLook> m_pLook;
     std::unique_ptr<Camera> m_pSource, m_pOther;
@@ -168,10 +147,10 @@ TEST_F(MouseLookTest, ScreensaverLimitsDampAndReturn)
 TEST_F(MouseLookTest, WallpaperDampsAndReturnsStraightAhead)
 {
     Start(true);
-    const int nMovesBefore = m_Cursor.m_nMoves;
+    const int nMovesBefore = static_cast<int>(m_Cursor.m_CursorSets.size());
     // Read before time moves on: small turns come back within a frame.
     Frame(100, 60, 0.0f);
-    EXPECT_EQ(m_Cursor.m_nMoves, nMovesBefore) << "the desktop cursor is only watched";
+    EXPECT_EQ(static_cast<int>(m_Cursor.m_CursorSets.size()), nMovesBefore) << "the desktop cursor is only watched";
     EXPECT_LT(std::fabs(Yaw()), std::fabs(m_pLook->GetVelocityX())) << "damped from the start";
     EXPECT_LT(Yaw(), 0.0f);
     EXPECT_LT(Pitch(), 0.0f);

@@ -20,7 +20,7 @@
 #include "Engine/Scene/Camera.h"
 #include "Engine/Utils/ComPtr.h"
 #include "Engine/Utils/Timer.h"
-#include "Graphics/SuiteDevice.h"
+#include "Support/SuiteDevice.h"
 #include "Scene/MeshTestSupport.h"
 #include "Support/TestDevice.h"
 #include "WaterfallPond.h"

@@ -72,7 +72,8 @@ IDirect3DTexture9* LoadLogo(D3DXIMAGE_INFO& info);
 RECT PlaceLogo(unsigned nImageWidth, unsigned nImageHeight, unsigned nWidth, unsigned nHeight, float fMonitorAspect,
                float fLowestBottom);
 
-// The help text's scale by back-buffer width.
+// The width factor of the help and interface texts for a back buffer this
+// wide.
 float HelpTextScale(unsigned nWidth);
 
 struct HotKeyText

@@ -41,6 +41,10 @@ class CDeviceStateCache;
 class CLogFile;
 class CMessageList;
 class CRendererUsageEvent;
+namespace Input
+{
+class ISystemInput;
+}
 
 namespace D3DApp
 {
@@ -94,9 +98,6 @@ void ChooseListenerAxes(const D3DXMATRIX& view, const D3DXVECTOR3& up, bool bAxi
 // The listener of the camera: its world position, and the axes above
 // after its view is brought up to date.
 void ListenerFromCamera(Camera& camera, D3DVECTOR& position, D3DVECTOR& front, D3DVECTOR& top);
-
-// The interface text's width factor for a back buffer this wide.
-float HelpTextScale(uint32_t nBackBufferWidth);
 
 // The wallpaper's tray commands (the menu's ids) and the icon's callback.
 enum WallpaperCommand : UINT
@@ -384,8 +385,8 @@ protected:
 
     int m_nMouseOriginX = -1;
     int m_nMouseOriginY = -1;
-    // Whether a key is held down; tests replace it.
-    bool (*m_pfnKeyHeld)(int nVirtualKey);
+    // Where the modifier keys are read (not owned); tests replace it.
+    Input::ISystemInput* m_pInput;
     int m_nMapMipLevels = 0;
 
     // The hot keys' label and text, in order.

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "Engine/Graphics/BufferManager.h"
-#include "Graphics/TextVertices.h"
 
 class BitmapFont;
 class CDeviceStateCache;
+struct FontVertex;
 
 class CachedText
 {

@@ -81,6 +81,9 @@ IDirect3DTexture9* LoadTextureFromStorageEx(const std::string& fileName, UINT nW
                                             D3DFORMAT format, DWORD nUsage, D3DPOOL pool, DWORD nFilter,
                                             DWORD nMipFilter, D3DXIMAGE_INFO* pSourceInfo);
 IDirect3DCubeTexture9* LoadCubeTextureFromStorage(const std::string& fileName);
+// The first of baseName + ".dds", ".tga" and ".png" that loads, whichever of
+// the usual file types the texture was saved as.
+IDirect3DTexture9* LoadTextureAnyExtension(const std::string& baseName);
 
 // Maps one 16-bit ramp value under a parameter.
 using GammaFunction = WORD (*)(WORD nValue, double fParameter);

@@ -18,14 +18,19 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Engine/Utils/PrintfFormat.h"
 #include "Engine/Graphics/BitmapFont.h"
 #include "Engine/Graphics/CachedText.h"
-#include "Graphics/SimpleMesh.h"
 #include "Engine/Utils/Timer.h"
+
+struct DebugVertex;
+struct RectVertex;
+template <class Vertex, D3DPRIMITIVETYPE Primitive>
+class SimpleMesh;
 
 class CDebugInfo
 {
@@ -65,6 +70,7 @@ public:
     // clock (not owned) times the messages and marks new frames. Loads
     // "SmallFont.fnt", else "NewFont.fnt", from the current folder.
     explicit CDebugInfo(CTimer* pClock);
+    ~CDebugInfo();
     CDebugInfo(const CDebugInfo&) = delete;
     CDebugInfo& operator=(const CDebugInfo&) = delete;
 
@@ -140,9 +146,9 @@ public:
     // moves the console back to its top.
     void ResetFrame();
 
-    const WorldLines& GetWorldLines() const { return m_WorldLines; }
-    const ScreenLines& GetScreenLines() const { return m_ScreenLines; }
-    const WorldTriangles& GetWorldTriangles() const { return m_WorldTriangles; }
+    const WorldLines& GetWorldLines() const { return *m_pWorldLines; }
+    const ScreenLines& GetScreenLines() const { return *m_pScreenLines; }
+    const WorldTriangles& GetWorldTriangles() const { return *m_pWorldTriangles; }
     const CachedText& GetFrameText() const { return m_FrameText; }
     const CachedText& GetLabelText() const { return m_LabelText; }
     const std::vector<Label>& GetLabels() const { return m_Labels; }
@@ -164,9 +170,10 @@ private:
     void BuildLabels(IDirect3DDevice9* pDevice);
 
     CTimer* m_pClock; // not owned
-    WorldLines m_WorldLines;
-    ScreenLines m_ScreenLines;
-    WorldTriangles m_WorldTriangles;
+    // Never null; the batches' template stays inside Graphics.
+    std::unique_ptr<WorldLines> m_pWorldLines;
+    std::unique_ptr<ScreenLines> m_pScreenLines;
+    std::unique_ptr<WorldTriangles> m_pWorldTriangles;
     BitmapFont m_Font;
     CachedText m_FrameText;
     CachedText m_ImmediateText;

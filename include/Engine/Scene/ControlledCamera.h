@@ -13,32 +13,7 @@
 #include <string>
 
 #include "Engine/Scene/Camera.h"
-#include "Engine/Utils/MouseInput.h"
-
-// What a controlled camera reads of the user and the desktop: the cursor,
-// the keys and mouse buttons, its window's rectangle and the mouse's moves.
-// The program uses the system's; tests script their own.
-class IControlledCameraInput
-{
-public:
-    virtual bool GetCursorPos(POINT& out) = 0;
-    virtual void SetCursorPos(int x, int y) = 0;
-    virtual void ShowCursor(bool bShow) = 0;
-    // False when the window has no rectangle (null or gone).
-    virtual bool GetWindowRect(HWND hWindow, RECT& out) = 0;
-    // Held while the key's (or mouse button's) state has its high bit set.
-    virtual bool IsKeyHeld(int nVirtualKey) = 0;
-    // Toggled on, as Caps Lock.
-    virtual bool IsKeyToggled(int nVirtualKey) = 0;
-    // CMouseInput::Poll.
-    virtual CMouseInput::Totals PollMouse() = 0;
-
-    // The system's input.
-    static IControlledCameraInput& System();
-
-protected:
-    ~IControlledCameraInput() = default;
-};
+#include "Engine/Utils/SystemInput.h"
 
 // One numbered viewpoint, as the states file holds it (little-endian).
 struct ControlledCameraState
@@ -79,7 +54,7 @@ public:
     static void SetStatesPath(const std::string& path);
     static const std::string& GetStatesPath();
     // The input every controlled camera reads; null: the system's.
-    static void SetInput(IControlledCameraInput* pInput);
+    static void SetInput(Input::ISystemInput* pInput);
     // Whether the program's 20 ms timer runs.
     static bool IsTimerRunning();
 
@@ -135,7 +110,7 @@ public:
     static bool IsUsable(const ControlledCameraState& state);
 
 protected:
-    static IControlledCameraInput& Input();
+    static Input::ISystemInput& Input();
     // The keys both cameras consume: the left button, Ctrl, Caps Lock, 255,
     // the digits, and the letters with keyboard flying.
     bool IsSharedControlKey(int nVirtualKey) const;

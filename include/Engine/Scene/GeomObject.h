@@ -13,10 +13,10 @@
 #include "Engine/Scene/Object.h"
 #include "Engine/Utils/RefCounter.h"
 #include "Engine/Scene/Geometry/Mesh.h"
-#include "Scene/Geometry/MeshServices.h"
-#include "Scene/MeshFramePlayer.h"
-#include "Scene/ObjectInformation.h"
-#include "Scene/RenderQueue.h"
+#include "Engine/Scene/Geometry/MeshServices.h"
+#include "Engine/Scene/MeshFramePlayer.h"
+#include "Engine/Scene/ObjectInformation.h"
+#include "Engine/Scene/RenderQueue.h"
 
 namespace ScenePack
 {

@@ -20,9 +20,9 @@
 
 #include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Graphics/Effects/Material.h"
-#include "Scene/Geometry/MeshServices.h"
-#include "Scene/RenderQueue.h"
-#include "Scene/StaticObjectScene.h"
+#include "Engine/Scene/Geometry/MeshServices.h"
+#include "Engine/Scene/RenderQueue.h"
+#include "Engine/Scene/StaticObjectScene.h"
 
 namespace ScenePack
 {

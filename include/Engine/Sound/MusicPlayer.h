@@ -12,8 +12,13 @@
 #include <vector>
 
 #include "Engine/Utils/Timer.h"
-#include "Sound/BassLibrary.h"
-#include "Sound/MusicTrack.h"
+
+class CMusicTrack;
+class IMusicTrackPlayer;
+namespace Bass
+{
+class CLibrary;
+}
 
 struct MusicTrackDesc
 {
@@ -85,7 +90,7 @@ public:
     int GetPlayingTrack() const { return m_nPlayingTrack; }
     size_t GetTrackCount() const { return m_Tracks.size(); }
     CMusicTrack* GetTrack(size_t nIndex) { return nIndex < m_Tracks.size() ? m_Tracks[nIndex].get() : nullptr; }
-    bool IsBassUsable() const { return m_Bass.IsUsable(); }
+    bool IsBassUsable() const;
 
 private:
     std::unique_ptr<IMusicTrackPlayer> OpenPlayer(const MusicTrackDesc& desc);
@@ -94,7 +99,7 @@ private:
     void Follow();
     CMusicTrack* PlayingTrack();
 
-    Bass::CLibrary m_Bass;
+    std::unique_ptr<Bass::CLibrary> m_pBass; // never null
     std::deque<std::pair<int, bool>> m_Queue;
     bool m_bUrgent = false;
     int m_nCurrentCommand = kStop;

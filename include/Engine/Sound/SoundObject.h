@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "Engine/Utils/ComPtr.h"
-#include "Sound/SoundRead.h"
+
+class CSoundRead;
 
 class SoundObject
 {

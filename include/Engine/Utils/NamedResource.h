@@ -1,5 +1,5 @@
 #pragma once
-// Finding a program's resources by name.
+// Finding a program's resources by name, and reading their bytes.
 
 #include <windows.h>
 
@@ -10,4 +10,18 @@ namespace Storage
 // system's search by halves expects: a "_" lies between the letter cases),
 // the module's resource directory is walked, the case of names ignored.
 HRSRC FindNamedResource(HMODULE hModule, const char* pszName, const char* pszType);
+
+// A resource's bytes, in place in the module and read-only, valid while the
+// module stays loaded.
+struct ResourceBytes
+{
+    const void* pData = nullptr; // null when the resource was not found, loaded or locked
+    DWORD nSize = 0;             // the resource's size whenever it was found
+    HGLOBAL hData = nullptr;     // for FreeResource, where a caller keeps the habit
+};
+
+// Loads and locks a resource already found.
+ResourceBytes LoadFoundResource(HMODULE hModule, HRSRC hInfo);
+// FindNamedResource, then LoadFoundResource; pszName may be MAKEINTRESOURCE.
+ResourceBytes LoadNamedResource(HMODULE hModule, const char* pszName, const char* pszType);
 } // namespace Storage

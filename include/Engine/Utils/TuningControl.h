@@ -23,7 +23,10 @@
 #include <boost/function.hpp>
 #include <boost/ptr_container/ptr_vector.hpp>
 
-class CachedText;
+namespace Input
+{
+class ISystemInput;
+}
 
 class TuningControl
 {
@@ -129,7 +132,6 @@ public:
         std::string path;
     };
 
-    struct CDrawSettings;
 
     class CNode
     {
@@ -149,12 +151,6 @@ public:
         virtual bool IsVisible() const = 0;
         virtual void MarkUnused() = 0;
         virtual void SetFilterMatch(bool bMatch) = 0;
-
-        // Adds the rows of the node and its open children to the text, the
-        // node's own row being nRow at the given depth, and draws their
-        // backgrounds at once; only rows near the cursor are drawn.
-        void Draw(CachedText& text, const CDrawSettings& settings, int nRow, int nDepth, const std::string& name,
-                  int nCursorRow, bool bShowDetails) const;
 
         void SetActive(bool bActive) { m_bActive = bActive; }
         bool IsActive() const { return m_bActive; }
@@ -431,9 +427,6 @@ public:
     // Not owned; null for none.
     void SetChangeHandler(CChangeHandler* pHandler) { m_pChangeHandler = pHandler; }
 
-    // Whether a key (VK_SHIFT, VK_CONTROL) is held down.
-    using KeyHeldQuery = bool (*)(int nVirtualKey);
-
     // --- Text -----------------------------------------------------------
     // Every load ends by opening the root and restoring the selection, logs
     // every bad line and reads the lines after it; false after a bad line.
@@ -465,17 +458,15 @@ public:
     // One key-down. While "Tuning.EnableDraw" is 0 only "X" acts; Control
     // types into the filter, Shift+Delete removes or hides the selection.
     void OnKey(int nVirtualKey);
-    // The modifier state OnKey reads; null restores the system's.
-    void SetKeyHeldQuery(KeyHeldQuery pfnQuery);
-    // Adds the header and the rows around the cursor to the text (drawn
-    // when the caller draws it) and draws their backgrounds at once.
-    void Draw(CachedText& text, const CDrawSettings& settings) const;
-    void DrawHeader(CachedText& text, const CDrawSettings& settings) const;
+    // Where OnKey reads the modifier keys (not owned); null restores the
+    // system's.
+    void SetInput(Input::ISystemInput* pInput);
 
     const CRowRef& GetSelection() const { return m_Selection; }
     int32_t GetCursorRow() const { return m_nCursorRow; }
     bool GetShowDetails() const { return m_bShowDetails; }
     CVisibleFilter& GetFilter() { return *m_pFilter; }
+    const CVisibleFilter& GetFilter() const { return *m_pFilter; }
     CStructLoader& GetLoader() { return *m_pLoader; }
     CBranch& GetRoot() { return m_Root; }
     const CBranch& GetRoot() const { return m_Root; }
@@ -536,7 +527,7 @@ private:
     CRowRef m_Selection;
     int32_t m_nCursorRow = 0;
     bool m_bShowDetails = true;
-    KeyHeldQuery m_pfnKeyHeld = nullptr; // null: the system's key state
+    Input::ISystemInput* m_pInput = nullptr; // null: the system's
     std::tuple<CBindingTable<1>, CBindingTable<2>, CBindingTable<3>, CBindingTable<4>, CBindingTable<5>> m_Bindings;
     std::vector<CRenameRule> m_RenameRules;
 };

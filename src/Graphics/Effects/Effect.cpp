@@ -1,10 +1,34 @@
-#include "Graphics/Effects/Effect.h"
+#include "Engine/Graphics/Effects/Effect.h"
 
 #include <algorithm>
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"
 #include "Graphics/Effects/EffectLoader.h"
+#include "Graphics/Effects/LuaMetaText.h"
+
+Effect::Effect() : m_pMetaText(std::make_unique<CLuaMetaText>()) {}
+
+Effect::Effect(const Effect& other)
+    : m_Techniques(other.m_Techniques), m_Name(other.m_Name), m_Conditions(other.m_Conditions),
+      m_pMetaText(std::make_unique<CLuaMetaText>(*other.m_pMetaText)), m_bMeta(other.m_bMeta),
+      m_bCompiled(other.m_bCompiled), m_FileName(other.m_FileName)
+{
+}
+
+Effect& Effect::operator=(const Effect& other)
+{
+    m_Techniques = other.m_Techniques;
+    m_Name = other.m_Name;
+    m_Conditions = other.m_Conditions;
+    *m_pMetaText = *other.m_pMetaText;
+    m_bMeta = other.m_bMeta;
+    m_bCompiled = other.m_bCompiled;
+    m_FileName = other.m_FileName;
+    return *this;
+}
+
+Effect::~Effect() = default;
 
 void Effect::AddTechnique(const Technique& technique)
 {
@@ -77,9 +101,9 @@ Technique& Effect::EmptyTechnique()
 
 bool Effect::SetMetaText(const char* pText, size_t nLength)
 {
-    m_MetaText.SetText(pText, nLength);
-    m_MetaText.Prepare();
-    if (!m_MetaText.HasBlocks())
+    m_pMetaText->SetText(pText, nLength);
+    m_pMetaText->Prepare();
+    if (!m_pMetaText->HasBlocks())
         return false;
     m_Name.clear();
     m_Techniques.clear();
@@ -116,7 +140,7 @@ bool FindOneLineBlock(const std::string& text, const std::string& name, size_t n
 
 void Effect::ParseMetaBlock(const std::string& name)
 {
-    const std::string& source = m_MetaText.GetSource();
+    const std::string& source = m_pMetaText->GetSource();
     size_t nBegin = 0;
     size_t nEnd = 0;
     if (!FindOneLineBlock(source, name, 0, nBegin, nEnd))
@@ -139,7 +163,7 @@ void Effect::CompileMeta()
 {
     m_Conditions.clear();
     m_Techniques.clear();
-    const std::string& text = m_MetaText.GetResult();
+    const std::string& text = m_pMetaText->GetResult();
     EffectLoader loader;
     loader.Load(text.data(), text.size(), *this);
     loader.LogMessages("Messages on load meta effect %s:\n", m_Name);

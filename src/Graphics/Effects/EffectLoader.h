@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Engine/Utils/ComPtr.h"
-#include "Graphics/Effects/Effect.h"
+#include "Engine/Graphics/Effects/Effect.h"
 
 class TiXmlDocument;
 class TiXmlElement;

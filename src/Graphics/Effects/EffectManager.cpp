@@ -8,6 +8,7 @@
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Utils/Storage.h"
 #include "Graphics/Effects/EffectLoader.h"
+#include "Graphics/Effects/LuaMetaText.h"
 #include "Graphics/Effects/LuaScriptHost.h"
 
 namespace

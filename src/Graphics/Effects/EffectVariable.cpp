@@ -1,4 +1,4 @@
-#include "Graphics/Effects/EffectVariable.h"
+#include "Engine/Graphics/Effects/EffectVariable.h"
 
 #include <algorithm>
 #include <cstdio>

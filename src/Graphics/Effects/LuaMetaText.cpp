@@ -1,6 +1,7 @@
 #include "Graphics/Effects/LuaMetaText.h"
 
 #include "Engine/Utils/Log.h"
+#include "Graphics/Effects/LuaScriptHost.h"
 
 namespace
 {

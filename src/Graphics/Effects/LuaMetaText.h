@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "Graphics/Effects/LuaScriptHost.h"
+#include "Engine/Graphics/Effects/LuaVariableTable.h"
+
+class LuaScriptHost;
 
 class CLuaMetaText
 {

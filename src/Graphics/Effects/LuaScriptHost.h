@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "Engine/Graphics/Effects/LuaVariableTable.h"
+
 struct lua_State;
 typedef int (*lua_CFunction)(lua_State* L);
 
@@ -20,9 +22,6 @@ namespace Storage
 {
 class IStorage;
 }
-
-// A material's switches by name; a null value reads as 0.
-using LuaVariableTable = std::map<std::string, const int32_t*>;
 
 // What the host functions see during one update.
 struct LuaMetaContext

@@ -1,7 +1,7 @@
-#include "Graphics/Effects/MapVariableGroup.h"
+#include "Engine/Graphics/Effects/MapVariableGroup.h"
 
 #include "Engine/Graphics/Effects/Map.h"
-#include "Graphics/Effects/Technique.h"
+#include "Engine/Graphics/Effects/Technique.h"
 
 namespace
 {

@@ -7,7 +7,8 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/Log.h"
-#include "Graphics/Effects/Technique.h"
+#include "Engine/Graphics/Effects/Technique.h"
+#include "Graphics/Effects/LuaMetaText.h"
 
 namespace
 {

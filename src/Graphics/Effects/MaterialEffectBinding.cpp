@@ -7,6 +7,7 @@
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
 #include "Engine/Graphics/Effects/Material.h"
+#include "Graphics/Effects/LuaMetaText.h"
 
 namespace
 {
@@ -106,8 +107,8 @@ void MaterialEffectBinding::FindEffect()
         TakeEffect(*pFound);
         if (IsMetaEffect())
         {
-            m_MetaText.Prepare();
-            m_MetaText.ClearResult();
+            m_pMetaText->Prepare();
+            m_pMetaText->ClearResult();
         }
         m_TechniqueOverride.clear();
     }

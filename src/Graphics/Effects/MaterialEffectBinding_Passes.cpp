@@ -14,6 +14,8 @@
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
 #include "Engine/Graphics/Effects/Material.h"
+#include "Graphics/Effects/LuaMetaText.h"
+#include "Graphics/Effects/LuaScriptHost.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Graphics/Effects/Pass.h"
+#include "Engine/Graphics/Effects/Pass.h"
 
 #include <cstring>
 

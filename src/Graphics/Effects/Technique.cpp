@@ -1,4 +1,4 @@
-#include "Graphics/Effects/Technique.h"
+#include "Engine/Graphics/Effects/Technique.h"
 
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/TuningControl.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "Graphics/Effects/Effect.h"
+#include "Engine/Graphics/Effects/Effect.h"
 
 namespace Storage
 {

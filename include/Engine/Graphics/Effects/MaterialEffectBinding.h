@@ -15,8 +15,8 @@
 
 #include "Engine/Graphics/Effects/Map.h"
 #include "Engine/Utils/Timer.h"
-#include "Graphics/Effects/Effect.h"
-#include "Graphics/Effects/MapVariableGroup.h"
+#include "Engine/Graphics/Effects/Effect.h"
+#include "Engine/Graphics/Effects/MapVariableGroup.h"
 
 class Material;
 class CDeviceStateCache;

@@ -19,8 +19,8 @@
 
 #include "Engine/Graphics/BufferManager.h"
 #include "Engine/Utils/RefCounter.h"
-#include "Scene/Geometry/MeshServices.h"
-#include "Scene/OctreeNode.h"
+#include "Engine/Scene/Geometry/MeshServices.h"
+#include "Engine/Scene/OctreeNode.h"
 
 namespace ScenePack
 {

@@ -10,9 +10,9 @@
 
 #include "Engine/Utils/RefCounter.h"
 #include "Engine/Utils/Timer.h"
-#include "Scene/Geometry/SoftwareMesh.h"
 
 class GeomObject;
+class SoftwareMesh;
 
 struct MeshKeyFrame
 {

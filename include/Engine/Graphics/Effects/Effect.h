@@ -7,13 +7,21 @@
 #include <utility>
 #include <vector>
 
-#include "Graphics/Effects/LuaMetaText.h"
-#include "Graphics/Effects/Technique.h"
+#include "Engine/Graphics/Effects/LuaVariableTable.h"
+#include "Engine/Graphics/Effects/Technique.h"
+
+class CLuaMetaText;
 
 class Effect
 {
 public:
     using Condition = std::pair<std::string, std::string>; // texture, type
+
+    Effect();
+    // A copy has its own meta text.
+    Effect(const Effect& other);
+    Effect& operator=(const Effect& other);
+    ~Effect();
 
     // Stores a copy that carries the effect's name.
     void AddTechnique(const Technique& technique);
@@ -35,8 +43,8 @@ public:
     const Technique& GetTechnique(int nIndex) const { return m_Techniques[nIndex]; }
     bool IsMetaEffect() const { return m_bMeta; }
     bool IsCompiled() const { return m_bCompiled; }
-    CLuaMetaText& GetMetaText() { return m_MetaText; }
-    const CLuaMetaText& GetMetaText() const { return m_MetaText; }
+    CLuaMetaText& GetMetaText() { return *m_pMetaText; }
+    const CLuaMetaText& GetMetaText() const { return *m_pMetaText; }
 
     // Takes the text as the meta text's source. With "<lua>" blocks the
     // effect becomes a meta effect: name, techniques and conditions are
@@ -66,7 +74,8 @@ protected:
     std::vector<Technique> m_Techniques;
     std::string m_Name;
     std::vector<Condition> m_Conditions;
-    CLuaMetaText m_MetaText;
+    // Never null; held apart so that the Lua host stays inside Graphics.
+    std::unique_ptr<CLuaMetaText> m_pMetaText;
     bool m_bMeta = false;
     bool m_bCompiled = false;
     std::string m_FileName;

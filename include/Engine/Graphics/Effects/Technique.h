@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Graphics/Effects/Pass.h"
+#include "Engine/Graphics/Effects/Pass.h"
 
 class TuningControl;
 

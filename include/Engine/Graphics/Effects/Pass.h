@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Engine/Utils/ComPtr.h"
-#include "Graphics/Effects/EffectVariable.h"
+#include "Engine/Graphics/Effects/EffectVariable.h"
 
 using EffectVariablePtr = std::shared_ptr<EffectVariable>;
 

@@ -1,8 +1,4 @@
-// The tuning editor's drawing. It lives with the graphics code that it draws
-// with (cached text and screen rectangles); the tree itself knows nothing of
-// Direct3D.
-
-#include "Engine/Utils/TuningControl.h"
+#include "Engine/Graphics/TuningControlDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +12,6 @@ namespace
 {
 using CDrawSettings = TuningControl::CDrawSettings;
 using CColour = CDrawSettings::CColour;
-
-CColour ReadColour(TuningControl& tree, const std::string& name, const CColour& fallback)
-{
-    return CColour{tree.GetOrCreateValue(name + ".r", fallback.r).GetFloat(),
-                   tree.GetOrCreateValue(name + ".g", fallback.g).GetFloat(),
-                   tree.GetOrCreateValue(name + ".b", fallback.b).GetFloat(), 1.0f};
-}
 
 // With the active colour added on the selected row, each part at most 1.
 CColour Brightened(const CColour& colour, const CColour& add, bool bBright)
@@ -169,42 +158,18 @@ void DrawLeaf(const CRowPlace& place, const TuningControl::CLeaf& leaf, int nRow
 }
 } // namespace
 
-// --- CDrawSettings -------------------------------------------------------
-
-TuningControl::CDrawSettings::CDrawSettings(TuningControl& tree, const std::string& prefix)
-{
-    const auto value = [&](const char* pszSuffix, float fDefault) -> CValue&
-    { return tree.GetOrCreateValue(prefix + pszSuffix, fDefault); };
-    activeAdd = ReadColour(tree, prefix + ".Colors.ActiveAdd", {0.79f, 0.65f, 0.65f});
-    branches = ReadColour(tree, prefix + ".Colors.Branches", {0.64f, 0.40f, 0.0f});
-    leaves = ReadColour(tree, prefix + ".Colors.Leaves", {0.16f, 0.60f, 0.05f});
-    values = ReadColour(tree, prefix + ".Colors.Values", {0.40f, 0.22f, 0.50f});
-    details = ReadColour(tree, prefix + ".Colors.Details", {0.18f, 0.22f, 0.51f});
-    background = ReadColour(tree, prefix + ".Colors.BackgroundColor", {0.0f, 0.0f, 0.0f});
-    path = ReadColour(tree, prefix + ".Colors.Path", {0.70f, 0.20f, 0.0f});
-    filter = ReadColour(tree, prefix + ".Colors.Filter", {0.80f, 0.70f, 0.50f});
-    bEnableBackground = value(".EnableBackground", 1.0f).GetFloat() != 0.0f;
-    fBackgroundMarginX = value(".BackgroundDispl.x", 3.0f).GetFloat();
-    fBackgroundMarginY = value(".BackgroundDispl.y", 5.0f).GetFloat();
-    fFontScale = value(".FontScale", 1.0f).GetFloat();
-    nTabShift = value(".TabShift", 15.0f).GetInt();
-    fPosX = value(".Pos.x", 10.0f).GetFloat();
-    fPosY = value(".Pos.y", 240.0f).GetFloat();
-    nShownRows = value(".ShowedParametersDispl", 7.0f).GetInt();
-}
-
 // --- Drawing -------------------------------------------------------------
 
-void TuningControl::CNode::Draw(CachedText& text, const CDrawSettings& settings, int nRow, int nDepth,
-                                const std::string& name, int nCursorRow, bool bShowDetails) const
+void TuningDraw::DrawNode(const TuningControl::CNode& node, CachedText& text, const CDrawSettings& settings, int nRow,
+                          int nDepth, const std::string& name, int nCursorRow, bool bShowDetails)
 {
     const CRowPlace place{text, settings, nCursorRow, bShowDetails};
-    if (IsLeaf())
+    if (node.IsLeaf())
     {
-        DrawLeaf(place, static_cast<const CLeaf&>(*this), nRow, nDepth, name);
+        DrawLeaf(place, static_cast<const TuningControl::CLeaf&>(node), nRow, nDepth, name);
         return;
     }
-    const CBranch& branch = static_cast<const CBranch&>(*this);
+    const TuningControl::CBranch& branch = static_cast<const TuningControl::CBranch&>(node);
     if (place.IsShown(nRow))
     {
         CRowPainter painter = place.Painter(nRow, nDepth);
@@ -219,13 +184,13 @@ void TuningControl::CNode::Draw(CachedText& text, const CDrawSettings& settings,
     // the last shown row is visited.
     const long long nLastShown = static_cast<long long>(nCursorRow) + settings.nShownRows;
     int nChildRow = nRow + 1;
-    const auto drawChild = [&](const CNode& child, const std::string& childName)
+    const auto drawChild = [&](const TuningControl::CNode& child, const std::string& childName)
     {
         if (nChildRow > nLastShown)
             return false;
         const int nRows = child.GetRowCount();
         if (nRows > 0 && static_cast<long long>(nChildRow) + nRows - 1 >= nCursorRow - settings.nShownRows)
-            child.Draw(text, settings, nChildRow, nDepth + 1, childName, nCursorRow, bShowDetails);
+            DrawNode(child, text, settings, nChildRow, nDepth + 1, childName, nCursorRow, bShowDetails);
         nChildRow += nRows;
         return true;
     };
@@ -237,19 +202,20 @@ void TuningControl::CNode::Draw(CachedText& text, const CDrawSettings& settings,
             return;
 }
 
-void TuningControl::DrawHeader(CachedText& text, const CDrawSettings& settings) const
+void TuningDraw::DrawHeader(const TuningControl& tree, CachedText& text, const CDrawSettings& settings)
 {
     const float fLineHeight = LineHeight(text);
     const float fY = settings.fPosY + static_cast<float>(-settings.nShownRows - 2) * fLineHeight * settings.fFontScale;
     CRowPainter painter(text, settings, settings.fPosX, fY);
-    painter.Add(m_Selection.path, settings.path);
-    if (!m_pFilter->GetText().empty())
-        painter.Add(" (" + m_pFilter->GetText() + ")", settings.filter);
+    painter.Add(tree.GetSelection().path, settings.path);
+    const std::string& filter = tree.GetFilter().GetText();
+    if (!filter.empty())
+        painter.Add(" (" + filter + ")", settings.filter);
     painter.DrawBackground(fLineHeight);
 }
 
-void TuningControl::Draw(CachedText& text, const CDrawSettings& settings) const
+void TuningDraw::Draw(const TuningControl& tree, CachedText& text, const CDrawSettings& settings)
 {
-    DrawHeader(text, settings);
-    m_Root.Draw(text, settings, 0, 0, " --------", m_nCursorRow, m_bShowDetails);
+    DrawHeader(tree, text, settings);
+    DrawNode(tree.GetRoot(), text, settings, 0, 0, " --------", tree.GetCursorRow(), tree.GetShowDetails());
 }

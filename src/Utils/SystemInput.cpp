@@ -1,8 +1,10 @@
-#include "Engine/Scene/ControlledCamera.h"
+#include "Engine/Utils/SystemInput.h"
 
+namespace Input
+{
 namespace
 {
-class CSystemInput : public IControlledCameraInput
+class CSystemInput final : public ISystemInput
 {
 public:
     bool GetCursorPos(POINT& out) override { return ::GetCursorPos(&out) != FALSE; }
@@ -10,13 +12,15 @@ public:
     void ShowCursor(bool bShow) override { ::ShowCursor(bShow ? TRUE : FALSE); }
     bool GetWindowRect(HWND hWindow, RECT& out) override { return hWindow && ::GetWindowRect(hWindow, &out); }
     bool IsKeyHeld(int nVirtualKey) override { return (::GetAsyncKeyState(nVirtualKey) & 0x8000) != 0; }
+    bool IsKeyDown(int nVirtualKey) override { return (::GetKeyState(nVirtualKey) & 0x8000) != 0; }
     bool IsKeyToggled(int nVirtualKey) override { return (::GetKeyState(nVirtualKey) & 1) != 0; }
     CMouseInput::Totals PollMouse() override { return CMouseInput::Instance().Poll(); }
 };
 } // namespace
 
-IControlledCameraInput& IControlledCameraInput::System()
+ISystemInput& System()
 {
     static CSystemInput s_Input;
     return s_Input;
 }
+} // namespace Input
