@@ -18,6 +18,7 @@
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/Storage.h"
 #include "Graphics/Effects/LuaMetaText.h"
+#include "Graphics/Effects/LuaScriptHost.h"
 #include "LuaHoldingBlocks.h"
 
 namespace
