@@ -12,6 +12,7 @@
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
+#include "Graphics/Effects/LuaMetaText.h"
 #include "MaterialQuads.h"
 #include "Support/SuiteDevice.h"
 #include "Support/LogCapture.h"
