@@ -22,10 +22,13 @@ step() { echo "== $*"; }
 
 # Runs "$@" and prints how long it took, whatever its status, to the
 # script's own output even when the command's output goes elsewhere.
+# In the background, so that a signal ends the wait at once and the clean-up
+# runs.
 exec 3>&1
 timed() {
     local start=$SECONDS status=0
-    "$@" || status=$?
+    "$@" &
+    wait $! || status=$?
     echo "== $*: $((SECONDS - start)) s, exit $status" >&3
     return "$status"
 }
@@ -62,6 +65,7 @@ cleanup() {
     rm -rf --one-file-system "$root"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT
 
 bind() {
     mkdir -p "$root/$2"
@@ -77,6 +81,8 @@ cp -a /etc/apt/sources.list.d/. "$root/etc/apt/sources.list.d/"
 [[ -f /etc/apt/sources.list ]] && cp /etc/apt/sources.list "$root/etc/apt/"
 for conf in /etc/apt/apt.conf.d/99*; do [[ -f $conf ]] && cp "$conf" "$root/etc/apt/apt.conf.d/"; done
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# debootstrap writes no hosts file; an installed system has this one.
+printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
 for dir in proc sys dev dev/pts dev/shm; do bind "/$dir" "$dir"; done
 bind "$cache/archives" var/cache/apt/archives
 

@@ -27,7 +27,8 @@ fi
 
 # A private display: the same environment the tests use, in its own folder.
 # The screenshot waits until the scene is drawn (the log says the splash
-# picture is gone; at most a minute), then ASHGROVE_RUN_SECONDS more.
+# picture is gone, at most a minute, and the picture moves), then
+# ASHGROVE_RUN_SECONDS more.
 state=$run/wine
 "$ASHGROVE_ROOT/tools/wine-env.sh" start "$state" >/dev/null
 trap '"$ASHGROVE_ROOT/tools/wine-env.sh" stop "$state" >/dev/null 2>&1 || true' EXIT
@@ -51,8 +52,20 @@ for ((waited = 0; ; waited++)); do
     fi
     sleep 0.1
 done
-((status == 0)) && sleep "${ASHGROVE_RUN_SECONDS:-2}"
-xwd -root -silent -display "$DISPLAY" | xwdtopnm 2>/dev/null | pnmtopng >"$run/screenshot.png"
+# The first frames of the scene compile Mesa's shaders and may take seconds
+# each: wait until the picture moves.
+shot() { xwd -root -silent -display "$DISPLAY" | xwdtopnm 2>/dev/null | pnmtopng >"$1"; }
+if ((status == 0)); then
+    shot "$run/first.png"
+    for ((waited = 0; waited < 120; waited++)); do
+        sleep 0.5
+        shot "$run/screenshot.png"
+        cmp -s "$run/first.png" "$run/screenshot.png" || break
+    done
+    rm -f "$run/first.png"
+    sleep "${ASHGROVE_RUN_SECONDS:-2}"
+fi
+shot "$run/screenshot.png"
 echo "Screenshot: $run/screenshot.png"
 echo "Renderer log: $log"
 timeout 20 wineserver -k >/dev/null 2>&1 || true

@@ -198,19 +198,30 @@ std::vector<double> Envelope(const TSample* pSamples, size_t nFrames, size_t nSt
 
 // The normalised correlation of a and of b from the offset on, b read
 // round (the music loops).
-double Correlation(const std::vector<double>& a, const std::vector<double>& b, size_t nOffset)
+// Pearson's correlation of a with b from nOffset on (b wraps round), over
+// the frames of a that keep says (all when it is empty).
+double Correlation(const std::vector<double>& a, const std::vector<double>& b, size_t nOffset,
+                   const std::vector<bool>& keep = {})
 {
     double fMeanA = 0.0, fMeanB = 0.0;
+    size_t nKept = 0;
     for (size_t i = 0; i < a.size(); ++i)
     {
+        if (!keep.empty() && !keep[i])
+            continue;
         fMeanA += a[i];
         fMeanB += b[(nOffset + i) % b.size()];
+        ++nKept;
     }
-    fMeanA /= double(a.size());
-    fMeanB /= double(a.size());
+    if (nKept == 0)
+        return 0.0;
+    fMeanA /= double(nKept);
+    fMeanB /= double(nKept);
     double fAB = 0.0, fAA = 0.0, fBB = 0.0;
     for (size_t i = 0; i < a.size(); ++i)
     {
+        if (!keep.empty() && !keep[i])
+            continue;
         const double x = a[i] - fMeanA;
         const double y = b[(nOffset + i) % b.size()] - fMeanB;
         fAB += x * y;
@@ -285,16 +296,22 @@ protected:
                     nBestBlock = nOffset;
                 }
             }
+            // The sink's holes (digital silence in both channels, where Wine's
+            // mixer fell behind) hold none of the track.
             std::vector<double> part(kRate / 2);
+            std::vector<bool> heard(part.size());
             for (size_t i = 0; i < part.size(); ++i)
+            {
                 part[i] = samples[2 * (nBegin + i)];
+                heard[i] = samples[2 * (nBegin + i)] != 0 || samples[2 * (nBegin + i) + 1] != 0;
+            }
             const size_t nSearch = 2 * kBlock;
             std::vector<double> around(part.size() + 2 * nSearch);
             for (size_t i = 0; i < around.size(); ++i)
                 around[i] = music[(nBestBlock * kBlock + music.size() - nSearch + i) % music.size()];
             double fSamples = -1.0;
             for (size_t nOffset = 0; nOffset <= 2 * nSearch; ++nOffset)
-                fSamples = std::max(fSamples, Correlation(part, around, nOffset));
+                fSamples = std::max(fSamples, Correlation(part, around, nOffset, heard));
             std::printf("Music stretch %d: loudness %.3f at %.2f s of the track, samples %.3f\n", nStretch, fBest,
                         double(nBestBlock * kBlock) / AudioAnalysis::kRate, fSamples);
             nMatching += fSamples > 0.95;

@@ -107,6 +107,16 @@ int MaterialEffectBinding::GetPassInTechnique(int nPass) const
     return (nPass - nAmbient) % nPerLight;
 }
 
+bool MaterialEffectBinding::PassNeedsTangents(int nPass) const
+{
+    if (!m_pChosenTechnique || nPass < 0)
+        return false;
+    const bool bAmbient = m_bOmniPass && nPass < m_AmbientTechnique.GetPassCount();
+    const Technique& technique = bAmbient ? m_AmbientTechnique : *m_pChosenTechnique;
+    const int nTechniquePass = bAmbient ? nPass : GetPassInTechnique(nPass);
+    return nTechniquePass < technique.GetPassCount() && technique.GetPass(nTechniquePass).NeedsTangents();
+}
+
 void MaterialEffectBinding::BeginPass(int nPass)
 {
     if (!m_bEffectFound && m_bReportOnce)
