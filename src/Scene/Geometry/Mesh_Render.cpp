@@ -25,6 +25,24 @@ constexpr UINT kTangentStride = 32;
 constexpr unsigned kTangentOffset = 0;
 constexpr unsigned kBinormalOffset = 16;
 
+// The wire frame: flat white lines, whatever the material set.
+constexpr CDeviceStateCache::TRenderStateValue kWireframe[] = {
+    {D3DRS_FILLMODE, D3DFILL_WIREFRAME},
+    {D3DRS_SHADEMODE, D3DSHADE_FLAT},
+    {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF},
+};
+constexpr CDeviceStateCache::TTextureStageStateValue kWireframeStage[] = {
+    {D3DTSS_COLORARG1, D3DTA_TFACTOR},
+    {D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+    {D3DTSS_ALPHAARG1, D3DTA_TFACTOR},
+    {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+};
+// Stage 1 off, alpha first.
+constexpr CDeviceStateCache::TTextureStageStateValue kWireframeStageOff[] = {
+    {D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+    {D3DTSS_COLOROP, D3DTOP_DISABLE},
+};
+
 // The single-precision value nearest to one third (0x3EAAAAAB): the mean
 // of a triangle's three distances.
 float OneThird()
@@ -190,15 +208,9 @@ void Mesh::DrawWireframe()
         pDevice->SetFVF(m_Fvf);
         pDevice->SetVertexShader(nullptr);
         pDevice->SetPixelShader(nullptr);
-        cache.SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
-        cache.SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
-        cache.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
-        cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
-        cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
-        cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        cache.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-        cache.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        cache.SetRenderStates(kWireframe);
+        cache.SetTextureStageStates(0, kWireframeStage);
+        cache.SetTextureStageStates(1, kWireframeStageOff);
         pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, m_nVertexCount,
                                       m_pIndexBuffer->GetOffset() / sizeof(uint16_t), m_nTriangleCount);
         AddTrianglesDrawn(m_nTriangleCount);
