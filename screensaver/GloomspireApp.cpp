@@ -66,6 +66,10 @@ CGloomspireApp::CGloomspireApp(std::string commandLine) : CScreensaverApp(std::m
 
 CGloomspireApp::~CGloomspireApp()
 {
+    // Ended without the framework's delete step, the scene outlives the
+    // water: the water gives back what it holds of it first.
+    if (m_pMainScene)
+        m_Water.ReleaseSceneObjects();
     // The sounds go before the sound system the program made them with.
     ReleaseSounds();
 }
@@ -279,6 +283,17 @@ void CGloomspireApp::AddMusicTracks()
 
 HRESULT CGloomspireApp::ReleaseSceneResources()
 {
+    // The main scene goes right after: nothing may keep hold of its objects
+    // and materials.
+    m_Water.ReleaseSceneObjects();
+    m_pWaterShadow = nullptr;
+    m_pWaterFog = nullptr;
+    m_BlendedObjects.clear();
+    m_pUnderwaterList.reset();
+    m_pAbovewaterList.reset();
+    m_HeightFogMaterials.clear();
+    m_MultiMaterials.clear();
+    m_MaterialGroups.clear();
     if (m_pEnvironmentTexture)
         m_pEnvironmentTexture->Release();
     m_pEnvironmentTexture = nullptr;
@@ -297,7 +312,11 @@ void CGloomspireApp::RenderEnvironment()
     Camera* pCurrent = m_pMainScene->GetCurrentCamera();
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
     CSimpleCamera temporary(*cache.GetTransform(D3DTS_VIEW), *cache.GetTransform(D3DTS_PROJECTION));
+    Camera* pPondCamera = m_Water.GetPond().GetCamera();
     m_pMainScene->SetCurrentCamera(&temporary);
-    DrawScene();
+    DrawSceneFrom(&temporary);
+    // Nothing may keep the temporary camera.
     m_pMainScene->SetCurrentCamera(pCurrent);
+    m_FogController.SetCamera(pCurrent);
+    m_Water.GetPond().SetCamera(pPondCamera);
 }

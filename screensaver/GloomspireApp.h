@@ -64,7 +64,8 @@ public:
     void OnChange(const std::string& name);
     void OnTuningValueChanged(const std::string& name, const float& fValue) override;
     // Draws the scene from a camera made of the device's current view and
-    // projection; the scene's camera is put back afterwards.
+    // projection, moving no camera of the frame on; the scene's camera is put
+    // back afterwards.
     void RenderEnvironment() override;
 
     // The set-up's steps, in their order within LoadScene.
@@ -80,6 +81,9 @@ public:
 
     // Parts of the frame.
     void UpdateCamera();
+    // The frame's drawing from the camera, the scene's current one: it moves
+    // no camera on.
+    void DrawSceneFrom(Camera* pCamera);
     void DrawSkybox();
     float GetFogDensity();
     void SetHeightFog(bool bOn);
@@ -196,6 +200,8 @@ private:
         std::optional<D3DXVECTOR4> heightFogParameters;
     };
     FirstFrameValues m_FirstFrame;
+    // Read at the first use.
+    const FirstFrameValues& GetFirstFrameValues();
     bool m_bMusicNotStarted = true;
     bool m_bMusicAtUserLevel = false;
 };

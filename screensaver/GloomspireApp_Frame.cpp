@@ -80,8 +80,19 @@ HRESULT CGloomspireApp::DrawScene()
 {
     if (!m_pMainScene)
         return S_OK;
-    CDeviceStateCache& cache = CDeviceStateCache::Instance();
-    IDirect3DDevice9* pDevice = m_pd3dDevice.Get();
+    CDebugInfo::GetInstance().ResetFrame();
+    UpdateCamera();
+    DrawSceneFrom(m_pMainScene->GetCurrentCamera());
+    if (m_FirstFrame.bHeightFogTuningPending)
+    {
+        ApplyHeightFogTuning();
+        m_FirstFrame.bHeightFogTuningPending = false;
+    }
+    return S_OK;
+}
+
+const CGloomspireApp::FirstFrameValues& CGloomspireApp::GetFirstFrameValues()
+{
     if (!m_FirstFrame.bRead)
     {
         static const TuningRow<FirstFrameValues> kRows[] = {
@@ -97,18 +108,22 @@ HRESULT CGloomspireApp::DrawScene()
         m_FirstFrame.fFogDensity = GetFogDensity();
         m_FirstFrame.bRead = true;
     }
-    const FirstFrameValues& first = m_FirstFrame;
+    return m_FirstFrame;
+}
+
+void CGloomspireApp::DrawSceneFrom(Camera* pCamera)
+{
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    IDirect3DDevice9* pDevice = m_pd3dDevice.Get();
+    const FirstFrameValues& first = GetFirstFrameValues();
     const int nFogMode = static_cast<int>(first.fFogMode);
 
     cache.SetRenderState(D3DRS_AMBIENT, D3DCOLOR_ARGB(255, ColourChannel(first.fAmbientR),
                                                       ColourChannel(first.fAmbientG), ColourChannel(first.fAmbientB)));
-    CDebugInfo::GetInstance().ResetFrame();
     const DWORD nBias = FloatBits(m_Tuning.GetOrCreateValue("MipMapLODBias", 0.0f).GetFloat());
     for (DWORD nSampler = 0; nSampler < kMipBiasSamplers; ++nSampler)
         cache.SetSamplerState(nSampler, D3DSAMP_MIPMAPLODBIAS, nBias);
 
-    UpdateCamera();
-    Camera* pCamera = m_pMainScene->GetCurrentCamera();
     if (pCamera)
         pCamera->Apply(pDevice);
     m_pMainScene->GetRoot()->UpdateHierarchy();
@@ -161,13 +176,6 @@ HRESULT CGloomspireApp::DrawScene()
     for (GeomObject* pObject : m_BlendedObjects)
         for (int i = 0; i < pObject->GetMeshCount(); ++i)
             pObject->DrawPart(pDevice, static_cast<unsigned>(i));
-
-    if (m_FirstFrame.bHeightFogTuningPending)
-    {
-        ApplyHeightFogTuning();
-        m_FirstFrame.bHeightFogTuningPending = false;
-    }
-    return S_OK;
 }
 
 void CGloomspireApp::UpdateCamera()

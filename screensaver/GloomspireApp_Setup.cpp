@@ -343,7 +343,12 @@ void CGloomspireApp::InitWater()
             m_Water.SetBumpTexture(0, static_cast<IDirect3DTexture9*>(pBump->GetTextures()[0]));
     m_Water.Init(&m_Tuning, "Water");
     if (m_Water.GetMode() == 0)
+    {
+        // Simple water: the lake is its own diffuse object and draws in the
+        // scene with the mixed texture.
+        m_pMainScene->GetRenderQueue().Add(*pWater);
         return;
+    }
 
     const auto offerUnderwater = [this](GeomObject* pObject)
     {

@@ -5,6 +5,7 @@
 #include "Engine/Scene/GeomObject.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/NamePattern.h"
 #include "Engine/Utils/TextFiles.h"
 
 namespace
@@ -12,6 +13,13 @@ namespace
 // Whether the pattern compiles; a bad one is logged with its file.
 bool IsUsablePattern(const std::string& pattern, const std::string& fileName)
 {
+    std::string reason;
+    if (!Storage::IsPatternWithinBounds(pattern, reason))
+    {
+        g_Log.Printf("Bad object name pattern \"%s\" in %s: %s\n", Storage::PatternForLog(pattern).c_str(),
+                     fileName.c_str(), reason.c_str());
+        return false;
+    }
     try
     {
         std::regex compiled(pattern, std::regex::ECMAScript);

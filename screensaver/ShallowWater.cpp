@@ -14,6 +14,27 @@ namespace
 {
 constexpr const char* kNoWaterObject = "Failed to setup diffuse texture to water: Can't find water object!\n";
 
+// The ranges the tuning text's numbers are held to.
+constexpr int kMaxTargetSize = 8192;
+constexpr int kDefaultTargetSize = 512;
+constexpr int kMaxBlurIterations = 32;
+constexpr int kMaxBlurSteps = 64;
+constexpr int kMaxTotalBlur = 100000;
+constexpr int kMaxMixMode = 2;
+
+// A tuning number as an integer of the range: truncated, held to the
+// range, NaN the default (a cast alone is undefined outside int's range).
+int TuningInteger(float fValue, int nMin, int nMax, int nDefault)
+{
+    if (std::isnan(fValue))
+        return nDefault;
+    if (fValue <= static_cast<float>(nMin))
+        return nMin;
+    if (fValue >= static_cast<float>(nMax))
+        return nMax;
+    return static_cast<int>(fValue);
+}
+
 // Sizes the tuning text gives below 1 take the back buffer's.
 UINT TargetSize(int nSize)
 {
@@ -22,7 +43,8 @@ UINT TargetSize(int nSize)
 
 int ReadSize(TuningControl& tuning, const std::string& name)
 {
-    return static_cast<int>(tuning.GetOrCreateValue(name, 512.0f).GetFloat());
+    const float fSize = tuning.GetOrCreateValue(name, float(kDefaultTargetSize)).GetFloat();
+    return TuningInteger(fSize, 0, kMaxTargetSize, kDefaultTargetSize);
 }
 
 float ReadOrCreate(TuningControl& tuning, const std::string& name, float fDefault)
@@ -62,6 +84,10 @@ ShallowWater::ShallowWater() : m_pSelf(std::make_shared<ShallowWater*>(this)) {}
 ShallowWater::~ShallowWater()
 {
     *m_pSelf = nullptr;
+}
+
+void ShallowWater::ReleaseSceneObjects()
+{
     // The material outlives the mixed texture: it gets its own back.
     if (m_pDiffuseMap && m_pMixedTexture && m_pDiffuseMap->GetTextureCount() == 1 &&
         m_pDiffuseMap->GetTextures()[0] == m_pTextureMixerTarget)
@@ -69,13 +95,29 @@ ShallowWater::~ShallowWater()
         m_pDiffuseMap->ClearTextures();
         m_pDiffuseMap->AddTexture(m_pDiffuseTexture);
     }
+    m_pDiffuseMap = nullptr;
+    m_pDiffuseTexture = nullptr;
+    m_pTextureMixer.reset();
+    m_pMixedTexture = nullptr;
+    m_pTextureMixerTarget = nullptr;
     // The meshes get their own materials back before the clones go.
     for (auto* pList : {&m_ReflectionCloneList, &m_UnderwaterList})
+    {
         for (WaterObjectMaterials& record : *pList)
             for (size_t i = 0; i < record.ownMaterials.size(); ++i)
                 if (record.ownMaterials[i] && record.pObject && int(i) < record.pObject->GetMeshCount() &&
                     record.pObject->GetMesh(int(i))->GetMaterial() == record.clones[i].get())
                     record.pObject->GetMesh(int(i))->SetMaterial(record.ownMaterials[i]);
+        pList->clear();
+    }
+    m_AbovewaterQueue.Clear();
+    m_AbovewaterObjects.clear();
+    m_UnderwaterObjects.clear();
+    m_Pond.ClearDepthObjects();
+    m_Pond.SetCamera(nullptr);
+    m_Pond.SetDiffuseTexture(nullptr);
+    m_pWaterObject = nullptr;
+    m_pDiffuseObject = nullptr;
 }
 
 void ShallowWater::SetBumpTexture(int nIndex, IDirect3DTexture9* pTexture)
@@ -261,9 +303,11 @@ void ShallowWater::BindReflectionSmoothing(TuningControl& tuning, const std::str
     const bool bAdvanced = ReadOrCreate(tuning, p + "Smooth.UseAdvancedSettings", 0.0f) > 0.5f;
     const std::string smooth = p + "Smooth" + q;
     const bool bEnabled = ReadOrCreate(tuning, smooth + (bAdvanced ? "IterNum" : "TotalBlur"), 0.0f) > 0.0f;
-    if (bEnabled)
+    // Simple water has released the target: a blur would make it again.
+    if (bEnabled && m_nMode != 0)
     {
-        const int nSize = static_cast<int>(ReadOrCreate(tuning, smooth + "Size", 512.0f));
+        const int nSize = TuningInteger(ReadOrCreate(tuning, smooth + "Size", float(kDefaultTargetSize)), 0,
+                                        kMaxTargetSize, kDefaultTargetSize);
         m_pReflectionBlur.reset();
         m_pReflectionBlur =
             std::make_unique<CRandomBlur>(m_pDevice, m_ReflectionTarget.GetTexture(), nSize, nSize, true);
@@ -280,15 +324,18 @@ void ShallowWater::BindReflectionSmoothing(TuningControl& tuning, const std::str
                             [](ShallowWater& w, float fIterations, float fSteps, float fDisplacement)
                             {
                                 if (w.m_pReflectionBlur)
-                                    w.m_pReflectionBlur->SetParameters(int(fIterations), int(fSteps), fDisplacement);
+                                    w.m_pReflectionBlur->SetParameters(
+                                        TuningInteger(fIterations, 0, kMaxBlurIterations, 0),
+                                        TuningInteger(fSteps, 0, kMaxBlurSteps, 0), fDisplacement);
                             }));
         else
-            tuning.Bind(smooth + "TotalBlur", Guarded(
-                                                  [](ShallowWater& w, float fTotal)
-                                                  {
-                                                      if (w.m_pReflectionBlur)
-                                                          w.m_pReflectionBlur->SetTotalBlur(int(fTotal));
-                                                  }));
+            tuning.Bind(smooth + "TotalBlur",
+                        Guarded(
+                            [](ShallowWater& w, float fTotal)
+                            {
+                                if (w.m_pReflectionBlur)
+                                    w.m_pReflectionBlur->SetTotalBlur(TuningInteger(fTotal, 0, kMaxTotalBlur, 0));
+                            }));
         ReadOrCreate(tuning, smooth + "BlurDisplacementAspect", 1.0f);
         tuning.Bind(smooth + "BlurDisplacementAspect", Guarded(
                                                            [](ShallowWater& w, float f)
@@ -343,18 +390,30 @@ void ShallowWater::InitSimpleWater(TuningControl& tuning, const std::string& nam
 
     const std::string p = name + ".TextureMixer.";
     ReadOrCreate(tuning, p + "MixMode", 0.0f);
-    tuning.Bind(p + "MixMode",
-                Guarded([](ShallowWater& w, float f) { w.m_pTextureMixer->SetMixMode(static_cast<unsigned>(f)); }));
+    tuning.Bind(p + "MixMode", Guarded(
+                                   [](ShallowWater& w, float f)
+                                   {
+                                       if (w.m_pTextureMixer)
+                                           w.m_pTextureMixer->SetMixMode(unsigned(TuningInteger(f, 0, kMaxMixMode, 0)));
+                                   }));
     ReadOrCreate(tuning, p + "MoveSpeed1.X", 0.003f);
     ReadOrCreate(tuning, p + "MoveSpeed1.Y", -0.04f);
-    tuning.Bind(
-        p + "MoveSpeed1.X", p + "MoveSpeed1.Y",
-        Guarded([](ShallowWater& w, float x, float y) { w.m_pTextureMixer->SetMoveSpeed1(D3DXVECTOR2(x, y)); }));
+    tuning.Bind(p + "MoveSpeed1.X", p + "MoveSpeed1.Y",
+                Guarded(
+                    [](ShallowWater& w, float x, float y)
+                    {
+                        if (w.m_pTextureMixer)
+                            w.m_pTextureMixer->SetMoveSpeed1(D3DXVECTOR2(x, y));
+                    }));
     ReadOrCreate(tuning, p + "MoveSpeed2.X", -0.02f);
     ReadOrCreate(tuning, p + "MoveSpeed2.Y", -0.03f);
-    tuning.Bind(
-        p + "MoveSpeed2.X", p + "MoveSpeed2.Y",
-        Guarded([](ShallowWater& w, float x, float y) { w.m_pTextureMixer->SetMoveSpeed2(D3DXVECTOR2(x, y)); }));
+    tuning.Bind(p + "MoveSpeed2.X", p + "MoveSpeed2.Y",
+                Guarded(
+                    [](ShallowWater& w, float x, float y)
+                    {
+                        if (w.m_pTextureMixer)
+                            w.m_pTextureMixer->SetMoveSpeed2(D3DXVECTOR2(x, y));
+                    }));
 
     m_pDiffuseTexture = pDiffuse;
     m_pTextureMixerTarget = pTarget;
@@ -366,6 +425,6 @@ void ShallowWater::InitSimpleWater(TuningControl& tuning, const std::string& nam
                     [](ShallowWater& w, float f)
                     {
                         if (auto* pDiffuseMap = dynamic_cast<DiffuseMap*>(w.m_pDiffuseMap))
-                            pDiffuseMap->SetOpacity(static_cast<uint8_t>(std::clamp(f * 255.0f, 0.0f, 255.0f)));
+                            pDiffuseMap->SetOpacity(static_cast<uint8_t>(TuningInteger(f * 255.0f, 0, 255, 255)));
                     }));
 }

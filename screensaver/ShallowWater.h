@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Engine/Graphics/BlurRender.h"
@@ -51,7 +52,15 @@ public:
     ShallowWater();
     ShallowWater(const ShallowWater&) = delete;
     ShallowWater& operator=(const ShallowWater&) = delete;
+    // Touches nothing of the scene: its owner calls ReleaseSceneObjects
+    // before the scene goes.
     ~ShallowWater();
+
+    // Lets go of everything the water holds in the scene, while the scene
+    // still lives: the diffuse map gets its own texture back, every mesh its
+    // own material; the records, the clones, the above-water parts and the
+    // mixer go, and the water and diffuse objects are forgotten.
+    void ReleaseSceneObjects();
 
     // --- Set by the scene application before Init -----------------------------
     void SetMode(int nMode) { m_nMode = nMode; }
@@ -80,10 +89,10 @@ public:
 
     // The object's queue parts draw into the reflection; meshes whose
     // material uses a bump, environment, projection or specular map draw
-    // there with a basic clone.
+    // there with a basic clone. An object added before is left as it is.
     void AddAbovewaterObject(GeomObject* pObject);
     // Drawn into the refraction and the depth texture; the land sight keeps
-    // its own materials.
+    // its own materials. An object added before is left as it is.
     void AddUnderwaterObject(GeomObject* pObject, bool bLandSight);
     // Called right before and right after the above-water objects are drawn
     // into the reflection.
@@ -117,6 +126,7 @@ public:
 
     // --- For the scene application and tests -------------------------------------
     CWaterfallPond& GetPond() { return m_Pond; }
+    GeomObject* GetWaterObject() const { return m_pWaterObject; }
     CRenderToTexture& GetReflectionTarget() { return m_ReflectionTarget; }
     CRenderToTexture& GetRefractionTarget() { return m_RefractionTarget; }
     CRandomBlur* GetReflectionBlur() const { return m_pReflectionBlur.get(); }
@@ -192,6 +202,9 @@ private:
     std::unique_ptr<TextureMixer> m_pTextureMixer;
     IDirect3DTexture9* m_pTextureMixerTarget = nullptr; // the mixer's, in the diffuse map
     std::vector<WaterObjectMaterials> m_UnderwaterList;
+    // Every object added above or below the water, each once.
+    std::unordered_set<const GeomObject*> m_AbovewaterObjects;
+    std::unordered_set<const GeomObject*> m_UnderwaterObjects;
     bool m_bRefractionEnabled = true;
     D3DXPLANE m_WaterPlane{0, 0, 0, 0};
     D3DXPLANE m_ReflectionClipPlane{0, 0, 0, 0};

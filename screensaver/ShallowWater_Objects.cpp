@@ -72,7 +72,8 @@ void ShallowWater::SwapOut(WaterObjectMaterials& record)
 
 void ShallowWater::AddAbovewaterObject(GeomObject* pObject)
 {
-    if (!pObject)
+    // A second record would draw the object twice and stack its clones.
+    if (!pObject || !m_AbovewaterObjects.insert(pObject).second)
         return;
     m_AbovewaterQueue.Add(*pObject);
     WaterObjectMaterials record = MakeRecord(pObject, true);
@@ -82,7 +83,7 @@ void ShallowWater::AddAbovewaterObject(GeomObject* pObject)
 
 void ShallowWater::AddUnderwaterObject(GeomObject* pObject, bool bLandSight)
 {
-    if (!pObject)
+    if (!pObject || !m_UnderwaterObjects.insert(pObject).second)
         return;
     m_UnderwaterList.push_back(MakeRecord(pObject, !bLandSight));
     m_Pond.AddDepthObject(pObject);

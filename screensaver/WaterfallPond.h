@@ -156,6 +156,7 @@ public:
     void SetLowQuality(bool bLow) { m_bLowQuality = bLow; }
     // The camera of the coming Render; not owned.
     void SetCamera(Camera* pCamera) { m_pCamera = pCamera; }
+    Camera* GetCamera() const { return m_pCamera; }
     // Filled by the water renderer before the first Render.
     WaterSurfaceMesh& GetWaterMesh() { return m_WaterMesh; }
 
@@ -167,6 +168,7 @@ public:
     void SetDepthTextureSize(UINT nWidth, UINT nHeight);
     // Drawn into the depth texture in the order given; not owned.
     void AddDepthObject(GeomObject* pObject) { m_DepthObjects.push_back(pObject); }
+    void ClearDepthObjects() { m_DepthObjects.clear(); }
     // An R16F target with its own depth buffer; a failure switches the depth
     // texture off. E_FAIL while it is off.
     HRESULT CreateDepthTarget();

@@ -8,4 +8,9 @@ if [ ! -f "$state/env" ]; then
     exit 2
 fi
 . "$state/env"
+# A test may ask for Wine's own checks (WINEDEBUG=warn+heap: its heaps are
+# checked and damage found is reported as a "warn:heap" line).
+if [ -n "${ASHGROVE_WINEDEBUG:-}" ]; then
+    export WINEDEBUG=$ASHGROVE_WINEDEBUG
+fi
 exec wine "$@"

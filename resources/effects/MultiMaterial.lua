@@ -10,19 +10,6 @@
 
 MultiMaterial = {}
 
--- The pack's layout with a vertex colour between the normal and the
--- coordinate sets, the colour in v8.
-local function ColourDeclaration(setCount)
-    local function Register(number, type, semantics)
-        return Utils.Element("Register", {"Number", number, "Type", type, "Semantics", semantics})
-    end
-    local stream = Register(0, "Float3", "Position") .. Register(1, "Float3", "Normal") .. Register(8, "Color", "Color")
-    for set = 0, setCount - 1 do
-        stream = stream .. Register(2 + set, "Float2", "TexCoord")
-    end
-    return Utils.Wrap("Declaration", Utils.Wrap("Stream", stream))
-end
-
 function MultiMaterial.Effect(kind)
     local diffuseSet = Utils.CoordinateSet(Variable.DiffuseTexCoordIndex)
     local secondSet = Utils.CoordinateSet(Variable.Diffuse2TexCoordIndex)
@@ -72,13 +59,6 @@ function MultiMaterial.Effect(kind)
     ExpHeightFog.Blend(ps, first, fogA, fogB)
     ps:Op("mov oC0, " .. first)
 
-    local shaders
-    if kind == "VertexColor" then
-        shaders = Utils.Wrap("VertexShader", ColourDeclaration(setCount) .. Utils.Wrap("Code", vs:Code())) .. "\n" ..
-            vs:Elements() .. Utils.Wrap("PixelShader", Utils.Wrap("Code", ps:Code())) .. "\n" .. ps:Elements() ..
-            ps:Stages()
-    else
-        shaders = Utils.Shaders(vs, ps, setCount, false)
-    end
+    local shaders = Utils.Shaders(vs, ps, setCount, false, kind == "VertexColor")
     return Utils.Technique("MultiMaterial", Utils.CommonStates() .. shaders)
 end

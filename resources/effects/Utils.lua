@@ -235,12 +235,16 @@ end
 
 -- The Declaration element for coordinate sets 0 to setCount - 1 and, when
 -- asked, the tangent stream. Every earlier set is listed so that the
--- offsets match the packs' vertices.
-function Utils.Declaration(setCount, tangents)
+-- offsets match the packs' vertices. With colour, the pack's layout with a
+-- vertex colour between the normal and the coordinate sets (in v8).
+function Utils.Declaration(setCount, tangents, colour)
     local function Register(number, type, semantics)
         return Utils.Element("Register", {"Number", number, "Type", type, "Semantics", semantics})
     end
     local stream = Register(0, "Float3", "Position") .. Register(1, "Float3", "Normal")
+    if colour then
+        stream = stream .. Register(8, "Color", "Color")
+    end
     for set = 0, setCount - 1 do
         stream = stream .. Register(2 + set, "Float2", "TexCoord")
     end
@@ -261,9 +265,11 @@ function Utils.CoordinateSet(index)
     return index
 end
 
--- The vertex and pixel shader elements of a pass.
-function Utils.Shaders(vs, ps, setCount, tangents)
-    return Utils.Wrap("VertexShader", Utils.Declaration(setCount, tangents) .. Utils.Wrap("Code", vs:Code())) .. "\n" ..
+-- The vertex and pixel shader elements of a pass; colour as for
+-- Utils.Declaration.
+function Utils.Shaders(vs, ps, setCount, tangents, colour)
+    return Utils.Wrap("VertexShader", Utils.Declaration(setCount, tangents, colour) .. Utils.Wrap("Code", vs:Code())) ..
+        "\n" ..
         vs:Elements() ..
         Utils.Wrap("PixelShader", Utils.Wrap("Code", ps:Code())) .. "\n" .. ps:Elements() .. ps:Stages()
 end

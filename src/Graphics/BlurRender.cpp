@@ -2,6 +2,7 @@
 
 #include "Engine/Graphics/CheckResult.h"
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Graphics/StateTables.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Graphics/RenderToTexture.h"
 
@@ -18,6 +19,24 @@ constexpr int kMaxIterations = 5;
 constexpr int kMaxSteps = 4;
 constexpr float kDisplacementPerUnit = 0.0001f;
 constexpr float kMinDisplacement = 0.000001f;
+
+// The samples add up, without alpha test or depth.
+constexpr CDeviceStateCache::TRenderStateValue kAccumulate[] = {
+    {D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_ALPHATESTENABLE, FALSE}, {D3DRS_ZENABLE, FALSE},
+    {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ONE},
+};
+// Each sample's quad: no fog, no depth.
+constexpr CDeviceStateCache::TRenderStateValue kSampleQuad[] = {
+    {D3DRS_FOGENABLE, FALSE},
+    {D3DRS_ZWRITEENABLE, FALSE},
+    {D3DRS_ZENABLE, FALSE},
+    {D3DRS_DEPTHBIAS, 0},
+};
+// Offsets past the edge mirror the picture back in.
+constexpr StateTables::SamplerStates kMirror[] = {
+    {D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR},
+    {D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR},
+};
 
 std::vector<D3DXVECTOR2>& OffsetTable()
 {
@@ -268,11 +287,7 @@ HRESULT CRandomBlur::RenderIteration(IDirect3DTexture9* pSource, IDirect3DTextur
 
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
     cache.PushStates();
-    cache.SetRenderStates({{D3DRS_ALPHABLENDENABLE, TRUE},
-                           {D3DRS_ALPHATESTENABLE, FALSE},
-                           {D3DRS_ZENABLE, FALSE},
-                           {D3DRS_SRCBLEND, D3DBLEND_ONE},
-                           {D3DRS_DESTBLEND, D3DBLEND_ONE}});
+    cache.SetRenderStates(kAccumulate);
     const int s = m_nSteps;
     if (s >= 1)
     {
@@ -317,8 +332,7 @@ void CRandomBlur::DrawSample(float fWeight, const D3DXVECTOR2& offset, IDirect3D
                                        {l, t, 0, 1, du, dv}, {r, b, 0, 1, 1 + du, 1 + dv}, {l, b, 0, 1, du, 1 + dv}};
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
     cache.PushStates();
-    cache.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR);
-    cache.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR);
+    StateTables::SetSamplerStates(cache, 0, kMirror);
     cache.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
     m_pDevice->SetTexture(0, pSource);
     cache.SetRenderState(D3DRS_TEXTUREFACTOR, WeightColour(fWeight, false));
@@ -328,10 +342,8 @@ void CRandomBlur::DrawSample(float fWeight, const D3DXVECTOR2& offset, IDirect3D
             {D3DTSS_COLOROP, DWORD(std::fabs(1.0f - fWeight) < 0.00001f ? D3DTOP_SELECTARG1 : D3DTOP_MODULATE)},
             {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
             {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1}});
-    cache.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    cache.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    cache.SetRenderStates(
-        {{D3DRS_FOGENABLE, FALSE}, {D3DRS_ZWRITEENABLE, FALSE}, {D3DRS_ZENABLE, FALSE}, {D3DRS_DEPTHBIAS, 0}});
+    cache.SetTextureStageStates(1, StateTables::kStageOff);
+    cache.SetRenderStates(kSampleQuad);
     m_pDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
     m_pDevice->SetVertexShader(nullptr);
     m_pDevice->SetPixelShader(nullptr);
@@ -367,11 +379,8 @@ HRESULT CRandomBlur::DrawSamples(int nFirst, int nCount, const D3DXVECTOR2* pOff
     }
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
     cache.PushStates();
-    cache.SetRenderStates({{D3DRS_FOGENABLE, FALSE},
-                           {D3DRS_ZWRITEENABLE, FALSE},
-                           {D3DRS_ZENABLE, FALSE},
-                           {D3DRS_DEPTHBIAS, 0},
-                           {D3DRS_TEXTUREFACTOR, WeightColour(fWeight, true)}});
+    cache.SetRenderStates(kSampleQuad);
+    cache.SetRenderState(D3DRS_TEXTUREFACTOR, WeightColour(fWeight, true));
     for (int j = 0; j < nCount; ++j)
     {
         const DWORD nStage = static_cast<DWORD>(j);
@@ -382,15 +391,11 @@ HRESULT CRandomBlur::DrawSamples(int nFirst, int nCount, const D3DXVECTOR2* pOff
                                      {D3DTSS_ALPHAARG1, D3DTA_TFACTOR},
                                      {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
                                      {D3DTSS_TEXCOORDINDEX, nStage}});
-        cache.SetSamplerState(nStage, D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR);
-        cache.SetSamplerState(nStage, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR);
+        StateTables::SetSamplerStates(cache, nStage, kMirror);
         m_pDevice->SetTexture(nStage, pSource);
     }
     if (nCount < 8)
-    {
-        cache.SetTextureStageState(static_cast<DWORD>(nCount), D3DTSS_COLOROP, D3DTOP_DISABLE);
-        cache.SetTextureStageState(static_cast<DWORD>(nCount), D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    }
+        cache.SetTextureStageStates(static_cast<DWORD>(nCount), StateTables::kStageOff);
     m_pDevice->SetFVF(GetTextureFVF(m_nMaxTextures));
     m_pDevice->SetVertexShader(nullptr);
     m_pDevice->SetPixelShader(nullptr);

@@ -3,6 +3,7 @@
 #include "Engine/Graphics/CheckResult.h"
 #include "Engine/Graphics/DXErrorString.h"
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Graphics/StateTables.h"
 #include "Engine/Utils/Log.h"
 
 namespace
@@ -10,6 +11,24 @@ namespace
 constexpr const char* kSourceName = "src/Graphics/TextureMixer";
 constexpr uint16_t kIndices[6] = {0, 1, 2, 2, 3, 0};
 constexpr float kWrap = 5.0f;
+
+// The mix is drawn flat over the whole target: no culling, depth or fog,
+// and blending only where a second pass asks for it.
+constexpr CDeviceStateCache::TRenderStateValue kMixQuad[] = {
+    {D3DRS_CULLMODE, D3DCULL_NONE},        {D3DRS_ZENABLE, FALSE},
+    {D3DRS_ZWRITEENABLE, FALSE},           {D3DRS_FOGENABLE, FALSE},
+    {D3DRS_ALPHABLENDENABLE, FALSE},       {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+    {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+};
+constexpr StateTables::SamplerStates kWrapUV[] = {
+    {D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP},
+    {D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP},
+};
+// Technique 5's second pass weighs the copies the other way round.
+constexpr CDeviceStateCache::TRenderStateValue kInverseBlend[] = {
+    {D3DRS_SRCBLEND, D3DBLEND_INVSRCALPHA},
+    {D3DRS_DESTBLEND, D3DBLEND_SRCALPHA},
+};
 
 float WrapCorrection(float fHigh, float fLow)
 {
@@ -30,8 +49,7 @@ void SetStage(CDeviceStateCache& cache, DWORD nStage, DWORD dwColourOp, DWORD dw
 
 void DisableStage(CDeviceStateCache& cache, DWORD nStage)
 {
-    cache.SetTextureStageState(nStage, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    cache.SetTextureStageState(nStage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    cache.SetTextureStageStates(nStage, StateTables::kStageOff);
 }
 } // namespace
 
@@ -95,10 +113,7 @@ bool TextureMixer::SetPassStates(IDirect3DDevice9* pDevice, unsigned nTechnique,
 {
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
     for (DWORD nSampler = 0; nSampler < 2; ++nSampler)
-    {
-        cache.SetSamplerState(nSampler, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-        cache.SetSamplerState(nSampler, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
-    }
+        StateTables::SetSamplerStates(cache, nSampler, kWrapUV);
     const bool bTwoPass = nTechnique == 2 || nTechnique == 4 || nTechnique == 5;
     if (nPass > 1 || (nPass == 1 && (!bTwoPass || !m_pSecond)))
         return false;
@@ -139,10 +154,7 @@ bool TextureMixer::SetPassStates(IDirect3DDevice9* pDevice, unsigned nTechnique,
         // alpha: weight f (techniques 2 and 4) or 1 − f (technique 5).
         cache.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
         if (nTechnique == 5)
-        {
-            cache.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_INVSRCALPHA);
-            cache.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCALPHA);
-        }
+            cache.SetRenderStates(kInverseBlend);
         SetStage(cache, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TFACTOR, 1);
         pDevice->SetTexture(0, m_pSecond);
         DisableStage(cache, 1);
@@ -253,13 +265,7 @@ HRESULT TextureMixer::Render(IDirect3DDevice9* pDevice)
 
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
     cache.PushStates();
-    cache.SetRenderStates({{D3DRS_CULLMODE, D3DCULL_NONE},
-                           {D3DRS_ZENABLE, FALSE},
-                           {D3DRS_ZWRITEENABLE, FALSE},
-                           {D3DRS_FOGENABLE, FALSE},
-                           {D3DRS_ALPHABLENDENABLE, FALSE},
-                           {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
-                           {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}});
+    cache.SetRenderStates(kMixQuad);
     pDevice->SetFVF(kFVF);
     pDevice->SetVertexShader(nullptr);
     pDevice->SetPixelShader(nullptr);

@@ -21,6 +21,35 @@ float SquaredDistanceToBox(const D3DXVECTOR3& p, const D3DXVECTOR3& boxMin, cons
     }
     return fSum;
 }
+// Of the matrix's upper 3 × 3: the square root of the smallest eigenvalue
+// of its Gram matrix, from the closed form for symmetric 3 × 3 matrices.
+double SmallestSingularValue(const D3DXMATRIX& m)
+{
+    double g[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            g[i][j] = double(m.m[0][i]) * m.m[0][j] + double(m.m[1][i]) * m.m[1][j] + double(m.m[2][i]) * m.m[2][j];
+    const double q = (g[0][0] + g[1][1] + g[2][2]) / 3.0;
+    const double fOff = g[0][1] * g[0][1] + g[0][2] * g[0][2] + g[1][2] * g[1][2];
+    const double fDiagonal =
+        (g[0][0] - q) * (g[0][0] - q) + (g[1][1] - q) * (g[1][1] - q) + (g[2][2] - q) * (g[2][2] - q);
+    const double p = std::sqrt((fDiagonal + 2.0 * fOff) / 6.0);
+    double fSmallest = q;
+    if (p > 0.0)
+    {
+        double b[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                b[i][j] = (g[i][j] - (i == j ? q : 0.0)) / p;
+        const double fDet = b[0][0] * (b[1][1] * b[2][2] - b[1][2] * b[2][1]) -
+                            b[0][1] * (b[1][0] * b[2][2] - b[1][2] * b[2][0]) +
+                            b[0][2] * (b[1][0] * b[2][1] - b[1][1] * b[2][0]);
+        const double fAngle = std::acos(std::clamp(fDet / 2.0, -1.0, 1.0)) / 3.0;
+        constexpr double kThird = 2.0943951023931957; // 2π/3
+        fSmallest = q + 2.0 * p * std::cos(fAngle + kThird);
+    }
+    return std::sqrt(std::max(0.0, fSmallest));
+}
 } // namespace
 
 bool IntersectRayBox(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, const D3DXVECTOR3& boxMin,
@@ -58,15 +87,14 @@ bool SphereIntersectsObjectBox(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& box
     D3DXMATRIX inverse;
     if (!D3DXMatrixInverse(&inverse, nullptr, &world))
         return true;
-    // The smallest scale of the three axes: a sphere through the object's
-    // narrowest axis would miss boxes the world sphere reaches along others.
-    float fMinScale = FLT_MAX;
-    for (int i = 0; i < 3; ++i)
-        fMinScale = std::min(fMinScale, D3DXVec3Length(reinterpret_cast<const D3DXVECTOR3*>(&world.m[i][0])));
-    if (!(fMinScale > 0.0f) || !std::isfinite(fMinScale))
+    // The inverse stretches no world length by more than one over the
+    // smallest singular value: the object-space sphere of that radius holds
+    // the whole world sphere, under shear as well.
+    const double fMinScale = SmallestSingularValue(world);
+    if (!(fMinScale > 0.0) || !std::isfinite(fMinScale))
         return true;
     D3DXVECTOR3 local;
     D3DXVec3TransformCoord(&local, &centre, &inverse);
-    const float fLocalRadius = fRadius / fMinScale;
-    return SquaredDistanceToBox(local, boxMin, boxMax) <= fLocalRadius * fLocalRadius;
+    const double fLocalRadius = double(fRadius) / fMinScale;
+    return double(SquaredDistanceToBox(local, boxMin, boxMax)) <= fLocalRadius * fLocalRadius;
 }

@@ -16,7 +16,8 @@ bool SphereIntersectsBox(const D3DXVECTOR3& centre, float fRadius, const D3DXVEC
                          const D3DXVECTOR3& boxMax);
 
 // The centre is taken into object space and the radius divided by the
-// world matrix's smallest axis scale, so the object-space sphere holds the
-// whole world sphere. A singular world matrix always meets.
+// world matrix's smallest singular value, so the object-space sphere holds
+// the whole world sphere, sheared or not. A singular world matrix always
+// meets.
 bool SphereIntersectsObjectBox(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax, float fRadius,
                                const D3DXMATRIX& world, const D3DXVECTOR3& centre);

@@ -101,25 +101,30 @@ void Camera::CopyCameraFields(const Camera& other)
     for (int i = 0; i < 6; ++i)
         m_FrustumPlanes[i] = other.m_FrustumPlanes[i];
     m_bReflectionEnabled = other.m_bReflectionEnabled;
-    m_bOrthographic = other.m_bOrthographic;
     m_MirrorMatrix = other.m_MirrorMatrix;
     m_ReflectionMatrix = other.m_ReflectionMatrix;
-    m_ProjectionMatrix = other.m_ProjectionMatrix;
     m_ViewMatrix = other.m_ViewMatrix;
     m_Up = other.m_Up;
     m_Right = other.m_Right;
-    m_fFov = other.m_fFov;
     m_fFovChangeDuration = other.m_fFovChangeDuration;
     m_FovChangeTimer = other.m_FovChangeTimer;
     m_fFovTarget = other.m_fFovTarget;
     m_fFovStart = other.m_fFovStart;
-    m_fNear = other.m_fNear;
-    m_fFar = other.m_fFar;
-    m_fAspect = other.m_fAspect;
     m_bAxisSwap = other.m_bAxisSwap;
-    m_bFixedAspect = other.m_bFixedAspect;
-    m_fOrthoWidth = other.m_fOrthoWidth;
-    m_fOrthoHeight = other.m_fOrthoHeight;
+    CopyProjection(other);
+}
+
+void Camera::CopyProjection(const Camera& source)
+{
+    m_bOrthographic = source.m_bOrthographic;
+    m_fOrthoWidth = source.m_fOrthoWidth;
+    m_fOrthoHeight = source.m_fOrthoHeight;
+    m_fFov = source.m_fFov;
+    m_fAspect = source.m_fAspect;
+    m_bFixedAspect = source.m_bFixedAspect;
+    m_fNear = source.m_fNear;
+    m_fFar = source.m_fFar;
+    m_ProjectionMatrix = source.m_ProjectionMatrix;
 }
 
 bool Camera::ReadProjection(const ScenePack::Camera& message)

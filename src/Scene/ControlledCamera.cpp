@@ -94,8 +94,9 @@ CControlledCamera* CControlledCamera::Create(Camera* pSource)
 void CControlledCamera::PlaceFromSource(Camera& source)
 {
     source.UpdateView();
-    SetFov(source.GetFov());
-    SetAspect(source.GetAspect());
+    // An orthographic source stays orthographic, also when the projection
+    // is rebuilt later.
+    CopyProjection(source);
     const D3DXMATRIX& world = source.GetWorldMatrix();
     m_Position = D3DXVECTOR3(world._41, world._43, world._42);
     float a = 0, b = 0, c = 0;
@@ -103,14 +104,18 @@ void CControlledCamera::PlaceFromSource(Camera& source)
     m_fAngles[0] = a + kPi / 2;
     m_fAngles[1] = c;
     UpdateView();
-    const D3DXMATRIX& projection = source.GetProjectionMatrix();
+    const D3DXMATRIX& projection = GetProjectionMatrix();
     const float fNear = -projection._43 / projection._33;
-    const float fFar = projection._33 * fNear / (projection._33 - 1.0f);
-    // A projection no camera can have leaves the defaults.
-    if (std::isfinite(fNear) && std::isfinite(fFar) && fNear > 0.0f && fFar > fNear)
+    // The perspective form's far; an orthographic one has its depth range
+    // in 1 / m33.
+    const float fFar = IsOrthographic() ? fNear + 1.0f / projection._33 : projection._33 * fNear / (projection._33 - 1.0f);
+    // A projection no camera can have leaves the source's values.
+    if (std::isfinite(fNear) && std::isfinite(fFar) && fFar > fNear && (fNear > 0.0f || IsOrthographic()))
     {
+        const D3DXMATRIX copied = projection;
         SetNear(fNear);
         SetFar(fFar);
+        SetProjectionMatrix(copied);
         m_fMoveSpeed = m_fSecondSpeed = m_fThirdSpeed = fFar * 0.005f;
     }
 }

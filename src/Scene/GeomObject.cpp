@@ -83,6 +83,9 @@ GeomObject::GeomObject(const GeomObject& source, const std::string& name, bool b
 
 GeomObject::~GeomObject()
 {
+    // A caller's queue, not only the scene's, may still hold the parts.
+    for (const std::shared_ptr<GeomObjectPart>& pPart : m_Parts)
+        RenderQueue::RemoveFromEveryQueue(pPart.get());
     if (m_pOctree)
         m_pOctree->ForgetObject(this);
     if (s_pCurrentlyDrawn == this)
@@ -127,11 +130,17 @@ GeomObject* GeomObject::CloneAs(const std::string& name, const std::string& suff
         if (pTarget)
             pTarget->AddChild(pCopy);
     }
+    // The children take the copy's arguments: registered only with it. They
+    // join the copy even when it stays unattached, or nobody could reach them.
     if (bRecursive)
         for (Object* pChild : std::vector<Object*>(GetChildren()))
             if (pChild->GetType() == 0)
-                static_cast<GeomObject*>(pChild)->CloneAs(pChild->GetName() + suffix, suffix, pScene, pCopy,
-                                                          bCopyMaterials, bCloneBuffers, true, true);
+            {
+                GeomObject* pChildCopy = static_cast<GeomObject*>(pChild)->CloneAs(
+                    pChild->GetName() + suffix, suffix, pScene, pCopy, bCopyMaterials, bCloneBuffers, bAttach, true);
+                if (pChildCopy && !bAttach)
+                    pCopy->AddChild(pChildCopy);
+            }
     if (bRegister)
         pScene->AddObject(pCopy);
     return pCopy;

@@ -139,10 +139,8 @@ void GeomObject::DrawPart(IDirect3DDevice9* pDevice, unsigned nMeshIndex)
     Mesh& mesh = *m_Meshes[nMeshIndex];
     if (mesh.IsCullingEnabled())
     {
-        if (!mesh.IsInFrustum(true))
-            return;
-        mesh.UpdateOcclusion();
-        if (mesh.IsOccluded())
+        // IsOccluded runs the occlusion test itself.
+        if (!mesh.IsInFrustum(true) || mesh.IsOccluded())
             return;
     }
 

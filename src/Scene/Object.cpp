@@ -137,7 +137,7 @@ void Object::InitDefaults()
     D3DXMatrixIdentity(&m_BlendSource);
     m_pKeyFrames = std::make_shared<std::vector<D3DXMATRIX>>();
     m_pKeyTimes = std::make_shared<std::vector<float>>();
-    m_FrameTable.assign(1, 0);
+    m_KeySlots = KeySlotTable();
 }
 
 Object& Object::operator=(const Object& other)
@@ -162,7 +162,7 @@ Object& Object::operator=(const Object& other)
     m_pKeyFrames = other.m_pKeyFrames;
     m_pKeyTimes = other.m_pKeyTimes;
     m_fFrameSlotMs = other.m_fFrameSlotMs;
-    m_FrameTable = other.m_FrameTable;
+    m_KeySlots = other.m_KeySlots;
     m_KeyCallbacks = other.m_KeyCallbacks;
     m_fPreviousAnimationTime = other.m_fPreviousAnimationTime;
     m_Events = other.m_Events;

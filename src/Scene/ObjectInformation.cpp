@@ -218,7 +218,7 @@ std::string FormatVertexFormat(DWORD fvf, bool bTangents, bool bSkinned)
 std::string FormatVertexFormat(const Mesh& mesh)
 {
     Material* pMaterial = mesh.GetMaterial();
-    return FormatVertexFormat(mesh.GetFVF(), pMaterial && pMaterial->HasPassWithStateFlag(), mesh.GetBoneCount() > 0);
+    return FormatVertexFormat(mesh.GetFVF(), pMaterial && pMaterial->HasPassWithStateFlag(), mesh.IsSkinningEnabled());
 }
 
 std::string FormatColor(const D3DCOLORVALUE& colour)

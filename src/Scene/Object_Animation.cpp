@@ -9,8 +9,6 @@
 
 namespace
 {
-// Thirty keys a second, as the packs sample.
-constexpr float kThirtiethMs = 33.333332f;
 constexpr float kMinBlendSeconds = 0.005f;
 constexpr float kStepEpsilon = 1e-5f;
 
@@ -28,53 +26,22 @@ void Object::SetStaticAtFirstKey(const char* pszWhy)
     g_Log.Printf("Object \"%s\": %s; it keeps its first key\n", m_Name.c_str(), pszWhy);
     m_pKeyFrames->resize(1);
     m_pKeyTimes->assign(1, 0.0f);
-    m_FrameTable.assign(1, 0);
+    m_KeySlots = KeySlotTable();
     m_fFrameSlotMs = 0.0f;
 }
 
 void Object::BuildKeyTables(const std::vector<int32_t>& timesMs)
 {
-    const size_t n = timesMs.size();
-    m_pKeyTimes->assign(n, 0.0f);
-    m_FrameTable.assign(1, 0);
-    m_fFrameSlotMs = 0.0f;
-    if (n <= 1)
-        return;
+    if (const char* pszFault = KeySlotTable::Build(timesMs, m_nAnimTimeEnd, m_KeySlots, m_fFrameSlotMs, *m_pKeyTimes))
+        return SetStaticAtFirstKey(pszFault);
+    if (!m_KeySlots.IsDense())
+        LogSearchedKeys();
+}
 
-    int64_t nSmallest = INT64_MAX;
-    for (size_t i = 1; i < n; ++i)
-        nSmallest = std::min<int64_t>(nSmallest, int64_t(timesMs[i]) - timesMs[i - 1]);
-    if (nSmallest <= 0)
-        return SetStaticAtFirstKey("key times do not rise");
-    const float fStep = std::abs(nSmallest - 33) <= 1 ? kThirtiethMs : float(nSmallest);
-    const auto slots = [&](size_t i)
-    { return static_cast<int64_t>(std::lround(double(int64_t(timesMs[i]) - timesMs[i - 1]) / fStep)); };
-    int64_t nSlots = 1;
-    for (size_t i = 1; i < n; ++i)
-        nSlots += slots(i);
-    const float fSlotMs = nSmallest == 33 ? kThirtiethMs
-                          : nSlots > 1    ? float(static_cast<uint32_t>(m_nAnimTimeEnd)) / float(nSlots - 1)
-                                          : 0.0f;
-    // A key table longer than an hour of 30 keys a second is not a path.
-    if (!(fSlotMs > 0.0f) || !std::isfinite(fSlotMs) || nSlots > 30 * 3600 * 24)
-        return SetStaticAtFirstKey("its key slots have no length");
-
-    m_fFrameSlotMs = fSlotMs;
-    m_FrameTable.assign(size_t(nSlots), 0);
-    size_t nSlot = 1;
-    double fElapsed = fSlotMs;
-    for (size_t i = 1; i < n; ++i)
-    {
-        for (int64_t s = 1; s < slots(i); ++s)
-        {
-            m_FrameTable[nSlot++] = int32_t(i - 1);
-            fElapsed += fSlotMs;
-        }
-        m_FrameTable[nSlot] = int32_t(i);
-        (*m_pKeyTimes)[i] = float(std::lround(fElapsed)) * 0.001f;
-        fElapsed += fSlotMs;
-        ++nSlot;
-    }
+void Object::LogSearchedKeys() const
+{
+    g_Log.Printf("Object \"%s\": %lld key slots for %zu keys; its keys are found by search\n", m_Name.c_str(),
+                 static_cast<long long>(m_KeySlots.GetSlotCount()), m_KeySlots.GetKeyCount());
 }
 
 void Object::BeginRange(float fOffsetMs, uint32_t nFromMs, uint32_t nToMs, float fSpeed, int32_t nRepeat,
@@ -188,9 +155,10 @@ void Object::StepAnimation()
         m_LocalMatrix = keys.back();
         return;
     }
+    // The end time can lie past the last slot: the slot is held to the grid.
     const double fSlot = m_fFrameSlotMs > 0.0f ? std::floor(double(fTime) * 1000.0 / m_fFrameSlotMs) : 0.0;
-    const size_t nSlot = fSlot <= 0 ? 0 : std::min(size_t(fSlot), m_FrameTable.size() - 1);
-    const int32_t k = m_FrameTable[nSlot];
+    const int64_t nSlot = fSlot <= 0 ? 0 : fSlot >= double(m_KeySlots.GetSlotCount()) ? m_KeySlots.GetSlotCount() - 1 : int64_t(fSlot);
+    const int32_t k = m_KeySlots.GetKey(nSlot);
     if (size_t(k) + 1 >= keys.size())
         m_LocalMatrix = keys.back();
     else if (!m_bBlending)
@@ -274,7 +242,7 @@ void Object::ClearKeyFrames()
 {
     m_pKeyFrames->clear();
     m_pKeyTimes->clear();
-    m_FrameTable.assign(1, 0);
+    m_KeySlots = KeySlotTable();
     m_fFrameSlotMs = 0.0f;
     m_bRunning = false;
     m_bReversed = false;
@@ -290,18 +258,30 @@ void Object::SetReversed(bool bReversed)
     MakeKeyFramesUnique();
     std::reverse(m_pKeyFrames->begin(), m_pKeyFrames->end());
     std::reverse(m_pKeyTimes->begin(), m_pKeyTimes->end());
-    const float fLast = m_pKeyTimes->front();
-    std::vector<int32_t> timesMs;
-    for (float& t : *m_pKeyTimes)
+    // The slot grid is turned round as it stands: built again from the
+    // snapped key times, it could find them collapsed and lose the keys. Its
+    // slots give the times (last − t to the millisecond), which a float
+    // subtraction would lose at late times: reversing back restores them.
+    if (m_KeySlots.GetKeyCount() == m_pKeyTimes->size())
     {
-        t = fLast - t;
-        timesMs.push_back(int32_t(std::lround(t * 1000.0f)));
+        m_KeySlots = m_KeySlots.Reversed();
+        *m_pKeyTimes = m_KeySlots.GetKeyTimes(m_fFrameSlotMs);
+        return;
     }
-    // The frame table must follow the new key order.
-    const std::vector<float> keyTimes = *m_pKeyTimes;
-    BuildKeyTables(timesMs);
-    if (m_pKeyTimes->size() == keyTimes.size())
-        *m_pKeyTimes = keyTimes;
+    const float fLast = m_pKeyTimes->front();
+    for (float& t : *m_pKeyTimes)
+        t = fLast - t;
+    // Keys added since the grid was made: a grid of their own, the keys kept
+    // whatever it finds.
+    std::vector<int32_t> timesMs;
+    for (const float t : *m_pKeyTimes)
+        timesMs.push_back(int32_t(std::lround(t * 1000.0f)));
+    KeySlotTable table;
+    float fSlotMs = 0.0f;
+    std::vector<float> snapped;
+    const bool bBuilt = KeySlotTable::Build(timesMs, m_nAnimTimeEnd, table, fSlotMs, snapped) == nullptr;
+    m_KeySlots = bBuilt ? table : KeySlotTable();
+    m_fFrameSlotMs = bBuilt ? fSlotMs : 0.0f;
 }
 
 void Object::MakeKeyFramesUnique()

@@ -72,7 +72,9 @@ void Object::DrawDebugInfo()
         D3DXVECTOR3 edge;
         DXUtil::ProjectToScreen(&edge, eye + direction * 1000.0f);
         const float y = std::clamp(std::isfinite(edge.y) ? edge.y : 0.0f, 0.0f, fHeight);
-        overlay.Print(unsigned(std::max(0.0f, x)), unsigned(y), m_Name, D3DXCOLOR(1, 0.7f, 0.7f, 1));
+        // A label reaching past the bottom is drawn at once.
+        const bool bPastBottom = fHeight < y + float(overlay.GetLineHeight());
+        overlay.Print(unsigned(std::max(0.0f, x)), unsigned(y), m_Name, D3DXCOLOR(1, 0.7f, 0.7f, 1), bPastBottom);
     }
 
     if (HasAnimation())

@@ -52,6 +52,7 @@ void Scene::UpdateNodes()
     {
         pCamera->Apply(m_pDevice);
         Map::SetEnvironmentCamera(&pCamera->GetViewMatrix());
+        m_pOctree->Cull();
     }
     else
         Map::SetEnvironmentCamera(nullptr);

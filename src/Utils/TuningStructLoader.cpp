@@ -8,6 +8,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <tuple>
+#include <utility>
 
 #include "Engine/Utils/Log.h"
 
@@ -263,12 +266,61 @@ void TuningControl::CStructLoader::Commit()
     if (m_Mode == LoadDropUnused && m_Desc.bUnused)
         return;
 
-    const CBranch* pBranch = &m_Root;
-    for (size_t i = 0; i + 1 < m_Components.size() && pBranch; ++i)
-        pBranch = pBranch->FindBranch(m_Components[i]);
-    if (pBranch && pBranch->FindLeaf(m_Components.back()))
+    CBranch* pBranch = &m_Root;
+    for (size_t i = 0; i + 1 < m_Components.size(); ++i)
+        pBranch = &ChildBranch(*pBranch, m_Components[i]);
+    const std::string& name = m_Components.empty() ? std::string() : m_Components.back();
+    if (FindChildLeaf(*pBranch, name))
         g_Log.Printf("ошибка файла настроек: неуникальное имя параметра ...%s\n",
                      boost::algorithm::join(m_Components, ".").c_str());
+    ChildLeaf(*pBranch, name).SetDescription(m_Desc, m_Values);
+}
 
-    m_Root.AddLeaf(m_Components, m_Desc, m_Values);
+TuningControl::CStructLoader::CChildIndex& TuningControl::CStructLoader::CaughtUp(CBranch& branch)
+{
+    CChildIndex& index = m_Index[&branch];
+    CBranch::CBranches& branches = branch.GetBranches();
+    for (auto it = index.bAnyBranch ? std::next(index.lastBranch) : branches.begin(); it != branches.end(); ++it)
+    {
+        index.branches.emplace(it->first, &it->second);
+        index.lastBranch = it;
+        index.bAnyBranch = true;
+    }
+    CBranch::CLeaves& leaves = branch.GetLeaves();
+    for (auto it = index.bAnyLeaf ? std::next(index.lastLeaf) : leaves.begin(); it != leaves.end(); ++it)
+    {
+        index.leaves.emplace(it->first, &it->second);
+        index.lastLeaf = it;
+        index.bAnyLeaf = true;
+    }
+    return index;
+}
+
+TuningControl::CBranch& TuningControl::CStructLoader::ChildBranch(CBranch& parent, const std::string& name)
+{
+    CChildIndex& index = CaughtUp(parent);
+    const auto found = index.branches.find(name);
+    if (found != index.branches.end())
+        return *found->second;
+    CBranch::CBranches& branches = parent.GetBranches();
+    branches.emplace_back(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple());
+    return branches.back().second;
+}
+
+TuningControl::CLeaf* TuningControl::CStructLoader::FindChildLeaf(CBranch& parent, const std::string& name)
+{
+    CChildIndex& index = CaughtUp(parent);
+    const auto found = index.leaves.find(name);
+    return found == index.leaves.end() ? nullptr : found->second;
+}
+
+TuningControl::CLeaf& TuningControl::CStructLoader::ChildLeaf(CBranch& parent, const std::string& name)
+{
+    if (CLeaf* pLeaf = FindChildLeaf(parent, name))
+        return *pLeaf;
+    CBranch::CLeaves& leaves = parent.GetLeaves();
+    leaves.emplace_back(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple());
+    CLeaf& leaf = leaves.back().second;
+    leaf.SetDescription(CParamDesc(), {});
+    return leaf;
 }

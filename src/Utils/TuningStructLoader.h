@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Engine/Utils/TuningControl.h"
@@ -34,7 +35,29 @@ private:
     void OnOpen();
     void Commit();
 
+    // The children of one branch by name, for lookups that do not walk the
+    // lists: a file of many lines under one branch loads in linear time.
+    // Nodes are only ever appended to a branch, so the index catches up with
+    // whatever was added since (by a load or by anyone else) from the last
+    // child it has seen.
+    struct CChildIndex
+    {
+        std::unordered_map<std::string, CBranch*> branches;
+        std::unordered_map<std::string, CLeaf*> leaves;
+        CBranch::CBranches::iterator lastBranch;
+        CBranch::CLeaves::iterator lastLeaf;
+        bool bAnyBranch = false;
+        bool bAnyLeaf = false;
+    };
+    CChildIndex& CaughtUp(CBranch& branch);
+    // The named child, appended when missing (a leaf with the default
+    // description, as the tree adds one).
+    CBranch& ChildBranch(CBranch& parent, const std::string& name);
+    CLeaf* FindChildLeaf(CBranch& parent, const std::string& name);
+    CLeaf& ChildLeaf(CBranch& parent, const std::string& name);
+
     CBranch& m_Root; // not owned
+    std::unordered_map<const CBranch*, CChildIndex> m_Index;
     ELoadMode m_Mode;
     CParamDesc m_Desc;
     std::vector<float> m_Values;

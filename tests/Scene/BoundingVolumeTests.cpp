@@ -60,3 +60,35 @@ TEST(BoundingVolumeTest, SphereAgainstAnObjectBoxInItsOwnSpace)
     D3DXMatrixScaling(&world, 1, 0, 1);
     EXPECT_TRUE(SphereIntersectsObjectBox(kMin, kMax, 0.1f, world, {100, 100, 100})) << "singular never culls";
 }
+
+TEST(BoundingVolumeTest, SphereAgainstASheredObjectBox)
+{
+    // A child turned 45° about z under a parent scaled (1, 10, 10): its world
+    // matrix shears, and no axis of it keeps the scale 1 that world x has.
+    D3DXMATRIX turn, parent, world;
+    D3DXMatrixRotationZ(&turn, D3DX_PI / 4);
+    D3DXMatrixScaling(&parent, 1, 10, 10);
+    world = turn * parent;
+    D3DXVECTOR3 centre;
+    const D3DXVECTOR3 boxCentre(0.5f, 0.5f, 0.5f);
+    D3DXVec3TransformCoord(&centre, &boxCentre, &world);
+
+    struct Row
+    {
+        const char* name;
+        float fBeside; // world x offset of the light from the box's centre
+        float fRange;
+        bool bMeets;
+    };
+    const Row rows[] = {
+        {"a point light of range 10 five units beside", 5, 10, true},
+        {"range 10 twelve units beside", 12, 10, false},
+        {"range 4 five units beside: under a unit more than the box's half diagonal", 5, 4, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(SphereIntersectsObjectBox(kMin, kMax, row.fRange, world, centre + D3DXVECTOR3(row.fBeside, 0, 0)),
+                  row.bMeets);
+    }
+}

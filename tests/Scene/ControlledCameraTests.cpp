@@ -16,6 +16,7 @@
 
 #include "Engine/Scene/ControlledCamera.h"
 #include "Scene/RoundControlledCamera.h"
+#include "Scene/Scene.pb.h"
 #include "Support/FakeSystemInput.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPaths.h"
@@ -271,6 +272,48 @@ TEST_F(ControlledCameraTest, OneCameraForTheProgramPlacedFromSlotOneBeforeTheSou
     CControlledCamera::SetInstance(pReplacement);
     EXPECT_EQ(CControlledCamera::GetInstance(), pReplacement);
     EXPECT_TRUE(CControlledCamera::IsTimerRunning());
+}
+
+TEST_F(ControlledCameraTest, ASourceCameraHandsOnItsProjection)
+{
+    D3DXMATRIX perspective, orthographic;
+    D3DXMatrixPerspectiveFovLH(&perspective, 0.9f, 16.0f / 9.0f, 5.0f, 5000.0f);
+    D3DXMatrixOrthoLH(&orthographic, 400, 300, 1, 1000);
+    struct Row
+    {
+        const char* name;
+        const D3DXMATRIX& projection;
+        bool bOrthographic;
+        float fNear, fFar;
+    };
+    const Row rows[] = {
+        {"perspective", perspective, false, 5.0f, 5000.0f},
+        {"orthographic", orthographic, true, 1.0f, 1000.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ScenePack::Camera message;
+        message.mutable_object()->set_name("Top");
+        ScenePack::Matrix& key = *message.mutable_object()->add_matrixframe()->mutable_matrix();
+        for (int i = 0; i < 16; ++i)
+        {
+            key.add_values(i % 5 == 0 ? 1.0f : 0.0f);
+            message.mutable_projectionmatrix()->add_values(row.projection[i]);
+        }
+        Camera source(message);
+        ASSERT_EQ(source.IsOrthographic(), row.bOrthographic);
+        CControlledCamera& camera = *CControlledCamera::Create(&source);
+        EXPECT_EQ(camera.IsOrthographic(), row.bOrthographic);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(camera.GetProjectionMatrix()[i], source.GetProjectionMatrix()[i]) << "element " << i;
+        EXPECT_NEAR(camera.GetNear(), row.fNear, row.fNear * 1e-3f);
+        EXPECT_NEAR(camera.GetFar(), row.fFar, row.fFar * 1e-3f);
+        // Rebuilt from its own values, the projection keeps its kind.
+        camera.SetFar(row.fFar);
+        EXPECT_NEAR(camera.GetProjectionMatrix()._44, row.bOrthographic ? 1.0f : 0.0f, 1e-6f);
+        CControlledCamera::SetInstance(nullptr);
+    }
 }
 
 TEST_F(ControlledCameraTest, AStatesFileRoundTripsAndABadOneChangesNothing)

@@ -430,6 +430,49 @@ TEST_F(GeomObjectTest, DrawPartCullsAppliesOverridesInOrderAndRestoresThem)
     EXPECT_EQ(MaterialScene::GetDrawnObjectName(), "");
 }
 
+TEST_F(GeomObjectTest, APartTestsItsMeshOnceAndCullsAgainAfterSkinning)
+{
+    Camera camera("Camera");
+    ApplyCameraOnMinusY(camera);
+    GeomObject object(PackObject("Wall", 1, 1), &m_Scene);
+    object.GetMesh(0)->SetUseMaterial(false);
+    Place(object, 0, 0, 0);
+    FakeOccluders occluders;
+    occluders.m_Volumes.resize(1);
+    for (D3DXPLANE& plane : occluders.m_Volumes[0].planes)
+        plane = D3DXPLANE(0, 0, 0, 1); // every corner in front: nothing is hidden
+    object.GetMesh(0)->SetOccluderSet(&occluders);
+    m_Device.ClearCalls();
+    object.GetPart(0)->Draw();
+    EXPECT_EQ(m_Device.CountOf("DrawIndexedPrimitive"), 1u);
+    EXPECT_EQ(occluders.m_nReads, 1) << "one occlusion test per drawn mesh";
+
+    // A pass drawn skinned (as the refraction's) gives the culling back.
+    struct Row
+    {
+        const char* name;
+        bool bCullingBefore;
+    };
+    const Row rows[] = {{"culling on", true}, {"culling switched off by its owner", false}};
+    Mesh& mesh = *object.GetMesh(0);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        mesh.SetCullingEnabled(row.bCullingBefore);
+        object.SetSkinned(true);
+        object.SetSkinned(true);
+        EXPECT_FALSE(mesh.IsCullingEnabled());
+        object.SetSkinned(false);
+        EXPECT_EQ(mesh.IsCullingEnabled(), row.bCullingBefore);
+        Place(object, 0, -500, 0); // behind the camera
+        m_Device.ClearCalls();
+        object.GetPart(0)->Draw();
+        EXPECT_EQ(m_Device.CountOf("DrawIndexedPrimitive"), row.bCullingBefore ? 0u : 1u);
+        Place(object, 0, 0, 0);
+    }
+    object.GetMesh(0)->SetOccluderSet(nullptr);
+}
+
 TEST_F(GeomObjectTest, ExcludedAndCulledLightsAreOffDuringThePartOnly)
 {
     Camera camera("Camera");

@@ -383,3 +383,33 @@ TEST_F(MeshFrameDeviceTest, AThreeFramePackMorphsOnTheDevice)
     EXPECT_EQ(At(late, 30, 30), 0u);
     root.RemoveChild(&object);
 }
+
+TEST_F(MeshFrameTest, FramesInAFormatWithoutAVertexSizeKeepNoRecords)
+{
+    // The pack check empties such meshes but keeps their format, so the
+    // frames still match one another.
+    for (const int32_t nFormat : {0x4000, 0x4004, 0x4006, 0x4008, 0x400A, 0x400C, 0x400E, 0x4010})
+    {
+        SCOPED_TRACE(nFormat);
+        ScenePack::GeomObject message = MorphObject({{0, 0.0f}, {1000, 1.0f}});
+        for (ScenePack::MeshFrame& frame : *message.mutable_meshframe())
+            for (ScenePack::Mesh& mesh : *frame.mutable_mesh())
+            {
+                mesh.set_vertexformat(nFormat);
+                mesh.set_numvertices(0);
+                mesh.clear_vertices();
+                mesh.set_numindices(0);
+                mesh.clear_indices();
+            }
+        GeomObject object(message, &m_Scene);
+        ASSERT_EQ(object.GetMeshKeyFrameCount(), 2);
+        for (int f = 0; f < 2; ++f)
+        {
+            ASSERT_EQ(object.GetMeshKeyFrame(f)->meshes.size(), 1u);
+            EXPECT_EQ(object.GetMeshKeyFrame(f)->meshes[0]->GetVertexCount(), 0u);
+        }
+        object.PlayMeshAnimation(0, 1000, 0, 1, -1, false);
+        Advance(0.5f);
+        object.UpdateFrame();
+    }
+}

@@ -243,6 +243,7 @@ TEST_F(MeshRenderTest, TheDumpWritesOneFolderPerPassInTheCurrentFolder)
     const std::string last = "Effect: MeshThreePass_D; Technique: ThreePass [3]\n";
     ASSERT_GE(info.size(), last.size());
     EXPECT_EQ(info.substr(info.size() - last.size()), last) << info;
+    EXPECT_EQ(info.rfind("Ambient effect: ", 0), 0u) << "the ambient technique's line, passes or not: " << info;
 
     // A name that climbs out of the folder is kept inside it.
     FakeOwner climber("..\\x");
@@ -549,10 +550,17 @@ TEST_F(MeshRenderTest, StreamsFollowTheTechniqueAndTheSkinning)
     EXPECT_EQ(m_Device.CountOf("DrawIndexedPrimitive"), 1u);
 }
 
-TEST_F(MeshRenderTest, ATangentPassOnAMeshWithoutFramesIsNotDrawn)
+TEST_F(MeshRenderTest, OnlyTheTangentPassesOfAMeshWithoutFramesAreLeftOut)
 {
-    Material& material = UseMaterial("MeshBump.*");
-    material.SetMapEnabled(kMapBump, true);
+    struct Row
+    {
+        const char* pattern;
+        unsigned nDraws; // of two renders
+    };
+    const Row rows[] = {
+        {"MeshBump.*", 0},
+        {"MeshTangentAfterPlain.*", 2},
+    };
     // Positions and one texture set: no normal to make frames from.
     std::string bytes;
     for (const D3DXVECTOR3& p : Grid(2).positions)
@@ -561,16 +569,23 @@ TEST_F(MeshRenderTest, ATangentPassOnAMeshWithoutFramesIsNotDrawn)
         bytes.append(reinterpret_cast<const char*>(v), sizeof v);
     }
     const std::vector<uint16_t> indices = Grid(2).indices;
-    Mesh mesh(Message(D3DFVF_XYZ | D3DFVF_TEX1, 4, bytes, int(indices.size()), IndexBytes(indices)), &m_Scene, &m_Owner,
-              0, false);
-    LogCapture log;
-    m_Device.ClearCalls();
-    mesh.Render(&m_Device);
-    mesh.Render(&m_Device);
-    EXPECT_EQ(m_Device.CountOf("DrawIndexedPrimitive"), 0u);
-    EXPECT_EQ(log.Count("needs tangent frames and the mesh has none"), 1u) << log.Text();
-    for (const StreamBinding& binding : StreamBindings(m_Device))
-        EXPECT_FALSE(binding.nStream == 1 && binding.bBuffer);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.pattern);
+        Material& material = UseMaterial(row.pattern);
+        material.SetMapEnabled(kMapBump, true);
+        Mesh mesh(Message(D3DFVF_XYZ | D3DFVF_TEX1, 4, bytes, int(indices.size()), IndexBytes(indices)), &m_Scene,
+                  &m_Owner, 0, false);
+        LogCapture log;
+        m_Device.ClearCalls();
+        mesh.Render(&m_Device);
+        mesh.Render(&m_Device);
+        EXPECT_EQ(m_Device.CountOf("DrawIndexedPrimitive"), row.nDraws);
+        EXPECT_EQ(log.Count("needs tangent frames and the mesh has none"), 1u) << log.Text();
+        for (const StreamBinding& binding : StreamBindings(m_Device))
+            EXPECT_FALSE(binding.nStream == 1 && binding.bBuffer);
+        CDeviceStateCache::Instance().ReleaseDeviceObjects();
+    }
 }
 
 TEST_F(MeshRenderTest, AShaderPassMovingTheClipPlaneDrawsOneTriangleFirst)

@@ -367,9 +367,14 @@ public:
 class FakeOccluders : public IOccluderSet
 {
 public:
-    const std::vector<OcclusionVolume>& GetVolumes() const override { return m_Volumes; }
+    const std::vector<OcclusionVolume>& GetVolumes() const override
+    {
+        ++m_nReads;
+        return m_Volumes;
+    }
 
     std::vector<OcclusionVolume> m_Volumes;
+    mutable int m_nReads = 0; // one per occlusion test
 };
 
 // Meshes of the owner "Door" whose material "Stone" the scene holds.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "Engine/Scene/Object.h"
+#include "Engine/Scene/KeySlotTable.h"
 #include "SceneNodeTestSupport.h"
 #include "Support/LogCapture.h"
 
@@ -123,6 +125,92 @@ TEST(KeyTableTest, KeyAccessorsAndReversal)
     EXPECT_EQ(node.GetKeyTime(0), 0.0f);
     EXPECT_EQ(node.GetFrameTable().size(), 1u);
     EXPECT_FALSE(node.IsReversed());
+}
+
+TEST(KeyTableTest, ReversingAndReversingBackGivesTheSameKeys)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> times;
+        int32_t nAnimTimeEnd;
+    };
+    const Case cases[] = {
+        {"30 a second", ThirtyPerSecond(31), -1},
+        {"snapped times that collapse", {0, 40, 80}, 1},
+        {"a day-long path of three keys", {0, 33, 86399000}, 86399000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Object node(PathRecord("Node", c.times, c.nAnimTimeEnd));
+        const int nKeys = node.GetKeyFrameCount();
+        std::vector<float> times;
+        for (int k = 0; k < nKeys; ++k)
+            times.push_back(node.GetKeyTime(k));
+        const std::vector<int32_t> table = node.GetFrameTable();
+        node.SetReversed(true);
+        ASSERT_EQ(node.GetKeyFrameCount(), nKeys);
+        EXPECT_FLOAT_EQ(node.GetKeyFrameMatrix(0).matrix._41, float(nKeys - 1));
+        node.SetReversed(false);
+        ASSERT_EQ(node.GetKeyFrameCount(), nKeys);
+        EXPECT_EQ(node.GetFrameTable(), table);
+        for (int k = 0; k < nKeys; ++k)
+        {
+            EXPECT_FLOAT_EQ(node.GetKeyFrameMatrix(k).matrix._41, float(k)) << "key " << k;
+            EXPECT_NEAR(node.GetKeyTime(k), times[size_t(k)], 1e-6f * std::max(1.0f, times[size_t(k)])) << "key " << k;
+        }
+    }
+}
+
+TEST(KeyTableTest, ATableIsBoundedByTheKeysAndCopiesShareIt)
+{
+    // Three keys a day apart on the 30-a-second grid: 2 + 2,591,969 slots.
+    LogCapture log;
+    const int64_t nBefore = KeySlotTable::GetLiveDenseSlots();
+    Object node(PathRecord("Day", {0, 33, 86399000}, 86399000));
+    EXPECT_LE(node.GetFrameTable().size(), size_t(KeySlotTable::kDenseSlotsFloor + 3 * KeySlotTable::kDenseSlotsPerKey));
+    EXPECT_TRUE(node.IsKeyedBySearch());
+    EXPECT_EQ(node.GetFrameSlotCount(), 2591971);
+    EXPECT_EQ(KeySlotTable::GetLiveDenseSlots(), nBefore);
+    EXPECT_EQ(log.Count("Object \"Day\": 2591971 key slots for 3 keys; its keys are found by search\n"), 1u)
+        << log.Text();
+    EXPECT_NEAR(node.GetKeyTime(2), 86399.0f, 0.01f);
+
+    // Within the bound the table is dense, and a copy takes no table of its own.
+    Object path(PathRecord("Path", ThirtyPerSecond(31)));
+    EXPECT_FALSE(path.IsKeyedBySearch());
+    const int64_t nOne = KeySlotTable::GetLiveDenseSlots();
+    EXPECT_EQ(nOne, nBefore + 31);
+    Object copy(path, "Copy");
+    EXPECT_EQ(KeySlotTable::GetLiveDenseSlots(), nOne);
+    EXPECT_EQ(copy.GetFrameTable(), path.GetFrameTable());
+}
+
+TEST_F(DrivenClockTest, AKeyFoundBySearchPlaysAsATableWould)
+{
+    Object root("Root");
+    Object node(PathRecord("Day", {0, 33, 86399000}, 86399000));
+    root.AddChild(&node);
+    node.StartAnimation(0, 0, 86399000, 1, -1, false, false);
+    struct Step
+    {
+        float fSeconds; // advanced
+        float x;
+    };
+    const Step steps[] = {
+        {0.02f, 0.02f / 0.033f},                        // slot 0: key 0 toward key 1
+        {0.98f, 1.0f + (1.0f - 0.033f) / 86398.967f},   // slot 30: key 1 toward key 2
+        {43199.0f, 1.0f + 43199.967f / 86398.967f},     // half a day
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.fSeconds);
+        Advance(step.fSeconds);
+        root.UpdateHierarchy();
+        EXPECT_NEAR(X(node), step.x, 2e-3f);
+    }
+    root.RemoveChild(&node);
 }
 
 TEST_F(PlaybackTest, BlendsBetweenKeysAndCallsKeyCallbacks)

@@ -278,3 +278,17 @@ TEST(VertexFormatText, WordsForThePositionNormalColourAndTextureBits)
     }
     EXPECT_EQ(FormatColor({0.126f, 1.0f, 0.0f, 0.999f}), "0.13 1.00 0.00 1.00");
 }
+
+TEST_F(ObjectPickingTest, AMeshsFormatTextCallsItSkinnedByItsSkinningSwitch)
+{
+    FakeScene scene;
+    FakeOwner owner;
+    Mesh mesh(BlendedBar({"First", "Second"}), &scene, &owner, 0, false);
+    ASSERT_GT(mesh.GetBoneCount(), 0u);
+    const std::string plain = "S: POSITION NORMAL TEXCOORD0(2) ";
+    EXPECT_EQ(FormatVertexFormat(mesh), plain) << "bones alone do not skin it";
+    mesh.SetSkinning(true);
+    EXPECT_EQ(FormatVertexFormat(mesh), plain + " S: TEXCOORD0(3) BLENDINDICES ");
+    mesh.SetSkinning(false);
+    EXPECT_EQ(FormatVertexFormat(mesh), plain);
+}

@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include "Engine/Scene/Camera.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Scene/GeomObject.h"
 #include "Engine/Scene/Light.h"
 #include "Engine/Scene/LightList.h"
+#include "Engine/Scene/KeySlotTable.h"
 #include "Scene/NoiseModifierCamera.h"
 #include "Scene/OccluderSet.h"
 #include "SceneTestSupport.h"
 #include "Support/LogCapture.h"
+#include "Support/ProcessMemory.h"
 
 namespace
 {
@@ -203,6 +207,71 @@ TEST_F(SceneLoadTest, ClonesWithMaterialCopiesJoinTheSceneAndShareTheCopiedMater
     EXPECT_EQ(pGate->Clone("_2", &scene, nullptr, true, false, true, true), nullptr);
     EXPECT_TRUE(log.Contains("ERROR: object \"Gate_2\" already exists in the scene!\n"));
     EXPECT_EQ(CountInTree(scene, "Gate_2"), 1);
+}
+
+TEST_F(SceneLoadTest, ACallersCloneKeepsItsChildrenAndLeavesItsQueuesWhenDeleted)
+{
+    Scene scene(m_pDevice);
+    LoadBoth(scene);
+    GeomObject* pGate = scene.FindGeomObject("Gate");
+    GeomObject* pCopy = pGate->Clone("_3", &scene, nullptr, true, false, false, true);
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_EQ(scene.FindGeomObject("Gate_3"), nullptr);
+    EXPECT_EQ(scene.FindGeomObject("Gate_Hinge_3"), nullptr) << "the children follow the copy: not registered";
+    ASSERT_EQ(pCopy->GetChildren().size(), 1u);
+    Object* pHinge = pCopy->GetChildren()[0];
+    EXPECT_EQ(pHinge->GetName(), "Gate_Hinge_3");
+
+    RenderQueue queue;
+    queue.Add(*pCopy);
+    queue.Add(*static_cast<GeomObject*>(pHinge));
+    const int nSceneParts = scene.GetRenderQueue().GetCount();
+    ASSERT_GT(queue.GetCount(), 0);
+    delete pHinge;
+    delete pCopy;
+    EXPECT_EQ(queue.GetCount(), 0) << "no part of a deleted object is left to draw";
+    EXPECT_EQ(scene.GetRenderQueue().GetCount(), nSceneParts);
+    m_pDevice->BeginScene();
+    queue.Render();
+    scene.Update();
+    m_pDevice->EndScene();
+}
+
+TEST_F(SceneLoadTest, APackOfDayLongKeyPathsLoadsInLittleMemory)
+{
+    // 1,000 nodes of three keys at 0, 33 and 86,399,000 ms: a table of every
+    // slot would take 10 MB a node.
+    ScenePack::Scene pack;
+    for (int i = 0; i < 1000; ++i)
+    {
+        ScenePack::GeomObject& object = AddObject(pack, "Day" + std::to_string(i), At(float(i), 0, 0));
+        ScenePack::ObjectProperties& node = *object.mutable_object();
+        for (const int32_t nTime : {33, 86399000})
+        {
+            ScenePack::MatrixFrame& frame = *node.add_matrixframe();
+            frame.set_time(nTime);
+            SceneNodeTestSupport::SetValues(*frame.mutable_matrix(), At(float(i), float(nTime), 0));
+        }
+        node.set_animtimeend(86399000);
+    }
+    const std::string name = WritePack("Days.sss", pack);
+    const int64_t nSlotsBefore = KeySlotTable::GetLiveDenseSlots();
+    const size_t nHeapBefore = GetHeapBytesInUse();
+    {
+        Scene scene(m_pDevice);
+        LogCapture log;
+        scene.Load(name, nullptr);
+        const double fHeapMB = (double(GetHeapBytesInUse()) - double(nHeapBefore)) / (1024.0 * 1024.0);
+        std::printf("  %zu-byte pack of 1000 day-long paths: heap grew by %.1f MB, %lld dense key slots\n",
+                    pack.ByteSizeLong(), fHeapMB, static_cast<long long>(KeySlotTable::GetLiveDenseSlots() - nSlotsBefore));
+        GeomObject* pLast = scene.FindGeomObject("Day999");
+        ASSERT_NE(pLast, nullptr);
+        EXPECT_TRUE(pLast->IsKeyedBySearch());
+        EXPECT_EQ(pLast->GetKeyFrameCount(), 3);
+        EXPECT_EQ(KeySlotTable::GetLiveDenseSlots(), nSlotsBefore) << "no node keeps a table of its slots";
+        EXPECT_LT(fHeapMB, 16.0) << "the scene of 1,000 nodes";
+        EXPECT_EQ(log.Count("key slots for 3 keys; its keys are found by search"), 1000u);
+    }
 }
 
 TEST_F(SceneLoadTest, AmbientColourComesOnlyFromAnEnvironmentThatHasOne)

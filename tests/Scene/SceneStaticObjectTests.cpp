@@ -90,6 +90,37 @@ TEST_F(SceneStaticObjectTest, UpdateCullsTheStaticObjectsOutOfView)
     EXPECT_EQ(scene.GetOctree().GetStaticObjects().size(), 2u);
 }
 
+TEST_F(SceneStaticObjectTest, BothFrameUpdatesCullWithABuiltTree)
+{
+    struct Row
+    {
+        const char* name;
+        void (*update)(Scene&);
+    };
+    const Row rows[] = {
+        {"Update", [](Scene& scene) { scene.Update(); }},
+        {"UpdateNodes", [](Scene& scene) { scene.UpdateNodes(); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Scene scene(m_pDevice);
+        scene.Load(WritePack("Boxes.sss", ThreeBoxes()), nullptr);
+        // The tree takes the boxes where the first update put them.
+        scene.UpdateNodes();
+        scene.BuildOctree(2, 2);
+        scene.SetOctreeEnabled(false);
+        scene.SetOctreeEnabled(true);
+        ASSERT_EQ(scene.GetCulledStaticObjectCount(), 0);
+        m_pDevice->BeginScene();
+        row.update(scene);
+        m_pDevice->EndScene();
+        EXPECT_EQ(scene.GetCulledStaticObjectCount(), 2);
+        EXPECT_TRUE(scene.FindGeomObject("Behind")->IsOctreeCulled());
+        EXPECT_FALSE(scene.FindGeomObject("Ahead")->IsOctreeCulled());
+    }
+}
+
 TEST_F(SceneStaticObjectTest, TheSceneFollowsTheControlledCameraUntilItIsGone)
 {
     Scene scene(m_pDevice);

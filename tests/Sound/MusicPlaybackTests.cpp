@@ -92,7 +92,8 @@ TEST(MusicPlayback, DirectShowPlaylistSkipsACorruptFileAndMovesOn)
     // What is still on its way to the sink.
     Sleep(500);
     const std::vector<int16_t> samples = recording.Stop();
-    const std::vector<Span> spans = AudioAnalysis::Sounds(AudioAnalysis::FillSinkHoles(samples, AudioAnalysis::kLongestSinkHole), 0.01);
+    const std::vector<Span> spans =
+        AudioAnalysis::Sounds(AudioAnalysis::FillSinkHoles(samples, AudioAnalysis::kLongestSinkHole), 0.01);
     ASSERT_GE(spans.size(), 2u) << AudioAnalysis::Describe(spans);
     // Under Wine the graph's stop at the completion event cuts the last
     // 0.2 s that is still on its way to the device, and with every core busy
@@ -167,7 +168,8 @@ TEST(MusicPlayback, OggTrackFadesInOverTheFirstSecondAndOutOverTheLastTwo)
     // What is still on its way to the sink.
     Sleep(500);
     const std::vector<int16_t> samples = recording.Stop();
-    const std::vector<Span> spans = AudioAnalysis::Sounds(AudioAnalysis::FillSinkHoles(samples, AudioAnalysis::kLongestSinkHole), 0.2);
+    const std::vector<Span> spans =
+        AudioAnalysis::Sounds(AudioAnalysis::FillSinkHoles(samples, AudioAnalysis::kLongestSinkHole), 0.2);
     ASSERT_EQ(spans.size(), 1u) << spans[0].nBegin << "+" << spans[0].Seconds() << " " << spans[1].nBegin << "+"
                                 << spans[1].Seconds();
     // The quietest steps of the fades are below the sound threshold.

@@ -143,7 +143,9 @@ TEST(OggStream, OnceTrackDrainsAndStopsAfterItsTone)
     const std::vector<int16_t> samples = AudioAnalysis::FillSinkHoles(recording.Wait(), 60.0);
     const std::vector<Span> spans = AudioAnalysis::Sounds(samples);
     ASSERT_EQ(spans.size(), 1u) << AudioAnalysis::Describe(spans);
-    EXPECT_NEAR(spans[0].Seconds(), 2.0, 0.05);
+    // The ring's exact content is checked over the fake device; here a hole
+    // the sink inserted, rather than dropped into, lengthens the sound.
+    EXPECT_NEAR(spans[0].Seconds(), 2.0, 0.15);
     EXPECT_LT(AudioAnalysis::LongestQuietOfOurs(samples, spans[0]), 0.002);
 }
 

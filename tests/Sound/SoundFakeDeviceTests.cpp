@@ -59,7 +59,8 @@ std::vector<uint8_t> Decode(const std::string& path)
 
 // The first byte at which the written stream differs from the track
 // repeated from nStart on, or the written size.
-size_t FirstDifference(const std::vector<uint8_t>& written, size_t nStart, const std::vector<uint8_t>& pcm, bool bLooped)
+size_t FirstDifference(const std::vector<uint8_t>& written, size_t nStart, const std::vector<uint8_t>& pcm,
+                       bool bLooped)
 {
     for (size_t i = nStart; i < written.size(); ++i)
     {

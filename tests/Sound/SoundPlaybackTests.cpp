@@ -59,7 +59,8 @@ TEST(SoundPlayback, HalfVolumeIsTwelveDecibelsDown)
     Play(ogg, 100, 600);
     Play(ogg, 50, 600);
     const std::vector<int16_t> samples = recording.Wait();
-    const std::vector<Span> spans = AudioAnalysis::Sounds(AudioAnalysis::FillSinkHoles(samples, AudioAnalysis::kLongestSinkHole));
+    const std::vector<Span> spans =
+        AudioAnalysis::Sounds(AudioAnalysis::FillSinkHoles(samples, AudioAnalysis::kLongestSinkHole));
     ASSERT_EQ(spans.size(), 4u) << Describe(samples, spans);
     for (size_t i = 0; i < 4; i += 2)
     {
@@ -97,7 +98,8 @@ TEST(SoundPlayback, MuteSilencesAndUnmuteRestoresTheVolumeSetMeanwhile)
     Sleep(600);
     sound.Stop();
     const std::vector<int16_t> samples = recording.Wait();
-    const std::vector<Span> spans = AudioAnalysis::Sounds(AudioAnalysis::FillSinkHoles(samples, AudioAnalysis::kLongestSinkHole));
+    const std::vector<Span> spans =
+        AudioAnalysis::Sounds(AudioAnalysis::FillSinkHoles(samples, AudioAnalysis::kLongestSinkHole));
     ASSERT_EQ(spans.size(), 2u) << Describe(samples, spans);
     EXPECT_NEAR((spans[1].nBegin - spans[0].nEnd) / AudioAnalysis::kRate, fMuted, 0.1);
     EXPECT_NEAR(AudioAnalysis::LevelDb(samples, spans[1]) - AudioAnalysis::LevelDb(samples, spans[0]), -12.04, 0.5);
@@ -120,7 +122,7 @@ TEST(SoundPlayback, PlayingAgainRestartsA3DSoundAndLetsA2DSoundGoOn)
     SoundObject flat;
     ASSERT_EQ(flat.Create(0, path.c_str(), SoundObject::kReaderWave, false, false), S_OK);
 
-    CSinkRecording recording("restart", 5.0);
+    CSinkRecording recording("restart", 6.5);
     ASSERT_TRUE(recording.IsRecording());
     // The 3D sound lasts from its first start to a second after the
     // restart, however late the restart came.
@@ -133,10 +135,12 @@ TEST(SoundPlayback, PlayingAgainRestartsA3DSoundAndLetsA2DSoundGoOn)
         ASSERT_EQ(pSound->PlayBuffer(false), S_OK);
         if (pSound == &positioned)
             fRestartAfter = SecondsSince(played);
-        Sleep(1300);
+        // A pause between the two sounds that no hole of the sink can bridge.
+        Sleep(1700);
     }
     const std::vector<int16_t> samples = recording.Wait();
-    const std::vector<Span> spans = AudioAnalysis::Sounds(AudioAnalysis::FillSinkHoles(samples, AudioAnalysis::kLongestSinkHole));
+    const std::vector<Span> spans =
+        AudioAnalysis::Sounds(AudioAnalysis::FillSinkHoles(samples, AudioAnalysis::kLongestSinkHole));
     ASSERT_EQ(spans.size(), 2u) << Describe(samples, spans);
     EXPECT_NEAR(spans[0].Seconds(), fRestartAfter + 1.0, 0.1);
     EXPECT_NEAR(spans[1].Seconds(), 1.0, 0.1);

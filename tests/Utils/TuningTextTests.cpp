@@ -458,3 +458,28 @@ TEST(TuningText, SelectionSurvivesLoadsWithoutOne)
     ASSERT_TRUE(tree.Load(201, TuningControl::LoadMarkUnused));
     EXPECT_EQ(tree.GetSelection().path, "Fog.Color.r");
 }
+
+// The loader finds what it or anyone else added before, wherever in a
+// branch's list it lies: nothing is added twice, a name defined twice is
+// reported once it exists, and the lines keep their order.
+TEST(TuningText, LoadsFindWhatTheTreeHoldsAlreadyAndKeepTheOrder)
+{
+    TuningControl tree;
+    ASSERT_TRUE(Parse(tree, "A.First 1\nA.Second 2\nB.Value 3"));
+    // Added between loads, not by a load.
+    tree.GetOrCreateValue("A.Between", 4.0f);
+    tree.GetOrCreateValue("C.Other", 5.0f);
+    const LogCapture log;
+    ASSERT_TRUE(Parse(tree, "A.Between 6\nA.Third 7\nC.Other 8\nA.First 9"));
+    EXPECT_EQ(log.Count("неуникальное имя параметра"), 3u) << log.Text();
+    const TuningControl::CBranch* pA = tree.GetRoot().FindBranch("A");
+    ASSERT_NE(pA, nullptr);
+    std::vector<std::string> names;
+    for (const auto& leaf : pA->GetLeaves())
+        names.push_back(leaf.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"First", "Second", "Between", "Third"}));
+    EXPECT_EQ(tree.GetRoot().GetBranches().size(), 3u);
+    EXPECT_EQ(*tree.GetValuePointer("A.Between"), 6.0f);
+    EXPECT_EQ(*tree.GetValuePointer("A.First"), 9.0f);
+    EXPECT_EQ(*tree.GetValuePointer("C.Other"), 8.0f);
+}

@@ -51,6 +51,7 @@ struct DrawRecord
     size_t nCall; // index among the recorded calls
     UINT nPrimitives;
     D3DXVECTOR3 position; // the world transform's translation
+    D3DMATRIX view;
     D3DMATRIX projection;
     std::set<LightName> lights; // enabled
 };
@@ -70,6 +71,7 @@ public:
         D3DMATRIX world;
         GetTransform(D3DTS_WORLD, &world);
         state.position = {world._41, world._42, world._43};
+        GetTransform(D3DTS_VIEW, &state.view);
         GetTransform(D3DTS_PROJECTION, &state.projection);
         for (DWORD nSlot = 0; nSlot < 8; ++nSlot)
         {
@@ -233,6 +235,43 @@ TEST_F(GloomspireFrame, FirstFrameValuesAreReadOnce)
     Frame();
     EXPECT_EQ(0xFF3300FFu, StateAfter(m_Device.Calls().size() - 1, D3DRS_AMBIENT));
     EXPECT_EQ(Bits(4000.0f), StateAfter(m_Device.Calls().size() - 1, D3DRS_FOGEND));
+}
+
+// Drawing an environment map between two frames: the scene is drawn from
+// the view and projection the device holds, and neither the camera selector
+// nor the mouse look moves on, nor does any camera stay changed.
+TEST_F(GloomspireFrame, TheEnvironmentDrawsFromTheDevicesViewAndMovesNoCameraOn)
+{
+    Start();
+    Frame();
+    Scene& scene = *m_pApp->GetMainScene();
+    Camera* pCurrent = scene.GetCurrentCamera();
+    Camera* pSource = m_pApp->GetMouseLook().GetSourceCamera();
+    const int nSwitches = m_pApp->GetCameraControl().GetSwitchCount();
+    // Past the camera's time: a camera update would switch to the next.
+    GloomspireStorage::Advance(m_pApp->GetCameraControl().GetCurrentDuration() + 60.0f);
+
+    D3DXMATRIX view, projection;
+    const D3DXVECTOR3 eye(0, -500, 300), at(0, 0, 0), up(0, 0, 1);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, 1.5f, 1.0f, 1.0f, 10000.0f);
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    cache.SetTransform(D3DTS_VIEW, &view);
+    cache.SetTransform(D3DTS_PROJECTION, &projection);
+    m_Device.m_Draws.clear();
+    m_Device.BeginScene();
+    m_pApp->RenderEnvironment();
+    m_Device.EndScene();
+
+    ASSERT_FALSE(m_Device.m_Draws.empty());
+    size_t nFromTheView = 0;
+    for (const DrawRecord& draw : m_Device.m_Draws)
+        nFromTheView += std::memcmp(&draw.view, &view, sizeof(view)) == 0;
+    EXPECT_GT(nFromTheView, m_Device.m_Draws.size() / 2) << "of " << m_Device.m_Draws.size() << " draws";
+    EXPECT_EQ(scene.GetCurrentCamera(), pCurrent);
+    EXPECT_EQ(m_pApp->GetMouseLook().GetSourceCamera(), pSource);
+    EXPECT_EQ(m_pApp->GetCameraControl().GetSwitchCount(), nSwitches);
+    EXPECT_EQ(m_pApp->Water().GetPond().GetCamera(), pCurrent);
 }
 
 TEST_F(GloomspireFrame, OnlyTheSunLightsTheWaterAndALightOffStaysOff)

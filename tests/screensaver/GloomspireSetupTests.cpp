@@ -299,6 +299,41 @@ TEST_F(GloomspireSetup, TheWaterListsRefuseASkinnedObjectOnEveryRebuildAndAddAnO
     EXPECT_EQ(app.GetAbovewaterList()->GetAcceptedCount(), 1u);
 }
 
+// Lines no name needs and that would exhaust the pattern compiler's stack
+// (long, deeply nested, unbalanced, a huge repeat): each is logged with its
+// file and skipped, and the set-up goes on with the lines after it.
+TEST_F(GloomspireSetup, PatternLinesPastTheCompilersBoundsAreLoggedAndSkipped)
+{
+    UsePack("GloomspireManor");
+    const struct
+    {
+        const char* pszFile;
+        std::string line;
+        const char* pszNext;
+    } files[] = {
+        {"blendadd_enable.txt", std::string(20000, 'F'), "Foo_01"},
+        {"fog_disable.txt", std::string(20000, '(') + "Foo" + std::string(20000, ')'), "Foo_02"},
+        {"UnderwaterObjects.txt", std::string(100000, '('), "Rock01"},
+        {"custom_fog.txt", "Foo.{0,100000}", "Foobar"},
+        {"AbovewaterObjects.txt", std::string(10000, 'K'), "Kept01"},
+    };
+    for (const auto& file : files)
+        Write(file.pszFile, file.line + "\n" + file.pszNext + "\n");
+    CGloomspireTestApp& app = MakeApp();
+    const LogCapture log;
+    app.LoadScene();
+    EXPECT_TRUE(log.Contains("InitScene() finished.\n"));
+    for (const auto& file : files)
+        EXPECT_TRUE(log.Contains(std::string("\" in ") + file.pszFile + ": ")) << file.pszFile;
+    const std::vector<GeomObject*>& blended = app.GetBlendedObjects();
+    EXPECT_NE(std::find(blended.begin(), blended.end(), &Object("Foo_01")), blended.end());
+    EXPECT_EQ(StatesOf(Object("Foo_02")).nFogEnable, DWORD(FALSE));
+    EXPECT_EQ(StatesOf(Object("Foobar")).nFogEnable, DWORD(TRUE));
+    ASSERT_NE(app.GetUnderwaterList(), nullptr);
+    EXPECT_TRUE(app.GetUnderwaterList()->IsAccepted(&Object("Rock01")));
+    EXPECT_TRUE(app.GetAbovewaterList()->IsAccepted(&Object("Kept01")));
+}
+
 TEST_F(GloomspireSetup, WithoutTheWaterObjectTheWaterIsOffAndFramesStillDraw)
 {
     UsePack("GloomspireDry");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -314,6 +315,7 @@ TEST_F(WaterSetUp, FailingTargetsRetryOnlyInMode2AndReleaseWhatWasMade)
         else
             EXPECT_EQ(m_Device.HeldTextures(), 3u);
         m_pWater->SetVisible(true, true);
+        water.ReleaseSceneObjects();
     }
 }
 
@@ -350,17 +352,130 @@ TEST_F(WaterSetUp, SimpleWaterMixesTheDiffuseTextureIntoTheMapsNewTexture)
     EXPECT_TRUE(m_pWater->IsVisible()) << "the water is its own diffuse object";
 }
 
-TEST_F(WaterSetUp, TheDiffuseMapGetsItsOwnTextureBackWithTheWater)
+// The program's order: the water lets go of the scene while it lives (the
+// framework's delete step), then the scene goes, then the water.
+TEST_F(WaterSetUp, TheWaterLetsGoOfTheSceneBeforeTheSceneGoes)
 {
     Map* pMap = m_Material.GetMap(kMapDiffuse);
-    {
-        ShallowWater water;
-        Prepare(water, 0);
-        water.Init(&m_Tuning, "Water");
-        ASSERT_NE(pMap->GetTextures()[0], m_pDiffuse.Get());
-    }
+    auto pWater = std::make_unique<ShallowWater>();
+    Prepare(*pWater, 0);
+    pWater->Init(&m_Tuning, "Water");
+    ASSERT_NE(pMap->GetTextures()[0], m_pDiffuse.Get());
+    // The material has a bump map: the under-water object draws with a clone.
+    GeomObject* pUnder = Make("Underwater_01", 0);
+    pWater->AddUnderwaterObject(pUnder, false);
+    pWater->AddAbovewaterObject(Make("Abovewater_01", 20));
+    ASSERT_FALSE(pWater->GetUnderwaterList()[0].clones.empty());
+
+    pWater->ReleaseSceneObjects();
     ASSERT_EQ(pMap->GetTextureCount(), 1);
     EXPECT_EQ(pMap->GetTextures()[0], m_pDiffuse.Get());
+    EXPECT_EQ(pUnder->GetMesh(0)->GetMaterial(), &m_Material);
+    EXPECT_EQ(pWater->GetDiffuseMap(), nullptr);
+    EXPECT_EQ(pWater->GetTextureMixer(), nullptr);
+    EXPECT_TRUE(pWater->GetUnderwaterList().empty());
+    EXPECT_TRUE(pWater->GetReflectionCloneList().empty());
+    EXPECT_EQ(pWater->GetAbovewaterPartCount(), 0);
+
+    // The scene's objects and the map's texture go; the water's end may not
+    // reach them, nor may a tuning change after it.
+    m_Objects.clear();
+    pMap->ClearTextures();
+    pWater.reset();
+    *m_Tuning.GetValuePointer("Water.TextureMixer.MixMode") = 1;
+    m_Tuning.NotifyChanged(1, "Water.TextureMixer.MixMode");
+}
+
+TEST_F(WaterSetUp, AnObjectAddedTwiceHasOneRecord)
+{
+    ShallowWater water;
+    Prepare(water, 1);
+    water.Init(&m_Tuning, "Water");
+    GeomObject* pUnder = Make("Underwater_01", 0);
+    GeomObject* pAbove = Make("Abovewater_01", 20);
+    for (int i = 0; i < 2; ++i)
+    {
+        water.AddUnderwaterObject(pUnder, false);
+        water.AddAbovewaterObject(pAbove);
+    }
+    EXPECT_EQ(water.GetUnderwaterList().size(), 1u);
+    EXPECT_EQ(water.GetReflectionCloneList().size(), 1u);
+    EXPECT_EQ(water.GetAbovewaterPartCount(), 1);
+}
+
+// The depth target fails after both others exist: they are released, and
+// the blur of the reflection, which simple water never draws, makes none.
+// Mode 0 reads the blur's names without ".Low.".
+TEST_F(WaterSetUp, AfterAFailedDepthTargetNoReflectionIsMadeAgain)
+{
+    *m_Tuning.GetOrCreateValuePointer("Water.ReflectionTexture.Smooth.TotalBlur", 0) = 100;
+    *m_Tuning.GetOrCreateValuePointer("Water.ReflectionTexture.Smooth.Size", 0) = 64;
+    m_Device.failing = {3};
+    ShallowWater water;
+    Prepare(water, 1, Make("Diffuse_01", 10));
+    water.Init(&m_Tuning, "Water");
+    ASSERT_EQ(water.GetMode(), 0);
+    EXPECT_EQ(m_Device.nCreated, 3) << "refraction, reflection, the failed depth target";
+    EXPECT_EQ(water.GetReflectionBlur(), nullptr);
+    EXPECT_EQ(m_Device.HeldTextures(), 1u) << "the mixer's target alone";
+}
+
+// A tuning number outside its integer's range is held to the range, NaN is
+// the default: no cast of an out-of-range float.
+TEST_F(WaterSetUp, TuningNumbersAreHeldToTheirRangeAndNaNIsTheDefault)
+{
+    const float kNaN = std::nanf("");
+    const struct
+    {
+        const char* pszName;
+        float fValue;
+        int nSize;
+    } sizes[] = {{"NaN", kNaN, 512}, {"huge", 1e30f, 8192}, {"below", -1e30f, 0}, {"fraction", 300.9f, 300}};
+    for (const auto& row : sizes)
+    {
+        SCOPED_TRACE(row.pszName);
+        TuningControl tuning;
+        *tuning.GetOrCreateValuePointer("Water.ReflectionTexture.Low.Width", 0) = row.fValue;
+        ShallowWater water;
+        water.SetMode(1);
+        water.ReadTextureSizes(tuning, "Water");
+        EXPECT_EQ(water.GetReflectionWidth(), row.nSize);
+    }
+
+    const struct
+    {
+        const char* pszName;
+        float fValue;
+        int nIterations;
+        uint8_t nOpacity;
+    } values[] = {{"NaN", kNaN, 0, 255}, {"huge", 1e30f, 32, 255}, {"below", -1e30f, 0, 0}};
+    for (const auto& row : values)
+    {
+        SCOPED_TRACE(row.pszName);
+        TuningControl tuning;
+        *tuning.GetOrCreateValuePointer("Water.ReflectionTexture.Smooth.UseAdvancedSettings", 0) = 1;
+        *tuning.GetOrCreateValuePointer("Water.ReflectionTexture.Smooth.IterNum", 0) = 1;
+        *tuning.GetOrCreateValuePointer("Water.ReflectionTexture.Smooth.Size", 0) = 64;
+        ShallowWater water;
+        Prepare(water, 2);
+        water.Init(&tuning, "Water");
+        ASSERT_NE(water.GetReflectionBlur(), nullptr);
+        for (const char* pszName : {"IterNum", "StepNum"})
+        {
+            const std::string name = std::string("Water.ReflectionTexture.Smooth.") + pszName;
+            *tuning.GetValuePointer(name) = row.fValue;
+            tuning.NotifyChanged(row.fValue, name);
+        }
+        EXPECT_EQ(water.GetReflectionBlur()->GetIterations(), row.nIterations);
+
+        ShallowWater simple;
+        Prepare(simple, 0);
+        *tuning.GetOrCreateValuePointer("Water.TextureMixer.Alpha", 0) = row.fValue;
+        simple.Init(&tuning, "Water");
+        ASSERT_NE(simple.GetDiffuseMap(), nullptr);
+        EXPECT_EQ(static_cast<DiffuseMap*>(simple.GetDiffuseMap())->GetOpacity(), row.nOpacity);
+        simple.ReleaseSceneObjects();
+    }
 }
 
 TEST_F(WaterSetUp, AfterAResetTheMixerAndTheMapGetTheNewTexture)
@@ -423,6 +538,7 @@ TEST_F(WaterSetUp, TuningSizesBelowOneTakeTheBackBuffersAndHugeOnesNeverCrash)
             EXPECT_LE(water.GetReflectionTarget().GetWidth(), m_Device.Caps().MaxTextureWidth);
         else
             EXPECT_EQ(log.Count("using simple water"), 1u);
+        water.ReleaseSceneObjects();
     }
 }
 

@@ -111,6 +111,9 @@ public:
     static D3DXVECTOR3 GetCurrentCameraUp();
 
 protected:
+    // The source's projection matrix and the values it is rebuilt from
+    // (perspective or orthographic, field of view, aspect, size, near, far).
+    void CopyProjection(const Camera& source);
     // The field-of-view easing of UpdateView alone.
     void StepFovEasing();
     // Mirrors the view through the reflection plane when reflection is on,

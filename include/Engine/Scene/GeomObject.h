@@ -106,8 +106,8 @@ public:
     GeomObject(const GeomObject& source, const std::string& name, bool bCloneBuffers);
     GeomObject(const GeomObject&) = delete;
     GeomObject& operator=(const GeomObject&) = delete;
-    // Clears the currently drawn object when it is this one and leaves the
-    // octree.
+    // Clears the currently drawn object when it is this one, leaves the
+    // octree and takes its parts out of every render queue.
     ~GeomObject() override;
 
     // A copy named name + suffix; see CloneNamed. With bCopyMaterials each
@@ -118,10 +118,11 @@ public:
     // A dynamic copy (outside any octree) with that exact name; with bAttach
     // added to the parent (this object's parent when null); with bRecursive
     // every geometry child is cloned under it, keeping its own name (Clone:
-    // its name + suffix). With a scene and bAttach every copy is registered
-    // with it, after its children, and the scene owns it; a copy whose name
-    // the scene already has is not made (null, with a log line). Otherwise
-    // the caller owns the copies.
+    // its name + suffix) with the same arguments, joining the copy even when
+    // that stays unattached. With a scene and bAttach every copy is
+    // registered with it, after its children, and the scene owns it; a copy
+    // whose name the scene already has is not made (null, with a log line).
+    // Otherwise the caller owns the copies.
     GeomObject* CloneNamed(const std::string& name, Scene* pScene, Object* pParent, bool bCopyMaterials,
                            bool bCloneBuffers, bool bAttach, bool bRecursive);
     // Each mesh draws with the scene's material of its material's name +

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Engine/Scene/KeySlotTable.h"
 #include "Engine/Utils/Timer.h"
 
 namespace ScenePack
@@ -172,7 +173,11 @@ public:
     // The pack's animation range, ms.
     int32_t GetAnimTimeStart() const { return m_nAnimTimeStart; }
     int32_t GetAnimTimeEnd() const { return m_nAnimTimeEnd; }
-    const std::vector<int32_t>& GetFrameTable() const { return m_FrameTable; }
+    // Empty when the key is found by a search over the key slots (a grid
+    // too long for a table).
+    const std::vector<int32_t>& GetFrameTable() const { return m_KeySlots.GetDenseTable(); }
+    int64_t GetFrameSlotCount() const { return m_KeySlots.GetSlotCount(); }
+    bool IsKeyedBySearch() const { return !m_KeySlots.IsDense(); }
     CLocalTimer& GetAnimationTimer() { return m_AnimationTimer; }
 
 protected:
@@ -188,8 +193,9 @@ private:
     };
 
     void InitDefaults();
-    // Key frame i at time i (ms); builds the key times and the frame table.
+    // Key frame i at time i (ms); builds the key times and the slot table.
     void BuildKeyTables(const std::vector<int32_t>& timesMs);
+    void LogSearchedKeys() const;
     void SetStaticAtFirstKey(const char* pszWhy);
     void BeginRange(float fOffsetMs, uint32_t nFromMs, uint32_t nToMs, float fSpeed, int32_t nRepeat,
                     bool bRewindAtEnd);
@@ -213,7 +219,7 @@ private:
     std::shared_ptr<std::vector<D3DXMATRIX>> m_pKeyFrames;
     std::shared_ptr<std::vector<float>> m_pKeyTimes;
     float m_fFrameSlotMs = 0.0f;
-    std::vector<int32_t> m_FrameTable;
+    KeySlotTable m_KeySlots; // shared by copies
     std::vector<std::pair<int32_t, KeyCallback>> m_KeyCallbacks;
     float m_fPreviousAnimationTime = 0.0f;
     std::vector<AnimationEvent> m_Events;

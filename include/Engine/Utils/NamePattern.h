@@ -8,8 +8,17 @@
 
 namespace Storage
 {
-// Compiles an ECMAScript pattern, by default with case ignored. An invalid
-// or null pattern is logged with the caller's name and gives false.
+// Whether the pattern stays within what the regular expression library can
+// compile and match without running out of stack (it recurses for every
+// character, group and counted repeat): its length, its depth of groups and
+// its repeat counts. Otherwise false, with the reason.
+bool IsPatternWithinBounds(const std::string& pattern, std::string& reason);
+
+// The pattern as a log line shows it: a long one cut short.
+std::string PatternForLog(const std::string& pattern);
+
+// Compiles an ECMAScript pattern, by default with case ignored. An invalid,
+// null or unbounded pattern is logged with the caller's name and gives false.
 bool CompileNamePattern(const char* pszPattern, const char* pszWhere, std::regex& pattern, bool bIgnoreCase = true);
 
 // The whole name must match, not a part of it.

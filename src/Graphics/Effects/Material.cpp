@@ -286,6 +286,13 @@ bool Material::HasPassWithStateFlag()
     return pTechnique && pTechnique->NeedsTangents();
 }
 
+bool Material::PassNeedsTangents(int nPass)
+{
+    if (m_bDirty)
+        RebuildEffect();
+    return m_Binding.IsTechniqueValid() && m_Binding.PassNeedsTangents(nPass);
+}
+
 HRESULT Material::BeginPass(IDirect3DDevice9* pDevice, int nPass)
 {
     if (m_bDirty)

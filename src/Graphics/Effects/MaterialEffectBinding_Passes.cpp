@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Graphics/StateTables.h"
 #include "Engine/Graphics/Effects/MaterialScene.h"
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/Log.h"
@@ -47,16 +48,20 @@ D3DXVECTOR4 Product(const D3DCOLORVALUE& a, const D3DCOLORVALUE& b)
 {
     return D3DXVECTOR4(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
 }
+
+// Without an effect stage 0 passes the vertex colour and alpha alone.
+constexpr CDeviceStateCache::TTextureStageStateValue kFixedFunctionStage[] = {
+    {D3DTSS_COLORARG1, D3DTA_DIFFUSE},
+    {D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+    {D3DTSS_ALPHAARG1, D3DTA_DIFFUSE},
+    {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+};
 } // namespace
 
 void SetFixedFunctionStates(CDeviceStateCache& cache)
 {
-    cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-    cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    cache.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    cache.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    cache.SetTextureStageStates(0, kFixedFunctionStage);
+    cache.SetTextureStageStates(1, StateTables::kStageOff);
 }
 
 void MaterialEffectBinding::SetLightPassDepthBias(float fBias)
@@ -105,6 +110,16 @@ int MaterialEffectBinding::GetPassInTechnique(int nPass) const
     if (!m_bOmniPass || nPass < nAmbient || nPerLight == 0)
         return nPass;
     return (nPass - nAmbient) % nPerLight;
+}
+
+bool MaterialEffectBinding::PassNeedsTangents(int nPass) const
+{
+    if (!m_pChosenTechnique || nPass < 0)
+        return false;
+    const bool bAmbient = m_bOmniPass && nPass < m_AmbientTechnique.GetPassCount();
+    const Technique& technique = bAmbient ? m_AmbientTechnique : *m_pChosenTechnique;
+    const int nTechniquePass = bAmbient ? nPass : GetPassInTechnique(nPass);
+    return nTechniquePass < technique.GetPassCount() && technique.GetPass(nTechniquePass).NeedsTangents();
 }
 
 void MaterialEffectBinding::BeginPass(int nPass)

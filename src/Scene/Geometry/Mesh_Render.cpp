@@ -25,6 +25,24 @@ constexpr UINT kTangentStride = 32;
 constexpr unsigned kTangentOffset = 0;
 constexpr unsigned kBinormalOffset = 16;
 
+// The wire frame: flat white lines, whatever the material set.
+constexpr CDeviceStateCache::TRenderStateValue kWireframe[] = {
+    {D3DRS_FILLMODE, D3DFILL_WIREFRAME},
+    {D3DRS_SHADEMODE, D3DSHADE_FLAT},
+    {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF},
+};
+constexpr CDeviceStateCache::TTextureStageStateValue kWireframeStage[] = {
+    {D3DTSS_COLORARG1, D3DTA_TFACTOR},
+    {D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+    {D3DTSS_ALPHAARG1, D3DTA_TFACTOR},
+    {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+};
+// Stage 1 off, alpha first.
+constexpr CDeviceStateCache::TTextureStageStateValue kWireframeStageOff[] = {
+    {D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+    {D3DTSS_COLOROP, D3DTOP_DISABLE},
+};
+
 // The single-precision value nearest to one third (0x3EAAAAAB): the mean
 // of a triangle's three distances.
 float OneThird()
@@ -58,14 +76,20 @@ void Mesh::Render(IDirect3DDevice9* pDevice)
     if (nPasses <= 0)
         return;
     // Streams and indices are no part of the save scope and no pass changes
-    // them, so they are bound once for all passes.
-    if (!BindExtraStreams(pDevice, pMaterial && pMaterial->HasPassWithStateFlag()) || !BindGeometry(pDevice))
+    // them, so they are bound once for all passes. Only an applied material
+    // asks for the tangent stream: a pass drawn with other shaders (the
+    // water's depth pass) takes none.
+    const bool bTangents = BindExtraStreams(pDevice, pMaterial && pMaterial->HasPassWithStateFlag());
+    if (!BindGeometry(pDevice))
         return;
 
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
     const UINT nStartIndex = m_pIndexBuffer->GetOffset() / sizeof(uint16_t);
     for (int nPass = 0; nPass < nPasses; ++nPass)
     {
+        // Without tangent frames only the passes that read them are left out.
+        if (!bTangents && pMaterial && pMaterial->PassNeedsTangents(nPass))
+            continue;
         cache.PushStates();
         if (m_bFixedFunctionVertices)
         {
@@ -96,6 +120,7 @@ void Mesh::Render(IDirect3DDevice9* pDevice)
 bool Mesh::BindExtraStreams(IDirect3DDevice9* pDevice, bool bTangents)
 {
     UINT nNextStream = 1;
+    bool bBound = true;
     if (bTangents)
     {
         IDirect3DVertexBuffer9* pTangents = nullptr;
@@ -104,17 +129,16 @@ bool Mesh::BindExtraStreams(IDirect3DDevice9* pDevice, bool bTangents)
             m_pTangentBuffer->Update();
             pTangents = m_pTangentBuffer->GetBuffer();
         }
-        // The pass's declaration reads stream 1: drawing without it would
-        // read whatever buffer is bound there, or nothing at all.
-        if (!pTangents)
-        {
-            if (!m_bTangentsRefused)
-                g_Log.Printf("Object %s[%u]: its technique needs tangent frames and the mesh has none: not drawn\n",
-                             OwnerName(), m_nMeshIndex);
-            m_bTangentsRefused = true;
-            return false;
-        }
-        pDevice->SetStreamSource(1, pTangents, m_pTangentBuffer->GetOffset(), kTangentStride);
+        // A pass's declaration that reads stream 1 would read whatever
+        // buffer is bound there, or nothing at all: such passes are left out.
+        if (!pTangents && !m_bTangentsRefused)
+            g_Log.Printf("Object %s[%u]: its technique needs tangent frames and the mesh has none: the passes that "
+                         "read them are not drawn\n",
+                         OwnerName(), m_nMeshIndex);
+        m_bTangentsRefused = !pTangents;
+        bBound = pTangents != nullptr;
+        pDevice->SetStreamSource(1, pTangents, pTangents ? m_pTangentBuffer->GetOffset() : 0,
+                                 pTangents ? kTangentStride : 0);
         nNextStream = 2;
     }
     // Without a technique there is no "BoneMatrices" to go with the bone
@@ -122,7 +146,7 @@ bool Mesh::BindExtraStreams(IDirect3DDevice9* pDevice, bool bTangents)
     const bool bBones = m_bSkinningEnabled && m_bUseMaterial && m_pMaterial && BindBoneMatrices(pDevice, nNextStream);
     if (!bBones)
         pDevice->SetStreamSource(nNextStream, nullptr, 0, 0);
-    return true;
+    return bBound;
 }
 
 bool Mesh::BindGeometry(IDirect3DDevice9* pDevice)
@@ -163,7 +187,8 @@ void Mesh::WriteMeshInfo(const char* pszFolder)
     }
     // Both look-ups rebuild a dirty material first.
     Technique* pTechnique = m_pMaterial->GetTechnique();
-    if (Technique* pAmbient = m_pMaterial->GetAmbientTechnique(); pAmbient && pAmbient->GetPassCount() > 0)
+    // Every material with a technique has an ambient one, empty or not.
+    if (Technique* pAmbient = m_pMaterial->GetAmbientTechnique())
         std::fprintf(pFile.get(), "Ambient effect: %s [%u]\n", pAmbient->GetName().c_str(),
                      unsigned(pAmbient->GetPassCount()));
     if (pTechnique)
@@ -183,15 +208,9 @@ void Mesh::DrawWireframe()
         pDevice->SetFVF(m_Fvf);
         pDevice->SetVertexShader(nullptr);
         pDevice->SetPixelShader(nullptr);
-        cache.SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
-        cache.SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
-        cache.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
-        cache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
-        cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        cache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
-        cache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        cache.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-        cache.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        cache.SetRenderStates(kWireframe);
+        cache.SetTextureStageStates(0, kWireframeStage);
+        cache.SetTextureStageStates(1, kWireframeStageOff);
         pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, m_nVertexCount,
                                       m_pIndexBuffer->GetOffset() / sizeof(uint16_t), m_nTriangleCount);
         AddTrianglesDrawn(m_nTriangleCount);

@@ -26,15 +26,23 @@ Mesh::~Mesh()
 
 void Mesh::SetSkinning(bool bOn)
 {
+    const bool bWasOn = m_bSkinningEnabled;
     m_bSkinningEnabled = bOn;
     if (!bOn)
+    {
+        // The box bounds what is drawn again.
+        if (bWasOn)
+            m_bCullingEnabled = m_bCullingBeforeSkinning;
         return;
+    }
     if (!m_BlendData.empty() && !m_pBoneBuffer)
     {
         CreateBoneBuffer();
         m_bBonesResolved = false;
     }
     // The box bounds the bind pose, not what the bones make of it.
+    if (!bWasOn)
+        m_bCullingBeforeSkinning = m_bCullingEnabled;
     m_bCullingEnabled = false;
 }
 

@@ -23,10 +23,8 @@ public:
         D3DXVECTOR3 normal;
     };
 
-    // One record per vertex the message holds (its count cut to its
-    // bytes): the position and the normal after the position and any blend
-    // data; (0, 0, 0) in a format without a normal. A format without an XYZ
-    // position gives no records.
+    // The records of ReadMorphVertices: none for a position format whose
+    // vertices have no size.
     explicit SoftwareMesh(const ScenePack::Mesh& message);
 
     // Null without records.

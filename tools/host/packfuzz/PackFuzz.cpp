@@ -7,6 +7,7 @@
 // add nothing. With a corpus folder, the first 200 mutations are also
 // written there for the Windows build to parse. Exits 1 on a broken promise.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +19,8 @@
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 
 #include "PackMutator.h"
+#include "Scene/Geometry/MorphVertices.h"
+#include "Engine/Scene/KeySlotTable.h"
 #include "Scene/ScenePackCheck.h"
 #include "Scene/ScenePackParse.h"
 #include "Scene/StorageFileInputStream.h"
@@ -64,11 +67,32 @@ bool MatrixOk(const ScenePack::Matrix& m)
     return true;
 }
 
+// What the scene build makes of a checked node's key path: a slot table of
+// a size the path accounts for, naming keys it has.
+void CheckKeyTable(const ScenePack::ObjectProperties& object, std::vector<std::string>& broken)
+{
+    std::vector<int32_t> times;
+    for (const auto& frame : object.matrixframe())
+        times.push_back(frame.time());
+    KeySlotTable table;
+    float fSlotMs = 0.0f;
+    std::vector<float> keyTimes;
+    KeySlotTable::Build(times, object.animtimeend(), table, fSlotMs, keyTimes);
+    const int64_t nBound = KeySlotTable::kDenseSlotsFloor + KeySlotTable::kDenseSlotsPerKey * int64_t(times.size());
+    if (int64_t(table.GetDenseTable().size()) > nBound)
+        broken.push_back(object.name() + ": key slot table past its bound");
+    const int64_t nLast = table.GetSlotCount() - 1;
+    for (const int64_t nSlot : {int64_t(0), nLast / 2, nLast, nLast + 1})
+        if (table.GetKey(nSlot) < 0 || size_t(table.GetKey(nSlot)) >= std::max<size_t>(1, keyTimes.size()))
+            broken.push_back(object.name() + ": key slot names no key");
+}
+
 // The check's promises, one failure text per broken one.
 void CheckPromises(const ScenePack::Scene& scene, std::vector<std::string>& broken)
 {
     const auto node = [&](const ScenePack::ObjectProperties& object)
     {
+        CheckKeyTable(object, broken);
         for (int k = 0; k < object.matrixframe_size(); ++k)
         {
             if (!MatrixOk(object.matrixframe(k).matrix()))
@@ -82,6 +106,11 @@ void CheckPromises(const ScenePack::Scene& scene, std::vector<std::string>& brok
         node(object.object());
         for (const auto& frame : object.meshframe())
         {
+            // An object of several frames keeps each mesh's morph vertices.
+            if (object.meshframe_size() >= 2)
+                for (const auto& mesh : frame.mesh())
+                    if (ReadMorphVertices(mesh).size() > size_t(std::max(0, mesh.numvertices())))
+                        broken.push_back(object.object().name() + ": morph vertices past the count");
             if (frame.mesh_size() != object.meshframe(0).mesh_size())
                 broken.push_back(object.object().name() + ": mesh frame count");
             for (int m = 0; m < frame.mesh_size(); ++m)

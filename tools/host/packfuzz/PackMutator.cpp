@@ -197,11 +197,15 @@ ScenePack::ObjectProperties* AnyNode(ScenePack::Scene& scene, CRandom& random)
 
 void LieAboutValues(ScenePack::Scene& scene, CRandom& random)
 {
-    static const int32_t kFormats[] = {0x112,  0x212,  0x312,  0x111C, 0x004, 0x006, 0x008, 0x00A,   0x00E, 0x00C,
-                                       0x100C, 0x1002, 0x4002, 0,      0x152, 0x1D2, 0x812, 0x10112, 0xF12, -1};
+    static const int32_t kFormats[] = {0x112,  0x212,  0x312,  0x111C, 0x004,  0x006,  0x008,  0x00A,   0x00E,
+                                       0x00C,  0x100C, 0x1002, 0x4002, 0,      0x152,  0x1D2,  0x812,   0x10112,
+                                       0xF12,  -1,     0x4000, 0x4004, 0x4006, 0x4008, 0x400A, 0x400C,  0x400E,
+                                       0x4010, 0x4112};
+    // Position bits Direct3D gives no size.
+    static const int32_t kSizeless[] = {0x4000, 0x4004, 0x4006, 0x4008, 0x400A, 0x400C, 0x400E};
     ScenePack::Mesh* pMesh = AnyMesh(scene, random);
     ScenePack::ObjectProperties* pNode = AnyNode(scene, random);
-    switch (random.Below(9))
+    switch (random.Below(11))
     {
     case 0:
         if (pMesh)
@@ -257,6 +261,35 @@ void LieAboutValues(ScenePack::Scene& scene, CRandom& random)
                     frame.mutable_mesh(0)->set_numvertices(frame.mesh(0).numvertices() - 1);
                 else if (random.Below(2))
                     frame.add_mesh();
+                break;
+            }
+        break;
+    case 9:
+        // A day-long path of three keys at 30 a second: a slot table of 2.6
+        // million entries for three keys.
+        if (pNode)
+        {
+            while (pNode->matrixframe_size() < 3)
+                *pNode->add_matrixframe()->mutable_matrix() =
+                    pNode->matrixframe_size() > 0 ? pNode->matrixframe(0).matrix() : ScenePack::Matrix();
+            const int32_t times[] = {0, 33, 86399000};
+            for (int k = 0; k < pNode->matrixframe_size(); ++k)
+                pNode->mutable_matrixframe(k)->set_time(k < 3 ? times[k] : 86399000 + 33 * k);
+            pNode->set_animtimeend(random.Below(2) ? 86399000 : OddCount(random, 86399000));
+        }
+        break;
+    case 10:
+        // Every frame's mesh in a format without a vertex size, so that the
+        // frames still match once the check has emptied them.
+        for (auto& object : *scene.mutable_geomobject())
+            if (object.meshframe_size() > 0 && object.meshframe(0).mesh_size() > 0)
+            {
+                const int32_t nFormat = kSizeless[random.Below(sizeof(kSizeless) / sizeof(kSizeless[0]))];
+                if (object.meshframe_size() < 2)
+                    *object.add_meshframe() = object.meshframe(0);
+                for (auto& frame : *object.mutable_meshframe())
+                    for (auto& mesh : *frame.mutable_mesh())
+                        mesh.set_vertexformat(nFormat);
                 break;
             }
         break;

@@ -175,10 +175,19 @@ void AddWater(CPackBuilder& pack)
         v.u = (v.position.x + fWidth / 2) / 1500, v.v = (v.position.y + fDepth / 2) / 1500;
     const Matrix at = PackGen::Translation({kLakeX, kLakeY, kWaterLevel});
     pack.AddObject("Water_01", {{"Water Lake", water}}, at);
+    // The moon's glint: its strength fades out towards the object's border
+    // (the vertex colour's alpha), from full inside the lake to none at the
+    // edge, so that it never ends in a line.
     Geometry shadow = PackGen::MakeGrid(16, 16, fWidth, fDepth);
     for (PackGen::Vertex& v : shadow.vertices)
+    {
         v.u = (v.position.x + fWidth / 2) / 1500, v.v = (v.position.y + fDepth / 2) / 1500;
-    pack.AddObject("Water_shadow_01", {{"Water Shadow", std::move(shadow)}}, at);
+        const float x = v.position.x / (fWidth / 2), y = v.position.y / (fDepth / 2);
+        const float t = std::clamp((1.0f - std::sqrt(x * x + y * y)) / 0.4f, 0.0f, 1.0f);
+        const uint32_t nAlpha = static_cast<uint32_t>(255.0f * t * t * (3.0f - 2.0f * t) + 0.5f);
+        v.colour = (nAlpha << 24) | 0xFFFFFF;
+    }
+    pack.AddObject("Water_shadow_01", {{"Water Shadow", std::move(shadow)}}, at, kFvfColourTex1);
 }
 
 // A window pane on a wall facing along -y (bFront) or +y, in world units.

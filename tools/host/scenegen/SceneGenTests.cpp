@@ -63,7 +63,10 @@ Vec3 Transform(const Vec3& p, const ScenePack::Matrix& m)
 // The mesh's positions, moved by the matrix.
 std::vector<Vec3> Positions(const ScenePack::Mesh& mesh, const ScenePack::Matrix& m)
 {
-    const size_t nStride = mesh.vertexformat() == PackGen::kFvfSkinned ? 48 : 32;
+    const uint32_t nFormat = static_cast<uint32_t>(mesh.vertexformat());
+    const size_t nStride = nFormat == PackGen::kFvfSkinned
+                               ? 48
+                               : 12 + (nFormat & 0x10 ? 12 : 0) + (nFormat & 0x40 ? 4 : 0) + 8 * ((nFormat >> 8) & 15);
     std::vector<Vec3> positions;
     for (int i = 0; i < mesh.numvertices(); ++i)
     {

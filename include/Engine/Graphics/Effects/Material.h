@@ -96,6 +96,8 @@ public:
     HRESULT BeginPass(IDirect3DDevice9* pDevice, int nPass);
     // Whether the chosen technique needs tangent vectors.
     bool HasPassWithStateFlag();
+    // Whether the technique pass that pass nPass applies reads them.
+    bool PassNeedsTangents(int nPass);
 
     // A new value of a switch the meta effect reads marks the material dirty.
     void SetIntegerVariable(const std::string& name, int32_t nValue);

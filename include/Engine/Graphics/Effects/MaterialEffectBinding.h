@@ -129,6 +129,8 @@ public:
     int GetLightForPass(int nPass) const;
     // The technique pass a pass applies.
     int GetPassInTechnique(int nPass) const;
+    // Whether that pass (an ambient one under OmniPass) reads tangent frames.
+    bool PassNeedsTangents(int nPass) const;
     // Marks the maps changed when a tracked map's coordinate index moved.
     void RefreshTrackedTexCoordIndices();
 

@@ -252,7 +252,8 @@ public:
 
     // --- Skinning (Mesh_Skinning.cpp) --------------------------------------
     // On: the bone stream and matrices are bound when drawing and the box
-    // tests stop (it no longer bounds what is drawn).
+    // tests stop (it no longer bounds what is drawn); off again, they are as
+    // they were before.
     void SetSkinning(bool bOn);
     bool IsSkinningEnabled() const { return m_bSkinningEnabled; }
     // Looks the bones up by name in the scene and takes their offsets from
@@ -310,8 +311,9 @@ private:
     std::string BufferName(const char* pszSuffix) const;
     const char* OwnerName() const;
     void TransformCorners(const D3DXMATRIX& world, D3DXVECTOR3 out[8]) const;
-    // Binds the tangent stream when the technique asks for it and the next
-    // bone stream; false when the pass must not be drawn.
+    // Binds the tangent stream when the technique asks for it (the bones
+    // then go to stream 2, made or not) and the next bone stream; false when
+    // no tangent frames could be made for it.
     bool BindExtraStreams(IDirect3DDevice9* pDevice, bool bTangents);
     // Index buffer and stream 0; false without device buffers.
     bool BindGeometry(IDirect3DDevice9* pDevice);
@@ -366,6 +368,7 @@ private:
     std::vector<Object*> m_Bones;        // the scene's; null for an unknown name
     std::vector<D3DXVECTOR4> m_BoneRows; // what "BoneMatrices" points at
     bool m_bSkinningEnabled = false;
+    bool m_bCullingBeforeSkinning = true;
     Material* m_pBoneVariableMaterial = nullptr; // the one m_pBoneVariable came from
     std::weak_ptr<EffectVariable> m_pBoneVariable;
     // A technique asked for tangent frames and none could be made: said once.
