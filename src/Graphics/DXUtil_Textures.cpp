@@ -23,8 +23,9 @@ auto LoadFromStorage(const std::string& fileName, Create create) -> decltype(cre
     const bool bRead = pFile->Read(data.data(), static_cast<int32_t>(data.size()));
     storage.CloseFile(pFile);
     // The extension library loops for a minute over a DDS header that claims
-    // billions of mip levels.
-    if (!bRead || data.empty() || IsEndlessDdsFile(data.data(), data.size(), fileName))
+    // billions of mip levels, and reads past the end of one that lies about
+    // its sizes.
+    if (!bRead || data.empty() || IsUnreadableDdsFile(data.data(), data.size(), fileName))
         return nullptr;
     return create(data.data(), static_cast<UINT>(data.size()));
 }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include <tinyxml.h>
+
 #include "EffectTestSupport.h"
 #include "Support/LogCapture.h"
 
@@ -148,13 +150,72 @@ TEST(EffectLoader, TextThatDoesNotParseLoadsWhatWasBuiltWithAMessage)
     ASSERT_EQ(text.messages.size(), 1u);
     EXPECT_THAT(text.messages[0], StartsWith("Error: the text is not well-formed XML: "));
 
-    // Effect::LoadFromText logs them under the heading.
+    // Effect::LoadFromText leaves them to its caller.
     Effect effect;
-    effect.SetFileName("Broken.xml");
     LogCapture log;
-    EXPECT_FALSE(effect.LoadFromText("<Effect><Technique>"));
-    EXPECT_THAT(Unstamped(log.Text()), StartsWith("Messages on load effect file Broken.xml:\n"
-                                                  "Error: the text is not well-formed XML: "));
+    std::vector<std::string> messages;
+    EXPECT_FALSE(effect.LoadFromText("<Effect><Technique>", &messages));
+    EXPECT_EQ(log.Text(), "");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], StartsWith("Error: the text is not well-formed XML: "));
+}
+
+TEST(EffectLoader, NestingPastTheLimitIsCutWithAParseError)
+{
+    const auto nested = [](int nDepth)
+    {
+        std::string text = "<Effect><Name>Deep</Name><Technique><Name>One</Name><Pass/></Technique>\n<Description>";
+        for (int i = 0; i < nDepth; ++i)
+            text += "<a x='1>2'>";
+        for (int i = 0; i < nDepth; ++i)
+            text += "</a>";
+        return text + "</Description><Technique><Name>Two</Name></Technique></Effect>";
+    };
+    struct Row
+    {
+        int nDepth;
+        bool bLoaded;
+        int nTechniques;
+    };
+    // Below the limit all of it loads; past it, what came before the element.
+    const Row rows[] = {{EffectLoader::kMaxElementDepth - 2, true, 2}, {5000, false, 1}, {20000, false, 1}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.nDepth);
+        const LoadedEffect loaded = LoadEffectText(nested(row.nDepth));
+        EXPECT_EQ(loaded.bLoaded, row.bLoaded);
+        EXPECT_EQ(loaded.effect.GetName(), "Deep");
+        EXPECT_EQ(loaded.effect.GetTechniqueCount(), row.nTechniques);
+        ASSERT_GE(loaded.effect.GetTechniqueCount(), 1);
+        EXPECT_EQ(loaded.effect.GetTechnique(0).GetName(), "One");
+        if (row.bLoaded)
+            continue;
+        ASSERT_GE(loaded.messages.size(), 1u);
+        EXPECT_THAT(loaded.messages[0],
+                    StartsWith("Error: the text is not well-formed XML: elements nested more than 1000 deep (row 2, "
+                               "column "));
+    }
+}
+
+TEST(EffectLoader, TextsAreCondensedAndCodeKeepsItsLineEnds)
+{
+    const LoadedEffect loaded =
+        LoadEffectText("<Effect><Name>\n  AH.Spaced \n Name </Name><Condition><Texture>  Diffuse\n</Texture>"
+                       "</Condition><Technique><Name><![CDATA[ Kept ]]></Name></Technique></Effect>");
+    EXPECT_EQ(loaded.effect.GetName(), "AH.Spaced Name");
+    EXPECT_THAT(loaded.effect.GetConditionTextures(), ElementsAre("Diffuse"));
+    EXPECT_EQ(loaded.effect.GetTechnique(0).GetName(), " Kept ");
+
+    TiXmlDocument document;
+    document.Parse("<Code>\nvs_2_0 // first\n  mov oPos, v0\n</Code>");
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    TiXmlDocument kept;
+    kept.Parse("<Code>\nvs_2_0 // first\n  mov oPos, v0\n</Code>");
+    TiXmlBase::SetCondenseWhiteSpace(true);
+    EXPECT_EQ(GetElementText(kept.FirstChildElement(), true), "\nvs_2_0 // first\n  mov oPos, v0\n");
+    EXPECT_EQ(GetElementText(kept.FirstChildElement()), "vs_2_0 // first mov oPos, v0");
+    // The program's other parses still condense.
+    EXPECT_EQ(GetElementText(document.FirstChildElement(), true), "vs_2_0 // first mov oPos, v0");
 }
 
 TEST(EffectLoader, MetaBlocksReadConditionsAndNames)

@@ -9,6 +9,7 @@
 
 #include "EffectTestSupport.h"
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Engine/Utils/ComPtr.h"
 #include "Support/RecordingDevice.h"
 
 using testing::ElementsAre;
@@ -247,6 +248,51 @@ TEST_F(EffectShaders, ShaderTextThatDoesNotBuildLeavesThePassWithoutIt)
     EXPECT_THAT(m_Loader.GetMessages()[1], HasSubstr("Missing"));
     EXPECT_TRUE(FirstPass().GetPixelShaders().empty());
     EXPECT_EQ(m_Effect.GetTechniqueCount(), 1);
+}
+
+TEST_F(EffectShaders, CodeKeepsItsLinesForCommentsAndErrorPlaces)
+{
+    // A comment ends with its line: the instructions after it are built.
+    const std::string code = "\nps_2_0 // a red pixel\ndef c0, 1, 0, 0, 1\nmov oC0, c0\n";
+    ASSERT_TRUE(Load("<PixelShader><Code>" + code + "</Code></PixelShader>"));
+    EXPECT_TRUE(m_Loader.GetMessages().empty()) << m_Loader.GetMessages()[0];
+    ASSERT_EQ(FirstPass().GetPixelShaders().size(), 1u);
+    ComPtr<ID3DXBuffer> pExpected;
+    ASSERT_HRESULT_SUCCEEDED(D3DXAssembleShader(code.c_str(), UINT(code.size()), nullptr, nullptr, 0,
+                                                pExpected.GetAddressOf(), nullptr));
+    UINT nBytes = 0;
+    FirstPass().GetPixelShaders()[0].pShader->GetFunction(nullptr, &nBytes);
+    EXPECT_EQ(nBytes, pExpected->GetBufferSize());
+
+    // The error names the fourth line of the text, and the report shows it.
+    ASSERT_TRUE(Load("<PixelShader><Code>\nps_2_0 // a red pixel\ndef c0, 1, 0, 0, 1\nmov oC0, r99\n</Code>"
+                     "</PixelShader>"));
+    ASSERT_EQ(m_Loader.GetMessages().size(), 1u);
+    EXPECT_THAT(m_Loader.GetMessages()[0], testing::StartsWith("Error in pixel shader: \n"));
+    EXPECT_THAT(m_Loader.GetMessages()[0], HasSubstr("Line 4: "));
+    EXPECT_THAT(m_Loader.GetMessages()[0], HasSubstr("\nmov oC0, r99\n"));
+    EXPECT_TRUE(FirstPass().GetPixelShaders().empty());
+}
+
+TEST_F(EffectShaders, MatchReadsEqualInDecimalAndDefaultInAnyBase)
+{
+    const struct
+    {
+        const char* pszEqual;
+        const char* pszDefault;
+        uint32_t nEqual;
+        uint32_t nDefault;
+    } rows[] = {{"010", "010", 10, 8}, {"7", "0x7", 7, 7}, {"0x10", "16", 0, 16}, {"-1", "3", 0xFFFFFFFF, 3}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszEqual);
+        ASSERT_TRUE(Load(std::string("<PixelShader><Match Value='Variable:Pow' Equal='") + row.pszEqual +
+                         "' Default='" + row.pszDefault + "'/>" + kPixelCode + "</PixelShader>"));
+        EXPECT_TRUE(m_Loader.GetMessages().empty());
+        ASSERT_EQ(FirstPass().GetPixelShaders().size(), 1u);
+        EXPECT_EQ(FirstPass().GetPixelShaders()[0].nSelectorValue, row.nEqual);
+        EXPECT_EQ(*FirstPass().GetPixelShaders()[0].pSelector->GetDword(), row.nDefault);
+    }
 }
 
 TEST_F(EffectShaders, HlslIsCompiledWithItsDeclarationsAndCreated)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <string>
 
 #include "EffectTestSupport.h"
@@ -198,5 +199,34 @@ TEST(EffectStates, IntegersAndFloatsIgnoreTheProgramsLocale)
     EXPECT_EQ(fValue, -0.5f);
     std::setlocale(LC_NUMERIC, old.c_str());
     EXPECT_FALSE(ParseEffectFloat("half", fValue));
+
+    // What "%f" takes: infinities, values past the float's range, NaN.
+    const struct
+    {
+        const char* pszText;
+        float fValue;
+    } floats[] = {{"inf", HUGE_VALF}, {"-Infinity", -HUGE_VALF}, {"1e39", HUGE_VALF}, {"-1e39", -HUGE_VALF},
+                  {"1e999", HUGE_VALF}, {"1e-999", 0.0f}, {" +2.5x", 2.5f}, {"1e-3", 0.001f}};
+    for (const auto& row : floats)
+    {
+        SCOPED_TRACE(row.pszText);
+        ASSERT_TRUE(ParseEffectFloat(row.pszText, fValue));
+        EXPECT_EQ(fValue, row.fValue);
+    }
+    EXPECT_TRUE(ParseEffectFloat("nan", fValue));
+    EXPECT_TRUE(std::isnan(fValue));
+    EXPECT_FALSE(ParseEffectFloat("+-1", fValue));
+    EXPECT_FALSE(ParseEffectFloat("", fValue));
+
+    // A literal constant takes them too.
+    const LoadedEffect loaded = LoadEffectText("<Effect><Technique><Pass><PixelShaderConstant Register='0' "
+                                               "Type='Float4' Value='(inf, 1e39, -0.5, nan)'/></Pass></Technique>"
+                                               "</Effect>");
+    ASSERT_TRUE(loaded.messages.empty()) << loaded.messages[0];
+    const float* pVector = loaded.effect.GetTechnique(0).GetPass(0).GetPixelShaderConstants()[0].pVariable->GetVector();
+    EXPECT_EQ(pVector[0], HUGE_VALF);
+    EXPECT_EQ(pVector[1], HUGE_VALF);
+    EXPECT_EQ(pVector[2], -0.5f);
+    EXPECT_TRUE(std::isnan(pVector[3]));
 }
 } // namespace

@@ -4,9 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "EffectTestSupport.h"
+#include "LuaHoldingBlocks.h"
 #include "Graphics/Effects/LuaMetaText.h"
 #include "Graphics/Effects/LuaScriptHost.h"
 #include "Support/LogCapture.h"
@@ -154,5 +156,43 @@ TEST_F(LuaMetaText, TheSandboxHasNoWayOutAndItsLimitsEndRunawayScripts)
     longBlock += "print(n)</lua>";
     EXPECT_NE(Run(longBlock), "");
     EXPECT_EQ(m_Text.GetBlocks().size(), 1u);
+}
+
+// Each block that once held the host ends within a second with its line in
+// the log, and the text around it is still made.
+class LuaSandboxHold : public LuaMetaText, public testing::WithParamInterface<HoldingBlock>
+{
+};
+
+TEST_P(LuaSandboxHold, EndsWithinASecondWithItsLogLine)
+{
+    const HoldingBlock& row = GetParam();
+    LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string result = Run(std::string("[<lua>print('a')") + row.pszCode + "</lua>-<lua>print('next')</lua>]");
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::seconds(1));
+    EXPECT_EQ(result, "[a-next]");
+    EXPECT_EQ(log.Count("Error CLuaMetaText::Update in block:\n"), 1u) << log.Text();
+    EXPECT_THAT(log.Text(), HasSubstr(row.pszMessage));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, LuaSandboxHold, testing::ValuesIn(kHoldingBlocks),
+                         [](const testing::TestParamInfo<HoldingBlock>& info) { return info.param.pszName; });
+
+TEST_F(LuaMetaText, GuardedLibraryFunctionsStillWork)
+{
+    // An empty text repeated any number of times is empty at once.
+    EXPECT_EQ(Run("<lua>print(#string.rep('', 1e15), string.rep('ab', 3))</lua>"), "0ababab");
+    EXPECT_EQ(Run("<lua>print(string.find('a.b', '.', 1, true), string.match('key = 12', '(%w+)%s*=%s*(%d+)'))</lua>"),
+              "2key12");
+    EXPECT_EQ(Run("<lua>print((string.gsub('0.500000000', '0+$', '')), ('x'):rep(2))</lua>"), "0.5xx");
+    EXPECT_EQ(Run("<lua>local ok, e = pcall(error, 'caught') print(tostring(ok), e)</lua>"), "falsecaught");
+    EXPECT_EQ(Run("<lua>print(select(2, coroutine.resume(coroutine.create(function() return 7 end))))</lua>"), "7");
+    EXPECT_EQ(Run("<lua>print(loadstring('return 1 + 2')())</lua>"), "3");
+    // A binary chunk is refused as a block too.
+    LogCapture log;
+    EXPECT_EQ(Run("<lua>\x1bLua</lua>-"), "-");
+    EXPECT_THAT(log.Text(), HasSubstr("binary chunks are refused"));
 }
 } // namespace

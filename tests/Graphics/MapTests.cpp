@@ -231,6 +231,12 @@ TEST_F(MapDeviceTest, TheCacheSharesTexturesPerNameAndKind)
     missing.Load(Source({"Nowhere.dds"}), images, cache, "");
     EXPECT_EQ(missing.GetTexture(), nullptr);
     EXPECT_EQ(log.Count("FAILED to find and load texture: Nowhere.dds\n"), 1u);
+    // Not from the cache: loaded here, whether or not a texture came of it.
+    const std::string empty;
+    DiffuseMap blank;
+    blank.Load(Source({"Empty.dds"}), {{"Empty.dds", &empty}}, cache, "");
+    for (const DiffuseMap* pMap : {&missing, &blank})
+        EXPECT_TRUE(pMap->WasLoadedHere());
 }
 
 TEST_F(MapDeviceTest, LoadersChooseFormatsByTheExactExtension)

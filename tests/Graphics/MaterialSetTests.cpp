@@ -12,6 +12,7 @@
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Graphics/Effects/EffectManager.h"
+#include "Graphics/Effects/LuaMetaText.h"
 #include "MaterialQuads.h"
 #include "Support/SuiteDevice.h"
 #include "Support/LogCapture.h"
@@ -605,5 +606,31 @@ TEST_F(MaterialSet, MaterialsShareCompiledMixesAndLeaveTheCacheAsFound)
         EXPECT_EQ(CDeviceStateCache::Instance().GetScopeDepth(), 0u);
     }
     EndFrame("MaterialSetShared.png");
+}
+
+TEST_F(MaterialSet, ACopyMakesTheSameMixAsItsSource)
+{
+    m_pScene->AddLight(kLightDirection, kLightLevel);
+    m_pScene->AddTexture("d.png", kMapDiffuse, 0xFFC86432);
+    m_pScene->AddTexture("l.png", kMapLight, 0xFF808080);
+    const EffectManager& manager = EffectManager::Instance(GetMainStorage());
+    std::unique_ptr<Material> pSource = Make("Screen", {{"Diffuse", "d.png"}, {"Light", "l.png", 1}},
+                                             "{\"diffuseMixMode\":\"SCREEN\",\"diffuseMixIndex\":1}");
+    ASSERT_EQ(EffectOf(*pSource), "AH.MatDiffMix_DL");
+    const size_t nCompiled = manager.GetCompiledMetaEffectCount();
+
+    // The renderer copies materials for clones, the water's swaps and the
+    // set-up: the copy's Lua must see the same switches.
+    Material copy(*pSource, "ScreenCopy");
+    ASSERT_EQ(EffectOf(copy), "AH.MatDiffMix_DL");
+    EXPECT_EQ(copy.GetBinding().GetMetaText().GetResult(), pSource->GetBinding().GetMetaText().GetResult());
+    EXPECT_EQ(manager.GetCompiledMetaEffectCount(), nCompiled) << "the source's compiled effect is found";
+
+    BeginFrame();
+    m_pScene->Draw(*pSource, 0);
+    m_pScene->Draw(copy, 1);
+    EndFrame("MaterialSetCopy.png");
+    EXPECT_COLOUR(At(1), At(0), 1);
+    EXPECT_NE(At(0), 0u);
 }
 } // namespace

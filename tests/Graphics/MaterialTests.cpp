@@ -298,15 +298,15 @@ TEST_F(MaterialTest, OnlyANewValueOfAMetaReadSwitchMarksDirty)
     const std::unique_ptr<Material> pMaterial = WithMaps({kMapDiffuse}, "MatDiffMix.*");
     pMaterial->RebuildEffect();
     ASSERT_FALSE(pMaterial->IsDirty());
-    // Read by the Lua: the entries are made and marked, without a variable
-    // until a value is given.
+    // Read by the Lua: the entries are made and marked, and the Lua reads
+    // their values, with a variable or without one.
     const Material::IntegerVariables& switches = pMaterial->GetIntegerVariables();
     ASSERT_EQ(switches.size(), 2u);
     for (const auto& [name, entry] : switches)
     {
         EXPECT_TRUE(entry.bUsedByMeta) << name;
         EXPECT_EQ(entry.nValue, 0) << name;
-        EXPECT_EQ(pMaterial->GetMetaVariables().at(name), nullptr) << name;
+        EXPECT_EQ(pMaterial->GetMetaVariables().at(name), &entry.nValue) << name;
     }
 
     pMaterial->SetIntegerVariable("MatDiffMixType", 0);

@@ -19,9 +19,10 @@ ASHGROVE_RUNTIME_PACKAGES=(wine wine64 libgl1 libgl1-mesa-dri libxrandr2 libxren
 # TrueType font the bitmap fonts are rendered from; the synthesiser, General
 # MIDI sound font, sound editor and Vorbis encoder the sounds are made with,
 # and the Vorbis library of the test tones (found through pkg-config); Python for the source checks,
-# with NumPy for the audio check. The native protobuf must be the release of
+# with NumPy for the audio check; Lua 5.1 for the native run of the effects'
+# Lua host under the sanitizers. The native protobuf must be the release of
 # the cross-built one (checked).
-ASHGROVE_HOST_TOOL_PACKAGES=(g++ libfreetype-dev libpng-dev libjpeg-dev libprotobuf-dev nlohmann-json3-dev
+ASHGROVE_HOST_TOOL_PACKAGES=(g++ libfreetype-dev libpng-dev libjpeg-dev libprotobuf-dev nlohmann-json3-dev liblua5.1-0-dev
     pkg-config libvorbis-dev libgtest-dev fonts-dejavu-core python3 fluidsynth fluid-soundfont-gm sox vorbis-tools python3-numpy)
 
 ashgrove_build() {

@@ -84,11 +84,12 @@ Technique& Effect::FindValidTechnique()
     return EmptyTechnique();
 }
 
-bool Effect::LoadFromText(const std::string& text)
+bool Effect::LoadFromText(const std::string& text, std::vector<std::string>* pMessages)
 {
     EffectLoader loader;
     const bool bLoaded = loader.Load(text.data(), text.size(), *this);
-    loader.LogMessages("Messages on load effect file %s:\n", m_FileName.empty() ? m_Name : m_FileName);
+    if (pMessages)
+        *pMessages = loader.GetMessages();
     return bLoaded;
 }
 

@@ -2,6 +2,9 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -13,6 +16,101 @@ namespace
 constexpr char kVariablePrefix[] = "variable:";
 constexpr size_t kVariablePrefixLength = sizeof(kVariablePrefix) - 1;
 
+// TinyXML condenses white space by default, program-wide; a shader's line
+// ends must survive its parse, so they are kept for the time of one.
+class KeptWhiteSpace
+{
+public:
+    KeptWhiteSpace() : m_bWasCondensed(TiXmlBase::IsWhiteSpaceCondensed()) { TiXmlBase::SetCondenseWhiteSpace(false); }
+    ~KeptWhiteSpace() { TiXmlBase::SetCondenseWhiteSpace(m_bWasCondensed); }
+    KeptWhiteSpace(const KeptWhiteSpace&) = delete;
+    KeptWhiteSpace& operator=(const KeptWhiteSpace&) = delete;
+
+private:
+    const bool m_bWasCondensed;
+};
+
+// As TinyXML reads white space.
+bool IsXmlSpace(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) || c == '\n' || c == '\r';
+}
+
+// Runs of white space made one space, none at either end.
+std::string Condensed(const char* pszText)
+{
+    std::string result;
+    bool bSpace = false;
+    for (const char* p = pszText; *p; ++p)
+    {
+        if (IsXmlSpace(*p))
+        {
+            bSpace = !result.empty();
+            continue;
+        }
+        if (bSpace)
+            result += ' ';
+        bSpace = false;
+        result += *p;
+    }
+    return result;
+}
+
+// The offset of the first start tag nested deeper than nMaxDepth, or npos.
+// Comments, CDATA sections, declarations and quoted attribute values are
+// passed over; what is not well-formed is left to the parser.
+size_t FindTooDeepElement(const std::string& text, int nMaxDepth)
+{
+    const auto skipPast = [&](size_t nFrom, const char* pszEnd)
+    {
+        const size_t nAt = text.find(pszEnd, nFrom);
+        return nAt == std::string::npos ? nAt : nAt + std::strlen(pszEnd);
+    };
+    int nDepth = 0;
+    size_t i = 0;
+    while (i < text.size())
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+        if (text.compare(i, 4, "<!--") == 0)
+            i = skipPast(i + 4, "-->");
+        else if (text.compare(i, 9, "<![CDATA[") == 0)
+            i = skipPast(i + 9, "]]>");
+        else if (text.compare(i, 2, "<?") == 0 || text.compare(i, 2, "<!") == 0)
+            i = skipPast(i + 2, ">");
+        else if (text.compare(i, 2, "</") == 0)
+        {
+            nDepth = std::max(0, nDepth - 1);
+            i = skipPast(i + 2, ">");
+        }
+        else
+        {
+            size_t j = i + 1;
+            char quote = 0;
+            for (; j < text.size(); ++j)
+            {
+                const char c = text[j];
+                if (quote)
+                    quote = c == quote ? 0 : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+            }
+            if (j >= text.size())
+                return std::string::npos;
+            if (text[j - 1] != '/' && ++nDepth > nMaxDepth)
+                return i;
+            i = j + 1;
+        }
+        if (i == std::string::npos)
+            return std::string::npos;
+    }
+    return std::string::npos;
+}
 } // namespace
 
 bool IsElementNamed(const TiXmlElement* pElement, const char* pszName)
@@ -20,11 +118,13 @@ bool IsElementNamed(const TiXmlElement* pElement, const char* pszName)
     return strcasecmp(pElement->Value(), pszName) == 0;
 }
 
-std::string GetElementText(const TiXmlElement* pElement)
+std::string GetElementText(const TiXmlElement* pElement, bool bKeepWhiteSpace)
 {
     const TiXmlNode* pChild = pElement ? pElement->FirstChild() : nullptr;
     const TiXmlText* pText = pChild ? pChild->ToText() : nullptr;
-    return pText ? std::string(pText->Value()) : std::string();
+    if (!pText)
+        return std::string();
+    return bKeepWhiteSpace || pText->CDATA() ? std::string(pText->Value()) : Condensed(pText->Value());
 }
 
 bool IsVariableReference(const char* pszValue, std::string* pName)
@@ -39,14 +139,32 @@ bool IsVariableReference(const char* pszValue, std::string* pName)
 
 bool EffectLoader::Parse(TiXmlDocument& document, const std::string& text)
 {
-    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    return !document.Error();
+    m_DepthError.clear();
+    const KeptWhiteSpace keptWhiteSpace;
+    const size_t nTooDeep = FindTooDeepElement(text, kMaxElementDepth);
+    if (nTooDeep == std::string::npos)
+    {
+        document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+        return !document.Error();
+    }
+    // What comes before the element is read as a text cut off there.
+    document.Parse(text.substr(0, nTooDeep).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    const int nRow = 1 + static_cast<int>(std::count(text.begin(), text.begin() + nTooDeep, '\n'));
+    const size_t nLineStart = text.rfind('\n', nTooDeep);
+    const int nColumn = 1 + static_cast<int>(nLineStart == std::string::npos ? nTooDeep : nTooDeep - nLineStart - 1);
+    m_DepthError = FormatString("Error: the text is not well-formed XML: elements nested more than %d deep (row %d, "
+                                "column %d)",
+                                kMaxElementDepth, nRow, nColumn);
+    return false;
 }
 
 void EffectLoader::AddParseError(const TiXmlDocument& document)
 {
-    m_Messages.insert(m_Messages.begin(), FormatString("Error: the text is not well-formed XML: %s (row %d, column %d)",
-                                                       document.ErrorDesc(), document.ErrorRow(), document.ErrorCol()));
+    m_Messages.insert(m_Messages.begin(),
+                      !m_DepthError.empty()
+                          ? m_DepthError
+                          : FormatString("Error: the text is not well-formed XML: %s (row %d, column %d)",
+                                         document.ErrorDesc(), document.ErrorRow(), document.ErrorCol()));
 }
 
 bool EffectLoader::Load(const char* pText, size_t nLength, Effect& target)
@@ -64,8 +182,21 @@ bool EffectLoader::Load(const char* pText, size_t nLength, Effect& target)
 bool EffectLoader::LoadFile(const std::string& fileName, Effect& target)
 {
     m_pEffect = &target;
+    // Read here rather than by TinyXML, so the text passes the depth check.
+    std::string text;
+    FILE* pFile = std::fopen(fileName.c_str(), "rb");
+    if (!pFile)
+    {
+        LoadDocument(TiXmlDocument());
+        AddMessage(FormatString("Error: can't open %s", fileName.c_str()));
+        return false;
+    }
+    char buffer[4096];
+    for (size_t nRead; (nRead = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0;)
+        text.append(buffer, nRead);
+    std::fclose(pFile);
     TiXmlDocument document;
-    const bool bParsed = document.LoadFile(fileName.c_str(), TIXML_DEFAULT_ENCODING);
+    const bool bParsed = Parse(document, text);
     const bool bLoaded = LoadDocument(document);
     if (!bParsed)
         AddParseError(document);

@@ -35,7 +35,9 @@ struct ErrorPixelShaderLoading : ErrorShaderLoading
 // Element names are compared without regard to case.
 bool IsElementNamed(const TiXmlElement* pElement, const char* pszName);
 // The element's first child when it is text (plain or CDATA), else "".
-std::string GetElementText(const TiXmlElement* pElement);
+// Plain text has its white space condensed (runs made one space, none at
+// either end) unless it is kept, as a shader's line ends must be.
+std::string GetElementText(const TiXmlElement* pElement, bool bKeepWhiteSpace = false);
 
 // The compiler's or assembler's error lines, each with the source line it
 // names and a caret under the column when it gives one; the raw error text
@@ -57,6 +59,9 @@ public:
 
     // The texture stages (and samplers) a pass may name.
     static constexpr int kStageCount = 8;
+    // Deeper elements are not parsed: the parser and the document recurse
+    // once per level, and a crafted text would exhaust the stack.
+    static constexpr int kMaxElementDepth = 1000;
     // Float constant registers of vs_3_0 and ps_3_0.
     static constexpr int64_t kVertexRegisterCount = 256;
     static constexpr int64_t kPixelRegisterCount = 224;
@@ -92,6 +97,8 @@ public:
     void LogMessages(const char* pszHeading, const std::string& name) const;
 
 private:
+    // Parses the text up to any element nested past the limit, keeping its
+    // white space; false when it does not parse whole.
     bool Parse(TiXmlDocument& document, const std::string& text);
     void AddParseError(const TiXmlDocument& document);
     void LoadEffect(const TiXmlElement* pEffect);
@@ -143,6 +150,8 @@ private:
     void AddMessage(const std::string& message) { m_Messages.push_back(message); }
 
     std::vector<std::string> m_Messages;
+    // Why the last parse stopped early, when the depth limit stopped it.
+    std::string m_DepthError;
     Effect* m_pEffect = nullptr; // the caller's
     Technique m_Technique;
     Pass m_Pass;

@@ -6,11 +6,11 @@
 
 #include <tinyxml.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale>
 #include <memory>
-#include <sstream>
 #include <strings.h>
 
 #include "Engine/Graphics/DXErrorString.h"
@@ -62,16 +62,25 @@ bool IsInteger(const char* pszText)
 // "(%f, %f, %f, %f)" in the C locale.
 bool ReadVector(const char* pszText, float* pVector)
 {
-    std::istringstream stream(pszText);
-    stream.imbue(std::locale::classic());
-    char c = 0;
-    if (!(stream >> c) || c != '(')
+    const auto skipSpace = [](const char* p)
+    {
+        while (*p && std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        return p;
+    };
+    const char* p = skipSpace(pszText);
+    if (*p++ != '(')
         return false;
     for (int i = 0; i < 4; ++i)
     {
-        if (i > 0 && (!(stream >> c) || c != ','))
-            return false;
-        if (!(stream >> pVector[i]))
+        if (i > 0)
+        {
+            p = skipSpace(p);
+            if (*p++ != ',')
+                return false;
+        }
+        p = ReadEffectFloat(p, pVector[i]);
+        if (!p)
             return false;
     }
     return true;
@@ -142,6 +151,50 @@ bool FindErrorPlace(const std::string& line, long& nLine, long& nColumn)
         }
     }
     return false;
+}
+
+// How many lines the assembler's "Line N:" counts past the text's own line:
+// Wine's counts two more (measured), the SDK's none. Found once with a probe
+// whose error is on its second line.
+long AssemblerLineOffset()
+{
+    static const long s_nOffset = []
+    {
+        constexpr char kProbe[] = "ps_2_0\nmov oC0, r99\n";
+        ComPtr<ID3DXBuffer> pCode;
+        ComPtr<ID3DXBuffer> pErrors;
+        D3DXAssembleShader(kProbe, UINT(sizeof(kProbe) - 1), nullptr, nullptr, 0, pCode.GetAddressOf(),
+                           pErrors.GetAddressOf());
+        long nLine = 0;
+        if (!pErrors || std::sscanf(static_cast<const char*>(pErrors->GetBufferPointer()), "Line %ld:", &nLine) != 1)
+            return 0L;
+        return nLine - 2;
+    }();
+    return s_nOffset;
+}
+
+// The assembler's error text with each "Line N:" made a line of the text.
+std::string WithTextLines(const std::string& errors)
+{
+    const long nOffset = AssemblerLineOffset();
+    if (nOffset == 0)
+        return errors;
+    std::string result;
+    size_t nAt = 0;
+    while (nAt < errors.size())
+    {
+        size_t nEnd = errors.find('\n', nAt);
+        nEnd = nEnd == std::string::npos ? errors.size() : nEnd + 1;
+        const std::string line = errors.substr(nAt, nEnd - nAt);
+        long nLine = 0;
+        int nRead = 0;
+        if (std::sscanf(line.c_str(), "Line %ld:%n", &nLine, &nRead) == 1 && nRead > 0 && nLine > nOffset)
+            result += FormatString("Line %ld:", nLine - nOffset) + line.substr(size_t(nRead));
+        else
+            result += line;
+        nAt = nEnd;
+    }
+    return result;
 }
 } // namespace
 
@@ -303,7 +356,7 @@ void EffectLoader::LoadMatch(const TiXmlElement* pElement)
     m_SelectorName = name;
     uint32_t nEqual = 0;
     const char* pszEqual = pElement->Attribute("Equal");
-    if (!pszEqual || !ParseEffectInteger(pszEqual, nEqual))
+    if (!pszEqual || !ParseEffectUnsigned(pszEqual, nEqual))
     {
         AddMessage("Expected integer in 'Equal' attribute\n");
         return;
@@ -381,7 +434,9 @@ void EffectLoader::LoadDeclarationRegister(const TiXmlElement* pElement)
 
 ComPtr<ID3DXBuffer> EffectLoader::BuildShader(const TiXmlElement* pElement, bool bVertex)
 {
-    const std::string text = GetElementText(pElement);
+    // Line ends kept: a "//" comment ends with its line, and error lines
+    // count the text's own lines.
+    const std::string text = GetElementText(pElement, true);
     if (text.empty())
         return nullptr;
     const char* pszType = pElement->Attribute("Type");
@@ -411,6 +466,8 @@ ComPtr<ID3DXBuffer> EffectLoader::BuildShader(const TiXmlElement* pElement, bool
                     : std::string(DXGetErrorString(hr));
         while (!errors.empty() && errors.back() == '\0')
             errors.pop_back();
+        if (!bHlsl)
+            errors = WithTextLines(errors);
         // Reports may be long: built as strings, never through the formatter.
         const std::string report = FormatShaderErrors(errors, source);
         AddMessage(bVertex ? "Error in vertex shader: " + report + "\n" : "Error in pixel shader: \n" + report + "\n");

@@ -1,11 +1,13 @@
 #include "Graphics/Effects/EffectStates.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale>
 #include <map>
-#include <sstream>
 
 #include "Graphics/DeviceStateNames.h"
 
@@ -412,28 +414,67 @@ uint32_t ParseValue(const ValueForm& form, const std::string& text, std::string&
     }
     return 0;
 }
-} // namespace
 
-bool ParseEffectInteger(const std::string& text, uint32_t& nValue)
+// Through 64 bits, so a colour such as 0xFF808080 keeps its top bit (a
+// 32-bit "%i" may stop at 0x7FFFFFFF); a minus sign wraps as "%i" and "%u"
+// do.
+bool ParseLow32Bits(const std::string& text, int nBase, uint32_t& nValue)
 {
-    // Through 64 bits, so a colour such as 0xFF808080 keeps its top bit (a
-    // 32-bit "%i" may stop at 0x7FFFFFFF); a minus sign wraps as "%i" does.
     const char* pszText = text.c_str();
     char* pEnd = nullptr;
-    const unsigned long long nWide = std::strtoull(pszText, &pEnd, 0);
+    const unsigned long long nWide = std::strtoull(pszText, &pEnd, nBase);
     if (pEnd == pszText)
         return false;
     nValue = static_cast<uint32_t>(nWide);
     return true;
 }
+} // namespace
+
+bool ParseEffectInteger(const std::string& text, uint32_t& nValue)
+{
+    return ParseLow32Bits(text, 0, nValue);
+}
+
+bool ParseEffectUnsigned(const std::string& text, uint32_t& nValue)
+{
+    return ParseLow32Bits(text, 10, nValue);
+}
+
+const char* ReadEffectFloat(const char* pszText, float& fValue)
+{
+    const char* p = pszText;
+    while (*p && std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    // from_chars takes no plus sign and no white space.
+    const bool bPlus = *p == '+';
+    if (bPlus)
+        ++p;
+    if (bPlus && *p == '-')
+        return nullptr;
+    double fWide = 0;
+    const char* pEnd = p + std::strlen(p);
+    const std::from_chars_result result = std::from_chars(p, pEnd, fWide, std::chars_format::general);
+    if (result.ec == std::errc::invalid_argument)
+        return nullptr;
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        // Past even a double: the exponent's sign tells which way.
+        const char* pExponent = std::find_if(p, result.ptr, [](char c) { return c == 'e' || c == 'E'; });
+        fWide = pExponent + 1 < result.ptr && pExponent[1] == '-' ? 0.0 : HUGE_VAL;
+        if (*p == '-')
+            fWide = -fWide;
+    }
+    if (std::isfinite(fWide) && std::fabs(fWide) > FLT_MAX)
+        fValue = fWide > 0 ? HUGE_VALF : -HUGE_VALF;
+    else
+        fValue = static_cast<float>(fWide);
+    return result.ptr;
+}
 
 bool ParseEffectFloat(const std::string& text, float& fValue)
 {
-    std::istringstream stream(text);
-    stream.imbue(std::locale::classic());
     float fRead = 0.0f;
-    stream >> fRead;
-    if (stream.fail())
+    if (!ReadEffectFloat(text.c_str(), fRead))
         return false;
     fValue = fRead;
     return true;

@@ -28,5 +28,11 @@ uint32_t DeclarationTypeSize(uint32_t nType);
 // "%i" with all 32 bits kept (hexadecimal after "0x", octal after "0", a
 // minus sign wraps); false when the text holds no number.
 bool ParseEffectInteger(const std::string& text, uint32_t& nValue);
-// A float in the C locale, whatever the program's locale is.
+// "%u": decimal only, whatever its leading zeros; a minus sign wraps.
+bool ParseEffectUnsigned(const std::string& text, uint32_t& nValue);
+// "%f" in the C locale, whatever the program's locale is: a sign, a
+// decimal or exponent form, "inf", "infinity" or "nan" after any white
+// space; a value past the float's range is infinite. Gives the character
+// after the number, or null when the text holds none.
+const char* ReadEffectFloat(const char* pszText, float& fValue);
 bool ParseEffectFloat(const std::string& text, float& fValue);

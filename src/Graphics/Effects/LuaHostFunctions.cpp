@@ -148,6 +148,12 @@ bool DoRequire(lua_State* L, char* pszError)
                                    if (!pHost->Context().loadedFiles.insert(key).second)
                                        continue;
                                    LoadLibraries(*pHost, candidate);
+                                   // A library that was stopped ends the block too.
+                                   if (pHost->IsStopped())
+                                   {
+                                       SetError(pszError, pHost->GetStopMessage());
+                                       return false;
+                                   }
                                }
                                return true;
                            });

@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,6 +33,15 @@ void* Allocate(void* pUser, void* pBlock, size_t nOldSize, size_t nNewSize)
     return pNew;
 }
 
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Once a limit is passed the run stays stopped: every later look raises
+// again, and the guarded pcall, xpcall and coroutine.resume pass it on.
 void CountInstructions(lua_State* L, lua_Debug*)
 {
     LuaScriptHost* pHost = LuaScriptHost::FromState(L);
@@ -38,9 +49,21 @@ void CountInstructions(lua_State* L, lua_Debug*)
         return;
     LuaScriptHost::Limits& limits = pHost->GetLimits();
     limits.nInstructionsLeft -= kHookInterval;
-    if (limits.nInstructionsLeft < 0)
-        luaL_error(L, "the script ran too long (more than %lld instructions)",
-                   static_cast<long long>(limits.nInstructions));
+    if (!limits.bStopped)
+    {
+        if (limits.nInstructionsLeft < 0)
+            std::snprintf(limits.stopMessage, sizeof(limits.stopMessage),
+                          "the script ran too long (more than %lld instructions)",
+                          static_cast<long long>(limits.nInstructions));
+        else if (NowMs() > limits.nDeadlineMs)
+            std::snprintf(limits.stopMessage, sizeof(limits.stopMessage),
+                          "the script ran too long (more than %lld ms)",
+                          static_cast<long long>(LuaScriptHost::kTimeLimitMs));
+        else
+            return;
+        limits.bStopped = true;
+    }
+    luaL_error(L, "%s", limits.stopMessage);
 }
 
 int OpenLibrary(lua_State* L, lua_CFunction pfnOpen, const char* pszName)
@@ -82,13 +105,7 @@ void LuaScriptHost::Open()
     OpenLibrary(m_pState, luaopen_table, LUA_TABLIBNAME);
     OpenLibrary(m_pState, luaopen_string, LUA_STRLIBNAME);
     OpenLibrary(m_pState, luaopen_math, LUA_MATHLIBNAME);
-    // Scripts come from effect files: nothing reaches the file system or
-    // the process.
-    for (const char* pszName : {"dofile", "loadfile"})
-    {
-        lua_pushnil(m_pState);
-        lua_setglobal(m_pState, pszName);
-    }
+    GuardLibraries();
     lua_settop(m_pState, 0);
     lua_sethook(m_pState, &CountInstructions, LUA_MASKCOUNT, kHookInterval);
 }
@@ -158,9 +175,19 @@ bool LuaScriptHost::Run(const std::string& code, const std::string& chunkName, s
         error = "no Lua state";
         return false;
     }
+    // A binary chunk could break the interpreter.
+    if (!code.empty() && code[0] == LUA_SIGNATURE[0])
+    {
+        error = "binary chunks are refused";
+        return false;
+    }
     // A library required by a block runs within the block's budget.
     if (m_nRunDepth == 0)
+    {
         m_Limits.nInstructionsLeft = m_Limits.nInstructions;
+        m_Limits.nDeadlineMs = NowMs() + kTimeLimitMs;
+        m_Limits.bStopped = false;
+    }
     ++m_nRunDepth;
     const int nTop = lua_gettop(m_pState);
     int nResult = luaL_loadbuffer(m_pState, code.data(), code.size(), chunkName.c_str());

@@ -1,8 +1,9 @@
 #pragma once
 // The Lua interpreter the meta effects share: a sandboxed Lua 5.1 state
-// (no os, io, dofile or loadfile), with limits on the instructions a chunk
-// may run and the memory the state may take, and the state the host
-// functions work on during an update.
+// (no os, io, dofile, loadfile, load or newproxy; no binary chunks; bounded
+// patterns), with limits on the instructions and time a chunk may take and
+// the memory the state may hold, and the state the host functions work on
+// during an update.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,10 +40,11 @@ struct LuaMetaContext
 class LuaScriptHost
 {
 public:
-    // Instructions one block (with the libraries it requires) may run, and
-    // the bytes a state may hold, before it is stopped with a Lua error; far
-    // beyond what generating an effect takes.
+    // Instructions and milliseconds one block (with the libraries it
+    // requires) may take, and the bytes a state may hold, before it is
+    // stopped with a Lua error; far beyond what generating an effect takes.
     static constexpr int64_t kInstructionLimit = 10000000;
+    static constexpr int64_t kTimeLimitMs = 2000;
     static constexpr size_t kMemoryLimit = 32u << 20;
 
     LuaScriptHost();
@@ -50,8 +52,8 @@ public:
     LuaScriptHost(const LuaScriptHost&) = delete;
     LuaScriptHost& operator=(const LuaScriptHost&) = delete;
 
-    // A new state with the base (less dofile and loadfile), coroutine, table,
-    // math and string libraries.
+    // A new state with the base, coroutine, table, math and string
+    // libraries, less what could reach out or hold the host.
     void Open();
     void SetVariableTableName(const std::string& name);
     // The table of that name, whose reads go to "__variable_index".
@@ -60,10 +62,15 @@ public:
     // A fresh state with the table and the functions again.
     void Reset();
 
-    // Loads and runs one chunk in a protected call within the limits; on
-    // failure gives Lua's message (a placeholder for a value that is no
-    // text). The stack is left as it was.
+    // Loads and runs one chunk of text in a protected call within the
+    // limits; on failure gives Lua's message (a placeholder for a value that
+    // is no text). The stack is left as it was.
     bool Run(const std::string& code, const std::string& chunkName, std::string& error);
+
+    // Whether the running block has passed a limit: from then on nothing in
+    // the block may catch the error that ends it.
+    bool IsStopped() const { return m_Limits.bStopped; }
+    const char* GetStopMessage() const { return m_Limits.stopMessage; }
 
     // Limits for the states opened from now on.
     void SetLimits(int64_t nInstructions, size_t nBytes);
@@ -79,12 +86,18 @@ public:
         int64_t nInstructions = kInstructionLimit;
         size_t nBytes = kMemoryLimit;
         int64_t nInstructionsLeft = kInstructionLimit;
+        int64_t nDeadlineMs = 0; // steady clock
         size_t nAllocated = 0;
+        bool bStopped = false;
+        char stopMessage[96] = "";
     };
     Limits& GetLimits() { return m_Limits; }
 
 private:
     void Close();
+    // Replaces the library functions a script could hold the host with by
+    // guards (LuaScriptHost_Sandbox.cpp).
+    void GuardLibraries();
 
     lua_State* m_pState = nullptr;
     std::vector<std::pair<lua_CFunction, std::string>> m_Functions;

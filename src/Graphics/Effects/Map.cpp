@@ -212,8 +212,8 @@ void Map::Load(const TextureMapSource& source, const TextureImageBytes& images, 
                     cache.Add(fullName, nKind, pLoaded.Get());
                     pTexture = pLoaded.Get();
                 }
-                m_bLoadedHere = true;
             }
+            m_bLoadedHere = true;
         }
         if (pTexture)
             m_Textures.push_back(pTexture);

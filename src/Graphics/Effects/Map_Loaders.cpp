@@ -146,7 +146,7 @@ IDirect3DTexture9* LightMap::LoadTexture(const uint8_t* pData, size_t nSize, con
 IDirect3DTexture9* EnvironmentMap::LoadTexture(const uint8_t* pData, size_t nSize, const TextureLoadInfo& info)
 {
     IDirect3DDevice9* pDevice = Device();
-    if (!pDevice || IsEndlessDdsFile(pData, nSize, info.name))
+    if (!pDevice || IsUnreadableDdsFile(pData, nSize, info.name))
         return nullptr;
     std::string extension = Extension(info.name);
     extension = extension.empty() ? info.name : extension.substr(1);

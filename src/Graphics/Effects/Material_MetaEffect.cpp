@@ -91,9 +91,12 @@ bool Material::TakeMissingVariables(const std::set<std::string>& missing)
             pValue = &nIndex;
             bTracked = true;
         }
-        if (bTracked || !entry.pVariable)
+        if (bTracked)
             continue;
-        if (entry.pVariable->GetKind() == kEffectVariableUndefined)
+        // The value also when the entry has no variable yet: a copy of the
+        // material, or a reloaded effect, keeps the switches but not their
+        // variables, and must generate what its source did.
+        if (entry.pVariable && entry.pVariable->GetKind() == kEffectVariableUndefined)
             entry.pVariable->SetDword(static_cast<uint32_t>(entry.nValue));
         pValue = &entry.nValue;
     }

@@ -2,6 +2,8 @@
 
 #include <d3dx9.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -15,8 +17,10 @@ namespace
 {
 // DDS header offsets (after the four-byte magic, the header is 124 bytes).
 constexpr size_t kDdsHeaderBytes = 128;
-constexpr size_t kHeightAt = 12, kWidthAt = 16, kMipCountAt = 28, kFourCcAt = 84, kCaps2At = 112;
-constexpr uint32_t kCaps2CubeMap = 0x200, kCaps2Volume = 0x200000;
+constexpr size_t kHeightAt = 12, kWidthAt = 16, kDepthAt = 24, kMipCountAt = 28, kPixelFlagsAt = 80, kFourCcAt = 84,
+                 kBitCountAt = 88, kCaps2At = 112;
+constexpr uint32_t kPixelFlagFourCc = 0x4;
+constexpr uint32_t kCaps2CubeMap = 0x200, kCaps2FirstFace = 0x400, kCaps2LastFace = 0x8000, kCaps2Volume = 0x200000;
 // Where MakeAlphaFromColour's messages say they come from.
 constexpr const char* kSourceName = "src/Graphics/TexMap";
 
@@ -98,14 +102,78 @@ HRESULT CreateFromMemory(const uint8_t* pData, size_t nSize, UINT nWidth, UINT n
 
 // Wine's extension library loops for tens of seconds over a DDS header that
 // claims billions of mip levels; no chain has more than its sides allow.
-bool HasImpossibleMipCount(const uint8_t* pData, size_t nSize)
+bool HasImpossibleMipCount(const uint8_t* pData)
 {
-    if (!pData || nSize < kDdsHeaderBytes || std::memcmp(pData, "DDS ", 4) != 0)
-        return false;
     uint32_t nSide = std::max(Read32(pData + kHeightAt), Read32(pData + kWidthAt)), nMostLevels = 1;
     while (nSide > 1)
         nSide >>= 1, ++nMostLevels;
     return Read32(pData + kMipCountAt) > nMostLevels;
+}
+
+// Bytes of one pixel, or of one 4 × 4 block (bBlocks), of a DDS pixel
+// format; 0 for a format the loader cannot size.
+uint32_t DdsUnitBytes(const uint8_t* pData, bool& bBlocks)
+{
+    bBlocks = false;
+    if (!(Read32(pData + kPixelFlagsAt) & kPixelFlagFourCc))
+    {
+        const uint32_t nBits = Read32(pData + kBitCountAt);
+        return nBits == 8 || nBits == 16 || nBits == 24 || nBits == 32 || nBits == 64 ? nBits / 8 : 0;
+    }
+    struct FourCcUnit
+    {
+        uint32_t nFourCc;
+        bool bBlocks;
+        uint32_t nBytes;
+    };
+    // The compressed codes, then the D3DFORMAT numbers a DDS file may carry.
+    static const FourCcUnit kUnits[] = {
+        {MAKEFOURCC('D', 'X', 'T', '1'), true, 8},   {MAKEFOURCC('D', 'X', 'T', '2'), true, 16},
+        {MAKEFOURCC('D', 'X', 'T', '3'), true, 16},  {MAKEFOURCC('D', 'X', 'T', '4'), true, 16},
+        {MAKEFOURCC('D', 'X', 'T', '5'), true, 16},  {MAKEFOURCC('U', 'Y', 'V', 'Y'), false, 2},
+        {MAKEFOURCC('Y', 'U', 'Y', '2'), false, 2},  {MAKEFOURCC('R', 'G', 'B', 'G'), false, 2},
+        {MAKEFOURCC('G', 'R', 'G', 'B'), false, 2},  {D3DFMT_A16B16G16R16, false, 8},
+        {D3DFMT_Q16W16V16U16, false, 8},             {D3DFMT_R16F, false, 2},
+        {D3DFMT_G16R16F, false, 4},                  {D3DFMT_A16B16G16R16F, false, 8},
+        {D3DFMT_R32F, false, 4},                     {D3DFMT_G32R32F, false, 8},
+        {D3DFMT_A32B32G32R32F, false, 16},           {D3DFMT_CxV8U8, false, 2},
+    };
+    const uint32_t nFourCc = Read32(pData + kFourCcAt);
+    for (const FourCcUnit& unit : kUnits)
+        if (unit.nFourCc == nFourCc)
+        {
+            bBlocks = unit.bBlocks;
+            return unit.nBytes;
+        }
+    return 0;
+}
+
+// The bytes every face and level of the file's header takes; a double, as
+// the sides of a crafted header overflow any integer product.
+double DdsImageBytes(const uint8_t* pData, uint32_t nUnitBytes, bool bBlocks)
+{
+    const uint32_t nCaps2 = Read32(pData + kCaps2At);
+    uint32_t nFaces = 1;
+    if (nCaps2 & kCaps2CubeMap)
+    {
+        nFaces = 0;
+        for (uint32_t nBit = kCaps2FirstFace; nBit <= kCaps2LastFace; nBit <<= 1)
+            nFaces += (nCaps2 & nBit) ? 1 : 0;
+        nFaces = nFaces ? nFaces : 6;
+    }
+    const bool bVolume = (nCaps2 & kCaps2Volume) != 0;
+    const uint32_t nMips = std::max(1u, Read32(pData + kMipCountAt));
+    double fBytes = 0;
+    double w = Read32(pData + kWidthAt), h = Read32(pData + kHeightAt);
+    double d = bVolume ? std::max(1u, Read32(pData + kDepthAt)) : 1;
+    for (uint32_t m = 0; m < nMips; ++m)
+    {
+        const double fLevel = bBlocks ? std::max(1.0, std::ceil(w / 4)) * std::max(1.0, std::ceil(h / 4)) * nUnitBytes
+                                      : w * h * nUnitBytes;
+        fBytes += fLevel * d;
+        w = std::max(1.0, std::floor(w / 2)), h = std::max(1.0, std::floor(h / 2)), d = std::max(1.0, std::floor(d / 2));
+    }
+    return fBytes * nFaces;
 }
 
 void CountLoaded(IDirect3DTexture9* pTexture)
@@ -121,13 +189,37 @@ std::map<std::string, ComPtr<IDirect3DCubeTexture9>>& EnvironmentCubes()
 }
 } // namespace
 
-bool IsEndlessDdsFile(const uint8_t* pData, size_t nSize, const std::string& name)
+bool IsUnreadableDdsFile(const uint8_t* pData, size_t nSize, const std::string& name)
 {
-    if (!HasImpossibleMipCount(pData, nSize))
+    if (!pData || nSize < 4 || std::memcmp(pData, "DDS ", 4) != 0)
         return false;
-    g_Log.Printf("Error loading texture %s: its DDS header claims %u mip levels\n", name.c_str(),
-                 Read32(pData + kMipCountAt));
-    return true;
+    if (nSize < kDdsHeaderBytes)
+    {
+        g_Log.Printf("Error loading texture %s: its DDS header is cut short (%u bytes)\n", name.c_str(),
+                     unsigned(nSize));
+        return true;
+    }
+    if (HasImpossibleMipCount(pData))
+    {
+        g_Log.Printf("Error loading texture %s: its DDS header claims %u mip levels\n", name.c_str(),
+                     Read32(pData + kMipCountAt));
+        return true;
+    }
+    bool bBlocks = false;
+    const uint32_t nUnitBytes = DdsUnitBytes(pData, bBlocks);
+    if (nUnitBytes == 0)
+    {
+        g_Log.Printf("Error loading texture %s: its DDS pixel format is none the loader knows\n", name.c_str());
+        return true;
+    }
+    const double fNeeded = DdsImageBytes(pData, nUnitBytes, bBlocks);
+    if (fNeeded > double(nSize - kDdsHeaderBytes))
+    {
+        g_Log.Printf("Error loading texture %s: its DDS header claims %.0f bytes of images, the file holds %u\n",
+                     name.c_str(), fNeeded, unsigned(nSize - kDdsHeaderBytes));
+        return true;
+    }
+    return false;
 }
 
 uint32_t GetMipLevelsToSkip(uint32_t nAuthoredWidth, uint32_t nWidth)
@@ -223,14 +315,16 @@ D3DFORMAT ChooseLightMapFormat(IDirect3DDevice9* pDevice)
 IDirect3DTexture9* LoadTextureFromMemory(const uint8_t* pData, size_t nSize, const TextureLoadInfo& info,
                                          UINT nMipLevels, D3DFORMAT format)
 {
+    // Checked before anything reads the file: the extension library trusts
+    // the header's sizes and reads past the end of a file that lies.
+    if (IsUnreadableDdsFile(pData, nSize, info.name))
+        return nullptr;
     std::vector<uint8_t> reduced;
     if (info.nMipLevelsToSkip > 0 && SkipDdsMipLevels(pData, nSize, info.nMipLevelsToSkip, reduced))
     {
         pData = reduced.data();
         nSize = reduced.size();
     }
-    if (IsEndlessDdsFile(pData, nSize, info.name))
-        return nullptr;
     ComPtr<IDirect3DTexture9> pTexture;
     HRESULT hr = CreateFromMemory(pData, nSize, info.nWidth, info.nHeight, nMipLevels, format, pTexture.GetAddressOf());
     if (SUCCEEDED(hr))

@@ -42,10 +42,12 @@ D3DFORMAT ChooseLightMapFormat(IDirect3DDevice9* pDevice);
 // device belongs to another Direct3D object).
 bool IsTextureFormatUsable(IDirect3DDevice9* pDevice, D3DFORMAT format, bool bRefresh);
 
-// Whether the bytes are a DDS file whose header claims more mip levels than
-// its sides allow (logged): the extension library would loop over them for
-// a minute, whatever it is asked to make of the file.
-bool IsEndlessDdsFile(const uint8_t* pData, size_t nSize, const std::string& name);
+// Whether the bytes are a DDS file the extension library must not see
+// (logged): a header cut short, more mip levels than its sides allow (it
+// would loop over them for a minute), a pixel format it cannot be sized by,
+// or faces, levels and slices that need more bytes than the file holds (it
+// would read past the end).
+bool IsUnreadableDdsFile(const uint8_t* pData, size_t nSize, const std::string& name);
 
 // A managed texture from a whole image file on the state cache's device,
 // counted as loaded. A failure is logged; a request of 2,048 or more a side

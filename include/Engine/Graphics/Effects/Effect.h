@@ -63,8 +63,9 @@ public:
     // and gives the program's one empty technique.
     Technique& FindValidTechnique();
     // Parses the text as XML and loads it; false when either fails (what was
-    // read before a fault stays). The loader's messages are logged.
-    bool LoadFromText(const std::string& text);
+    // read before a fault stays). The loader's messages are the caller's to
+    // report, given when asked for.
+    bool LoadFromText(const std::string& text, std::vector<std::string>* pMessages = nullptr);
 
     // The program's one empty technique.
     static Technique& EmptyTechnique();
