@@ -23,17 +23,18 @@ struct UsableFormat
 };
 
 // Adds the adapter's modes of the format that are large enough and not yet
-// collected (the refresh rate does not count), up to the cap; true when one
-// was kept.
-bool CollectModes(IDirect3D9& d3d, UINT nAdapter, D3DFORMAT format, std::vector<D3DDISPLAYMODE>& modes)
+// collected (the refresh rate does not count), up to the cap; returns how
+// many modes of the format the adapter listed, kept or not.
+UINT CollectModes(IDirect3D9& d3d, UINT nAdapter, D3DFORMAT format, std::vector<D3DDISPLAYMODE>& modes)
 {
-    bool bKept = false;
+    UINT nListed = 0;
     const UINT nCount = d3d.GetAdapterModeCount(nAdapter, format);
     for (UINT i = 0; i < nCount && modes.size() < CDisplayAdapters::kMaxModes; ++i)
     {
         D3DDISPLAYMODE mode = {};
         if (FAILED(d3d.EnumAdapterModes(nAdapter, format, i, &mode)))
             continue;
+        ++nListed;
         if (mode.Width < CDisplayAdapters::kMinWidth || mode.Height < CDisplayAdapters::kMinHeight)
             continue;
         const bool bKnown = std::any_of(modes.begin(), modes.end(),
@@ -41,12 +42,10 @@ bool CollectModes(IDirect3D9& d3d, UINT nAdapter, D3DFORMAT format, std::vector<
                                             return known.Width == mode.Width && known.Height == mode.Height &&
                                                    known.Format == mode.Format;
                                         });
-        if (bKnown)
-            continue;
-        modes.push_back(mode);
-        bKept = true;
+        if (!bKnown)
+            modes.push_back(mode);
     }
-    return bKept;
+    return nListed;
 }
 
 std::string Bounded(const char* pszText)
@@ -125,17 +124,19 @@ bool CDisplayAdapters::EnumerateAdapter(IDirect3D9& d3d, UINT nAdapter, Node& se
         FAILED(d3d.GetAdapterDisplayMode(nAdapter, &adapter.desktopMode)))
         return false;
 
-    // 32-bit modes when there are any, else 16-bit ones; the desktop's format
+    // 16-bit modes only for an adapter that lists no 32-bit mode at all: one
+    // whose 32-bit modes are all too small keeps none. The desktop's format
     // is tested first.
     std::vector<D3DFORMAT> formats = {adapter.desktopMode.Format};
     std::vector<D3DDISPLAYMODE> modes;
     for (const D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5})
     {
-        if (!CollectModes(d3d, nAdapter, format, modes))
-            continue;
-        if (std::find(formats.begin(), formats.end(), format) == formats.end())
+        const size_t nBefore = modes.size();
+        const UINT nListed = CollectModes(d3d, nAdapter, format, modes);
+        if (modes.size() > nBefore && std::find(formats.begin(), formats.end(), format) == formats.end())
             formats.push_back(format);
-        break;
+        if (nListed > 0)
+            break;
     }
     std::sort(modes.begin(), modes.end(),
               [](const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b)

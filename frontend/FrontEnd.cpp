@@ -12,6 +12,7 @@
 #include "PreviewWnd.h"
 #include "SettingsDlg.h"
 #include "ShellServices.h"
+#include "WindowImpl.h"
 
 namespace
 {
@@ -55,7 +56,7 @@ int RunFrontEnd(HINSTANCE hInstance, const CommandLineArgs& args)
     {
         const CWindowServices services;
         CSettingsDlg dialog(hInstance, GetSystemShell());
-        dialog.DoModal(hInstance, SettingsDialog::kTemplateId, WindowFromNumber(args.window));
+        RunOwnedDialog(dialog, hInstance, SettingsDialog::kTemplateId, WindowFromNumber(args.window));
         return 0;
     }
     case FrontEndMode::Preview:
@@ -68,6 +69,26 @@ int RunFrontEnd(HINSTANCE hInstance, const CommandLineArgs& args)
     case FrontEndMode::DoNothing: return 0;
     }
     return 0;
+}
+
+INT_PTR RunOwnedDialog(CDialogImpl& dialog, HINSTANCE hInstance, UINT nTemplateId, HWND hOwner)
+{
+    // The system refuses an owner that is no window with 0, which is also an
+    // end code: it has to be found out before.
+    if (hOwner && !IsWindow(hOwner))
+    {
+        g_Log.Printf("RunOwnedDialog: dialog %u cannot be owned by window %lld, which is no window; it is shown "
+                     "without an owner\n",
+                     nTemplateId, static_cast<long long>(reinterpret_cast<INT_PTR>(hOwner)));
+        hOwner = nullptr;
+    }
+    const INT_PTR nResult = dialog.DoModal(hInstance, nTemplateId, hOwner);
+    if (nResult == -1)
+    {
+        const DWORD nError = GetLastError();
+        g_Log.Printf("RunOwnedDialog: dialog %u cannot be shown (error %lu)\n", nTemplateId, nError);
+    }
+    return nResult;
 }
 
 void ChangeScreensaverPassword()

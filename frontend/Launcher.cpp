@@ -11,6 +11,7 @@
 #include "Engine/Utils/Registry.h"
 #include "Engine/Utils/RegistryKeys.h"
 #include "SettingsStore.h"
+#include "TranslatedText.h"
 
 namespace
 {
@@ -24,7 +25,7 @@ class CSystemErrorBox : public Launcher::IErrorBox
 public:
     void Show(const std::string& text, const std::string& caption) override
     {
-        MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+        ShowTranslatedError(nullptr, text, caption);
     }
 };
 

@@ -24,14 +24,15 @@ constexpr const char* kErrorCaption = "Error!";
 class IErrorBox
 {
 public:
-    // A box with no owner, the error icon, the text and the caption.
+    // A box with no owner, the error icon, the text and the caption, both in
+    // the current language's code page.
     virtual void Show(const std::string& text, const std::string& caption) = 0;
 
 protected:
     ~IErrorBox() = default;
 };
 
-// MessageBoxA.
+// The system's message box, through the wide call.
 IErrorBox& GetSystemErrorBox();
 } // namespace Launcher
 

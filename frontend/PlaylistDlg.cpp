@@ -3,12 +3,14 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "Engine/Utils/Localization.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/Registry.h"
 #include "Engine/Utils/RegistryKeys.h"
+#include "Engine/Utils/TextConversion.h"
 #include "Engine/Utils/TextFiles.h"
 #include "SettingsStore.h"
 #include "ShellServices.h"
@@ -158,11 +160,12 @@ void CPlaylistDlg::OnInitDialog()
 
 void CPlaylistDlg::OnAdd()
 {
-    const std::string filters = BuildFilters();
+    // Wide: the translated filter names are in the language's code page.
+    const std::wstring filters = g_Localization.ToScreenText(BuildFilters());
     // Two zeros past the system's part end every list it may write.
-    std::vector<char> fileName(kFileNameBufferSize + 2, '\0');
-    char szFileTitle[261] = {};
-    OPENFILENAMEA dialog = {};
+    std::vector<wchar_t> fileName(kFileNameBufferSize + 2, L'\0');
+    wchar_t szFileTitle[261] = {};
+    OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = GetHwnd();
     dialog.lpstrFilter = filters.c_str();
@@ -170,12 +173,14 @@ void CPlaylistDlg::OnAdd()
     dialog.lpstrFile = fileName.data();
     dialog.nMaxFile = kFileNameBufferSize;
     dialog.lpstrFileTitle = szFileTitle;
-    dialog.nMaxFileTitle = sizeof(szFileTitle);
+    dialog.nMaxFileTitle = static_cast<DWORD>(std::size(szFileTitle));
     dialog.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-    dialog.lpstrDefExt = "*.*";
+    dialog.lpstrDefExt = L"*.*";
     if (!m_Shell.ChooseFiles(dialog))
         return;
-    for (const std::string& path : ChosenFiles(fileName))
+    // The list keeps its paths in the system's code page, as "PlayList" does.
+    const std::string chosen = FromWide(std::wstring(fileName.begin(), fileName.end()));
+    for (const std::string& path : ChosenFiles(std::vector<char>(chosen.begin(), chosen.end())))
         AddFile(path);
 }
 

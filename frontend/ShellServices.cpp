@@ -9,9 +9,9 @@ namespace
 class CSystemShell final : public IShellServices
 {
 public:
-    bool ChooseFiles(OPENFILENAMEA& dialog) override
+    bool ChooseFiles(OPENFILENAMEW& dialog) override
     {
-        if (GetOpenFileNameA(&dialog))
+        if (GetOpenFileNameW(&dialog))
             return true;
         if (const DWORD nError = CommDlgExtendedError())
             g_Log.Printf("ChooseFiles: the open-file dialog failed with 0x%lX\n", nError);

@@ -11,9 +11,9 @@
 class IShellServices
 {
 public:
-    // GetOpenFileNameA; false when the user cancelled or the dialog failed
+    // GetOpenFileNameW; false when the user cancelled or the dialog failed
     // (its extended error is then logged).
-    virtual bool ChooseFiles(OPENFILENAMEA& dialog) = 0;
+    virtual bool ChooseFiles(OPENFILENAMEW& dialog) = 0;
     // Opens the address with the shell, shown normally; the result is not
     // looked at.
     virtual void OpenAddress(HWND hOwner, const std::string& address) = 0;
@@ -22,5 +22,5 @@ protected:
     ~IShellServices() = default;
 };
 
-// GetOpenFileNameA and ShellExecuteA.
+// GetOpenFileNameW and ShellExecuteA.
 IShellServices& GetSystemShell();

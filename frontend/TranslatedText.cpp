@@ -1,12 +1,10 @@
 #include "TranslatedText.h"
 
 #include "Engine/Utils/Localization.h"
-#include "Engine/Utils/TextConversion.h"
 
 std::wstring TranslatedWide(const std::string& text)
 {
-    const UINT nCodePage = g_Localization.GetCodePage();
-    return ToWide(text, nCodePage ? nCodePage : CP_ACP);
+    return g_Localization.ToScreenText(text);
 }
 
 void SetTranslatedText(HWND hWnd, const std::string& text)

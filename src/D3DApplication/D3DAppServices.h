@@ -17,8 +17,9 @@ namespace D3DApp
 class IProcessControl
 {
 public:
-    // An error box with no owner, the text and the caption.
-    virtual void ShowError(const char* pszText, const char* pszCaption) = 0;
+    // An error box with no owner, the text and the caption, both in the
+    // code page given (the translations').
+    virtual void ShowError(const char* pszText, const char* pszCaption, UINT nCodePage) = 0;
     // Ends the process. When a replacement returns, the start-up fails
     // with the code it was at instead.
     virtual void EndProcess(UINT nExitCode) = 0;
@@ -27,7 +28,7 @@ protected:
     ~IProcessControl() = default;
 };
 
-// MessageBoxA and ExitProcess.
+// MessageBoxW and ExitProcess.
 IProcessControl& GetSystemProcessControl();
 
 // The start-up usage event, sent once the device and the windows exist,

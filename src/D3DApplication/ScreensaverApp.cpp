@@ -333,6 +333,12 @@ std::string CScreensaverApp::GetLanguage()
 
 std::string CScreensaverApp::TranslateText(const std::string& text)
 {
+    GetTextCodePage();
+    return g_Localization.Translate(text);
+}
+
+UINT CScreensaverApp::GetTextCodePage()
+{
     // The notification menu's thread may be the first caller.
     std::call_once(m_LanguageOnce,
                    [this]
@@ -340,5 +346,5 @@ std::string CScreensaverApp::TranslateText(const std::string& text)
                        g_Localization.SetLanguage(GetLanguage());
                        g_Localization.SetTextBlock("Screensaver");
                    });
-    return g_Localization.Translate(text);
+    return g_Localization.GetCodePage() ? g_Localization.GetCodePage() : CP_ACP;
 }

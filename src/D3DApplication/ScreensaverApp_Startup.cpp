@@ -102,7 +102,7 @@ HRESULT CScreensaverApp::StartUp()
     {
         const std::string text = TranslateText("Can't find the resource file! Please reinstall screensaver.");
         const std::string caption = TranslateText("Error!");
-        GetProcessControl().ShowError(text.c_str(), caption.c_str());
+        GetProcessControl().ShowError(text.c_str(), caption.c_str(), GetTextCodePage());
         GetProcessControl().EndProcess(0);
         return E_FAIL;
     }

@@ -7,6 +7,7 @@
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/NamedResource.h"
 #include "Engine/Utils/Registry.h"
+#include "Engine/Utils/TextConversion.h"
 #include "Engine/Utils/Timer.h"
 
 #include <mmsystem.h>
@@ -52,11 +53,15 @@ bool StartLogged(const std::string& commandLine)
     return true;
 }
 
-void CopyText(char* pszTarget, size_t nSize, const std::string& text)
+// The text in the code page into the record's field of N characters, cut
+// to fit with its zero.
+template <size_t N>
+void CopyText(wchar_t (&target)[N], const std::string& text, UINT nCodePage)
 {
-    const size_t nLength = std::min(text.size(), nSize - 1);
-    std::memcpy(pszTarget, text.data(), nLength);
-    pszTarget[nLength] = '\0';
+    const std::wstring wide = ToWide(text, nCodePage);
+    const size_t nLength = std::min(wide.size(), N - 1);
+    std::copy_n(wide.begin(), nLength, target);
+    target[nLength] = L'\0';
 }
 
 struct TrayMenuRequest
@@ -64,6 +69,7 @@ struct TrayMenuRequest
     HWND hOwner = nullptr;
     D3DApp::TrayMenuState state;
     std::function<std::string(const std::string&)> translate;
+    UINT nCodePage = CP_ACP;
 };
 
 DWORD WINAPI TrayMenuThread(void* pParameter)
@@ -71,7 +77,7 @@ DWORD WINAPI TrayMenuThread(void* pParameter)
     const std::unique_ptr<TrayMenuRequest> pRequest(static_cast<TrayMenuRequest*>(pParameter));
     const HWND hPopup =
         CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    const HMENU hMenu = D3DApp::BuildTrayMenu(pRequest->state, pRequest->translate);
+    const HMENU hMenu = D3DApp::BuildTrayMenu(pRequest->state, pRequest->translate, pRequest->nCodePage);
     POINT cursor = {};
     if (hPopup && hMenu && GetCursorPos(&cursor) && SetForegroundWindow(hPopup))
     {
@@ -106,15 +112,17 @@ bool NeedsRendererRestart(UINT nWidth, UINT nHeight, UINT nStartWidth, UINT nSta
     return nWidth != nStartWidth || nHeight != nStartHeight || (bDesktopChildMode && !bCompositionEnabled);
 }
 
-HMENU BuildTrayMenu(const TrayMenuState& state, const std::function<std::string(const std::string&)>& translate)
+HMENU BuildTrayMenu(const TrayMenuState& state, const std::function<std::string(const std::string&)>& translate,
+                    UINT nCodePage)
 {
     const HMENU hMenu = CreatePopupMenu();
     if (!hMenu)
         return nullptr;
     const UINT nGreyed = MF_GRAYED | MF_DISABLED;
+    // Wide: the translations' code page need not be the system's.
     const auto add = [&](UINT nFlags, UINT nId, const char* pszText)
-    { AppendMenuA(hMenu, MF_STRING | nFlags, nId, translate(pszText).c_str()); };
-    const auto separator = [hMenu] { AppendMenuA(hMenu, MF_SEPARATOR, 0, nullptr); };
+    { AppendMenuW(hMenu, MF_STRING | nFlags, nId, ToWide(translate(pszText), nCodePage).c_str()); };
+    const auto separator = [hMenu] { AppendMenuW(hMenu, MF_SEPARATOR, 0, nullptr); };
     add(state.bActive ? nGreyed : 0, kCommandStart, "Start");
     add(state.bActive ? 0 : nGreyed, kCommandStop, "Stop");
     separator();
@@ -131,6 +139,18 @@ HMENU BuildTrayMenu(const TrayMenuState& state, const std::function<std::string(
     separator();
     add(0, kCommandExit, "Exit");
     return hMenu;
+}
+
+NOTIFYICONDATAW MakeTrayBalloon(const NOTIFYICONDATAW& icon, const std::string& title, const std::string& text,
+                                UINT nCodePage, double fSeconds)
+{
+    NOTIFYICONDATAW balloon = icon;
+    balloon.uFlags = NIF_INFO;
+    balloon.dwInfoFlags = NIIF_INFO;
+    balloon.uTimeout = static_cast<UINT>(fSeconds * 1000.0);
+    CopyText(balloon.szInfoTitle, title, CP_ACP);
+    CopyText(balloon.szInfo, text, nCodePage);
+    return balloon;
 }
 } // namespace D3DApp
 
@@ -155,6 +175,7 @@ int CScreensaverApp::HandleTrayMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
             pRequest->state = GetTrayMenuState();
             // The translations are read-only once loaded.
             pRequest->translate = [this](const std::string& text) { return TranslateText(text); };
+            pRequest->nCodePage = GetTextCodePage();
             if (const HANDLE hThread = CreateThread(nullptr, 0, TrayMenuThread, pRequest.get(), 0, nullptr))
             {
                 pRequest.release();
@@ -167,7 +188,7 @@ int CScreensaverApp::HandleTrayMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
     }
     if (m_nTaskbarCreatedMsg && uMsg == m_nTaskbarCreatedMsg)
     {
-        if (!Shell_NotifyIconA(NIM_MODIFY, &m_TrayIcon) && !Shell_NotifyIconA(NIM_ADD, &m_TrayIcon))
+        if (!Shell_NotifyIconW(NIM_MODIFY, &m_TrayIcon) && !Shell_NotifyIconW(NIM_ADD, &m_TrayIcon))
             g_Log.Printf("The tray icon cannot be added again\n");
     }
     return -1;
@@ -209,13 +230,9 @@ void CScreensaverApp::ShowTrayBalloon(const std::string& text, double fSeconds)
 {
     const std::string translated = TranslateText(text);
     g_Log.Printf("Tray balloon: %s\n", translated.c_str());
-    NOTIFYICONDATAA balloon = m_TrayIcon;
-    balloon.uFlags = NIF_INFO;
-    balloon.dwInfoFlags = NIIF_INFO;
-    balloon.uTimeout = static_cast<UINT>(fSeconds * 1000.0);
-    CopyText(balloon.szInfoTitle, sizeof(balloon.szInfoTitle), m_WallpaperTitle);
-    CopyText(balloon.szInfo, sizeof(balloon.szInfo), translated);
-    if (!Shell_NotifyIconA(NIM_MODIFY, &balloon))
+    NOTIFYICONDATAW balloon =
+        D3DApp::MakeTrayBalloon(m_TrayIcon, m_WallpaperTitle, translated, GetTextCodePage(), fSeconds);
+    if (!Shell_NotifyIconW(NIM_MODIFY, &balloon))
         g_Log.Printf("The tray balloon cannot be shown\n");
 }
 
@@ -462,9 +479,9 @@ void CScreensaverApp::SetUpWallpaperControl()
     m_TrayIcon.uCallbackMessage = D3DApp::kTrayCallbackMessage;
     m_TrayIcon.hIcon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(100), IMAGE_ICON,
                                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    CopyText(m_TrayIcon.szTip, sizeof(m_TrayIcon.szTip), m_WallpaperTitle);
+    CopyText(m_TrayIcon.szTip, m_WallpaperTitle, CP_ACP);
     m_TrayIcon.uVersion = NOTIFYICON_VERSION;
-    if (!Shell_NotifyIconA(NIM_ADD, &m_TrayIcon))
+    if (!Shell_NotifyIconW(NIM_ADD, &m_TrayIcon))
         g_Log.Printf("The tray icon cannot be added\n");
     m_nTaskbarCreatedMsg = RegisterWindowMessageA("TaskbarCreated");
 
@@ -490,7 +507,7 @@ void CScreensaverApp::TearDownWallpaper()
     if (m_bWallpaperMode)
     {
         WriteRunAtStartup();
-        if (m_TrayIcon.cbSize && !Shell_NotifyIconA(NIM_DELETE, &m_TrayIcon))
+        if (m_TrayIcon.cbSize && !Shell_NotifyIconW(NIM_DELETE, &m_TrayIcon))
             g_Log.Printf("The tray icon cannot be removed\n");
         m_TrayIcon.cbSize = 0;
         if (m_TrayIcon.hIcon)

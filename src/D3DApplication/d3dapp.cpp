@@ -8,6 +8,7 @@
 #include "Engine/Utils/CheckHResult.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/OSUtils.h"
+#include "Engine/Utils/TextConversion.h"
 #include "Engine/Utils/Timer.h"
 
 #include <dwmapi.h>
@@ -40,9 +41,10 @@ int32_t ParseBoundedNumber(const std::string& digits)
 class CSystemProcessControl : public D3DApp::IProcessControl
 {
 public:
-    void ShowError(const char* pszText, const char* pszCaption) override
+    void ShowError(const char* pszText, const char* pszCaption, UINT nCodePage) override
     {
-        MessageBoxA(nullptr, pszText, pszCaption, MB_ICONERROR);
+        // Wide: the translations' code page need not be the system's.
+        MessageBoxW(nullptr, ToWide(pszText, nCodePage).c_str(), ToWide(pszCaption, nCodePage).c_str(), MB_ICONERROR);
     }
     void EndProcess(UINT nExitCode) override { ExitProcess(nExitCode); }
 };

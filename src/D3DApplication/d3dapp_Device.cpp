@@ -217,7 +217,7 @@ HRESULT CD3DApplication::InitializeDevice()
         const HRESULT hrDesktop = SetUpRenderToDesktop();
         if (FAILED(hrDesktop))
         {
-            m_pProcessControl->ShowError("Failed to setup wallpaper", "Error");
+            m_pProcessControl->ShowError("Failed to setup wallpaper", "Error", CP_ACP);
             return EndProcessAfterFailure(hrDesktop);
         }
     }

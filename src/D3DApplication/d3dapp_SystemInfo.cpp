@@ -66,7 +66,7 @@ HRESULT CD3DApplication::ReportFatalError(HRESULT hrCode)
 {
     const std::string message =
         ComposeFatalErrorMessage(hrCode, [this](const std::string& text) { return TranslateText(text); });
-    m_pProcessControl->ShowError(message.c_str(), m_WindowTitle.c_str());
+    m_pProcessControl->ShowError(message.c_str(), m_WindowTitle.c_str(), GetTextCodePage());
     if (m_hWnd)
     {
         m_bActive = false;

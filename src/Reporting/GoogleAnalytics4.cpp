@@ -74,7 +74,9 @@ GoogleAnalytics4::GoogleAnalytics4(const std::string& clientId, int nSessionCoun
 {
     m_pHttpClient = std::make_unique<CHttpClient>(GetUserAgent(), config.secure, config.port);
     m_pHttpClient->SetHost(config.host.c_str());
-    m_BaseQuery = "v=2&tid=" + config.measurementId + "&cid=" + m_ClientId + "&seg=1";
+    // The identifier comes from the registry: encoded, so that a value
+    // there cannot end the pair or add keys of its own.
+    m_BaseQuery = "v=2&tid=" + config.measurementId + "&cid=" + UrlEncodeValue(m_ClientId) + "&seg=1";
 }
 
 GoogleAnalytics4::~GoogleAnalytics4()

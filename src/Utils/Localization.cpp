@@ -189,16 +189,19 @@ std::string CLocalization::TranslateFormat(const std::string& format) const
 
 void CLocalization::TranslateWindow(HWND hWnd) const
 {
-    // Wide: the language's code page need not be the system's.
-    const UINT nCodePage = GetCodePage() ? GetCodePage() : CP_ACP;
     std::string translation;
     if (TranslateText(ReadWindowText(hWnd), translation))
-        SetWindowTextW(hWnd, ToWide(translation, nCodePage).c_str());
+        SetWindowTextW(hWnd, ToScreenText(translation).c_str());
     for (HWND hChild = GetTopWindow(hWnd); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT))
     {
         if (TranslateText(ReadWindowText(hChild), translation))
-            SetWindowTextW(hChild, ToWide(translation, nCodePage).c_str());
+            SetWindowTextW(hChild, ToScreenText(translation).c_str());
     }
+}
+
+std::wstring CLocalization::ToScreenText(const std::string& text) const
+{
+    return ToWide(text, GetCodePage() ? GetCodePage() : CP_ACP);
 }
 
 std::wstring CLocalization::GetTextW(const std::string& tag) const

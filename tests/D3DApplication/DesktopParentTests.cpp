@@ -19,7 +19,7 @@ namespace
 class RecordingProcessControl : public D3DApp::IProcessControl
 {
 public:
-    void ShowError(const char* pszText, const char*) override { Boxes.push_back(pszText); }
+    void ShowError(const char* pszText, const char*, UINT) override { Boxes.push_back(pszText); }
     void EndProcess(UINT nExitCode) override { ExitCodes.push_back(nExitCode); }
 
     std::vector<std::string> Boxes;

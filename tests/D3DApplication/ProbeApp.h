@@ -110,7 +110,7 @@ private:
     class NoProcessEnd : public D3DApp::IProcessControl
     {
     public:
-        void ShowError(const char*, const char*) override {}
+        void ShowError(const char*, const char*, UINT) override {}
         void EndProcess(UINT) override {}
     };
 

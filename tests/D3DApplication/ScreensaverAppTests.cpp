@@ -452,6 +452,26 @@ TEST_F(ScreensaverSettingsTest, ShowNoResAnywhereShowsItsBoxAndTakesNoMutex)
                 CloseHandle(hMutex);
         }
     }
+
+    // In the user's language, with the code page its letters need.
+    const struct
+    {
+        const char* pszStored;
+        const char* pszBox;
+    } languages[] = {
+        {"3: de", "Fehler!: Die Ressourcendatei fehlt! Bitte installieren Sie den Bildschirmschoner neu."},
+        {"3: ru", "Ошибка!: Не удаётся найти файл ресурсов!"},
+    };
+    for (const auto& language : languages)
+    {
+        SCOPED_TRACE(language.pszStored);
+        m_Product.SetText("Language", language.pszStored);
+        ScreensaverProbe app("/SHOWNORES");
+        EXPECT_EQ(E_FAIL, app.StartUp());
+        ASSERT_EQ(1u, app.m_Control.Boxes.size());
+        EXPECT_EQ(language.pszBox, app.m_Control.Boxes[0]);
+    }
+    m_Product.Delete("Language");
 }
 
 class FindFileTest : public ScreensaverSettingsTest

@@ -22,7 +22,7 @@ namespace
 class LoggedErrorBoxes : public D3DApp::IProcessControl
 {
 public:
-    void ShowError(const char* pszText, const char* pszCaption) override
+    void ShowError(const char* pszText, const char* pszCaption, UINT) override
     {
         g_Log.Printf("Error box \"%s\": %s\n", pszCaption, pszText);
     }

@@ -69,12 +69,13 @@ protected:
         m_Config.measurementId = "G-TEST000001";
         m_Config.origin = "https://www.example.org";
     }
-    std::unique_ptr<GoogleAnalytics4> MakeReporter(bool bFirstVisit = true, int nSessionCount = 7)
+    std::unique_ptr<GoogleAnalytics4> MakeReporter(bool bFirstVisit = true, int nSessionCount = 7,
+                                                   const std::string& clientId = "CLIENT-1")
     {
         GoogleAnalytics4::Sources sources;
         sources.clock = [this] { return m_nNow; };
         sources.random = [this] { return m_nRandom++; };
-        return std::make_unique<GoogleAnalytics4>("CLIENT-1", nSessionCount, bFirstVisit, m_Config, sources);
+        return std::make_unique<GoogleAnalytics4>(clientId, nSessionCount, bFirstVisit, m_Config, sources);
     }
     // Runs the action and gives the queries of the requests it made, in the
     // order they were sent.
@@ -169,6 +170,33 @@ TEST_F(GoogleAnalytics4Test, AScreenViewSetsThePageOfEveryLaterEvent)
     const Pairs support = Split(Query([&] { pReporter->SendEvent("supportSession"); }));
     EXPECT_EQ("page_view", Value(support, "en"));
     EXPECT_FALSE(Has(support, "_et"));
+}
+
+TEST_F(GoogleAnalytics4Test, TheClientIdentifierFromTheRegistryIsEncoded)
+{
+    const struct
+    {
+        const char* pszStored;
+        const char* pszSent;
+    } rows[] = {
+        {"8F3C0A12-77B4-4E21-9A0D-5C6B7E8F9012", "8F3C0A12-77B4-4E21-9A0D-5C6B7E8F9012"},
+        {"{8F3C0A12}", "%7B8F3C0A12%7D"},
+        {"a b&tid=G-OTHER&x", "a%20b%26tid%3DG-OTHER%26x"},
+        {"\xD0\x9A#", "%D0%9A%23"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszStored);
+        auto pReporter = MakeReporter(true, 7, row.pszStored);
+        const Pairs pairs = Split(Query([&] { pReporter->SendEvent("first"); }));
+        EXPECT_EQ(row.pszSent, Value(pairs, "cid"));
+        EXPECT_EQ(1, std::count_if(pairs.begin(), pairs.end(), [](const auto& pair) { return pair.first == "tid"; }));
+        EXPECT_EQ("G-TEST000001", Value(pairs, "tid"));
+        EXPECT_EQ("1", Value(pairs, "seg"));
+        EXPECT_FALSE(Has(pairs, "x"));
+        // Its "end" goes out before the next row's reporter is made.
+        Query([&] { pReporter.reset(); });
+    }
 }
 
 TEST_F(GoogleAnalytics4Test, TheEndGoesOutWhenTheReporterIsReleased)

@@ -70,7 +70,8 @@ TEST_F(DisplayAdaptersTest, ModesAreFilteredSortedAndCapped)
     } rows[] = {
         {"all below 640x480", {{320, 240, 60, X}, {639, 480, 60, X}, {640, 479, 60, X}}, ""},
         {"32-bit modes hide 16-bit ones", {{800, 600, 60, R}, {640, 480, 60, X}}, "640x480/22"},
-        {"16-bit without 32-bit", {{800, 600, 60, R}, {320, 200, 60, X}}, "800x600/23"},
+        {"16-bit without 32-bit", {{800, 600, 60, R}, {1024, 768, 60, R}}, "1024x768/23 800x600/23"},
+        {"small 32-bit modes still hide 16-bit ones", {{800, 600, 60, R}, {320, 200, 60, X}}, ""},
         {"sorted by width, then height",
          {{1280, 720, 60, X}, {1920, 1080, 60, X}, {1280, 1024, 60, X}},
          "1920x1080/22 1280x1024/22 1280x720/22"},

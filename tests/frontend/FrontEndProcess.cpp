@@ -6,6 +6,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "Engine/Utils/TextConversion.h"
+
 namespace
 {
 struct TWindowSearch
@@ -15,11 +17,12 @@ struct TWindowSearch
     HWND hFound;
 };
 
+// Read wide, as the user sees it, whatever the system's code page.
 std::string WindowText(HWND hWnd)
 {
-    char szText[1024] = {};
-    const int nLength = GetWindowTextA(hWnd, szText, sizeof(szText));
-    return std::string(szText, nLength > 0 ? nLength : 0);
+    wchar_t szText[1024] = {};
+    const int nLength = GetWindowTextW(hWnd, szText, static_cast<int>(std::size(szText)));
+    return FromWide(std::wstring(szText, nLength > 0 ? nLength : 0), CP_UTF8);
 }
 
 BOOL CALLBACK MatchWindow(HWND hWnd, LPARAM lParam)

@@ -62,6 +62,8 @@ private:
     PROCESS_INFORMATION m_Info = {};
 };
 
+// Captions and texts here are UTF-8, read through the wide calls: what the
+// user sees, whatever the system's code page.
 // A visible top-level window of the process with this caption, waited for
 // up to the time; null when none came.
 HWND WaitForWindow(DWORD nProcessId, const std::string& caption, DWORD nMilliseconds);

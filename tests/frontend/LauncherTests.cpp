@@ -299,15 +299,22 @@ TEST_F(LauncherTest, FailuresAreToldInTheUsersLanguageAndEndWithZero)
         const char* pszCaption;
         std::string expected;
     };
+    // The texts as the user reads them (UTF-8 here); the Russian ones on a
+    // system whose code page is not theirs.
+    ASSERT_EQ(1252u, GetACP());
     const Case cases[] = {
         {"nothing anywhere", nullptr, false, "Error!", Launcher::kNotFoundText},
         {"nothing anywhere, in German", "3: de", false, "Fehler!",
          "Die Hauptdatei wurde nicht gefunden! Bitte installieren Sie den Bildschirmschoner neu."},
+        {"nothing anywhere, in Russian", "3: ru", false, "Ошибка!",
+         "Не удаётся найти основной файл! Переустановите заставку."},
         {"a folder of the renderer's name", nullptr, true, "Error!",
          "Can't start the screensaver! Error code: " + code + ". Please try to restart your computer."},
         {"a folder of the renderer's name, in French", "3: fr", true, "Erreur !",
-         "Impossible de lancer l'\xE9\x63onomiseur d'\xE9\x63ran ! Code d'erreur : " + code +
-             ". Veuillez red\xE9marrer l'ordinateur."},
+         "Impossible de lancer l'économiseur d'écran ! Code d'erreur : " + code +
+             ". Veuillez redémarrer l'ordinateur."},
+        {"a folder of the renderer's name, in Russian", "3: ru", true, "Ошибка!",
+         "Не удаётся запустить заставку! Код ошибки: " + code + ". Попробуйте перезагрузить компьютер."},
     };
     for (const Case& c : cases)
     {

@@ -18,6 +18,7 @@
 #include "Engine/Utils/Localization.h"
 #include "Engine/Utils/RegistryKeys.h"
 #include "Engine/Utils/SettingsTree.h"
+#include "Engine/Utils/TextConversion.h"
 #include "Engine/Utils/TextFiles.h"
 #include "FrontEndProcess.h"
 #include "KeySnapshot.h"
@@ -44,12 +45,12 @@ Buffer Chosen(const std::vector<std::string>& names)
     return buffer;
 }
 
-// Answers the open-file dialog with the buffers queued, or as cancelled;
-// the real system dialog when asked to.
+// Answers the open-file dialog with the buffers queued (names in the
+// system's code page), or as cancelled; the real system dialog when asked to.
 class CFakeShell final : public IShellServices
 {
 public:
-    bool ChooseFiles(OPENFILENAMEA& dialog) override
+    bool ChooseFiles(OPENFILENAMEW& dialog) override
     {
         m_nMaxFile = dialog.nMaxFile;
         m_Filters.assign(dialog.lpstrFilter, dialog.lpstrFilter + FilterLength(dialog.lpstrFilter));
@@ -59,23 +60,36 @@ public:
             return false;
         const Buffer answer = m_Answers.front();
         m_Answers.pop_front();
-        std::copy_n(answer.begin(), std::min<size_t>(answer.size(), dialog.nMaxFile), dialog.lpstrFile);
+        const std::wstring wide = ToWide(std::string(answer.begin(), answer.end()));
+        std::copy_n(wide.begin(), std::min<size_t>(wide.size(), dialog.nMaxFile), dialog.lpstrFile);
         return true;
     }
     void OpenAddress(HWND, const std::string&) override {}
 
-    static size_t FilterLength(const char* pszFilters)
+    static size_t FilterLength(const wchar_t* pszFilters)
     {
         size_t nLength = 0;
         while (pszFilters[nLength] || pszFilters[nLength + 1])
             ++nLength;
         return nLength + 2;
     }
+    // The filter texts, each without its zero.
+    std::vector<std::wstring> FilterTexts() const
+    {
+        std::vector<std::wstring> texts;
+        for (size_t nStart = 0; nStart < m_Filters.size() && m_Filters[nStart];)
+        {
+            const size_t nEnd = m_Filters.find(L'\0', nStart);
+            texts.push_back(m_Filters.substr(nStart, nEnd - nStart));
+            nStart = nEnd + 1;
+        }
+        return texts;
+    }
 
     std::deque<Buffer> m_Answers;
     bool m_bSystem = false;
     DWORD m_nMaxFile = 0;
-    std::string m_Filters;
+    std::wstring m_Filters;
 };
 
 class CTestPlaylistDlg final : public CPlaylistDlg
@@ -204,10 +218,10 @@ TEST_F(PlaylistDialogTest, TheOpenFileDialogIsAskedForManyFilesWithTheTenFilters
     Click(thread.Window(), CPlaylistDlg::kAddId);
     EXPECT_EQ(65535u, shell.m_nMaxFile);
     size_t nTexts = 0;
-    for (const char c : shell.m_Filters)
-        nTexts += c == '\0';
+    for (const wchar_t c : shell.m_Filters)
+        nTexts += c == L'\0';
     EXPECT_EQ(21u, nTexts) << "ten pairs and the list's end";
-    EXPECT_EQ(0u, shell.m_Filters.find("All supported files (*.m3u,*.pls;*.mp3;"));
+    EXPECT_EQ(0u, shell.m_Filters.find(L"All supported files (*.m3u,*.pls;*.mp3;"));
     EXPECT_TRUE(Rows(thread.Window()).empty()) << "cancelled";
     Press(thread.Window(), IDCANCEL);
 }
@@ -287,6 +301,43 @@ TEST_F(PlaylistDialogTest, TheTextsFollowTheSelectedLanguage)
         EXPECT_EQ(L"Hinzuf\u00fcgen...", Text(thread.Window(), CPlaylistDlg::kAddId));
         Sleep(200);
         SaveBitmap(CaptureWindow(thread.Window()), "PlaylistDialog-de.bmp");
+    }
+    g_Localization.SetLanguage("en");
+}
+
+// On a Western system the translated filter names still reach the
+// open-file dialog in their own letters.
+TEST_F(PlaylistDialogTest, TheFilterNamesArriveInEachLanguagesLetters)
+{
+    ASSERT_EQ(1252u, GetACP()) << "the system's code page is not the Russian texts'";
+    const struct
+    {
+        const char* pszLanguage;
+        const wchar_t* pszAll;
+        const wchar_t* pszPlaylists;
+    } rows[] = {
+        {"ru", L"Все поддерживаемые файлы", L"Списки воспроизведения"},
+        {"de", L"Alle unterstützten Dateien", L"Wiedergabelisten"},
+        {"fr", L"Tous les fichiers pris en charge", L"Listes de lecture"},
+        {"en", L"All supported files", L"Playlist Files"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszLanguage);
+        ASSERT_TRUE(g_Localization.SetLanguage(row.pszLanguage));
+        CFakeShell shell;
+        CTestPlaylistDlg dialog(shell);
+        const CDialogThread thread(dialog, CPlaylistDlg::kTemplateId);
+        ASSERT_NE(nullptr, thread.Window());
+        Click(thread.Window(), CPlaylistDlg::kAddId);
+        const std::vector<std::wstring> texts = shell.FilterTexts();
+        ASSERT_EQ(20u, texts.size());
+        EXPECT_EQ(std::wstring(row.pszAll) + L" (*.m3u,*.pls;*.mp3;*.wma;*.aac;*.ogg;*.m4a;*.flac;*.wav;*.mid)",
+                  texts[0]);
+        EXPECT_EQ(std::wstring(row.pszPlaylists) + L" (*.m3u,*.pls)", texts[2]);
+        EXPECT_EQ(L"*.m3u;*.pls", texts[3]);
+        Press(thread.Window(), IDCANCEL);
+        EXPECT_TRUE(thread.WaitForEnd(kWait));
     }
     g_Localization.SetLanguage("en");
 }

@@ -63,10 +63,10 @@ protected:
         m_Run.Delete(kRunValue);
     }
 
-    // Starts "/c" and finds its dialog.
-    HWND Start()
+    // Starts "/c" (or other arguments) and finds its dialog.
+    HWND Start(const std::string& arguments = "/c")
     {
-        m_pProcess = std::make_unique<CProcess>(FrontEndProcess::FrontEndPath(), "/c", "");
+        m_pProcess = std::make_unique<CProcess>(FrontEndProcess::FrontEndPath(), arguments, "");
         EXPECT_TRUE(m_pProcess->Started());
         const HWND hDialog = WaitForDialog(m_pProcess->Id(), 0);
         EXPECT_NE(nullptr, hDialog);
@@ -163,6 +163,18 @@ TEST_F(SettingsDialogTest, AFirstStartShowsTheDefaultsAndTheCloseBoxSavesNothing
 
     End(hDialog, 0);
     EXPECT_FALSE(m_Product.Exists()) << "the close box is Cancel";
+}
+
+TEST_F(SettingsDialogTest, AnOwnerNumberThatIsNoWindowStillShowsTheDialog)
+{
+    for (const char* pszArguments : {"/c:12345", "/c 12345"})
+    {
+        SCOPED_TRACE(pszArguments);
+        const HWND hDialog = Start(pszArguments);
+        ASSERT_NE(nullptr, hDialog);
+        EXPECT_EQ(nullptr, GetWindow(hDialog, GW_OWNER));
+        End(hDialog, 0);
+    }
 }
 
 TEST_F(SettingsDialogTest, HighQualityOffKeepsTheAntialiasingForOnAndStoresZero)
@@ -449,7 +461,7 @@ TEST_F(SettingsDialogTest, AFailedRunWriteIsShownAndTheBoxKeepsTheStoredState)
 class CRecordingShell final : public IShellServices
 {
 public:
-    bool ChooseFiles(OPENFILENAMEA&) override { return false; }
+    bool ChooseFiles(OPENFILENAMEW&) override { return false; }
     void OpenAddress(HWND, const std::string& address) override { m_Addresses.push_back(address); }
     std::vector<std::string> m_Addresses;
 };

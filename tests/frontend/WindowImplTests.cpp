@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "FrontEnd.h"
+#include "Support/LogCapture.h"
 #include "WindowImpl.h"
 
 namespace
@@ -22,6 +24,7 @@ public:
         {
         case WM_INITDIALOG:
             m_bHadWindowAtInit = GetHwnd() == hWnd;
+            m_hOwner = GetWindow(hWnd, GW_OWNER);
             m_nAnswer = SendMessageW(hWnd, kAsk, 0, 0);
             PostMessageW(hWnd, kEnd, 0, 0);
             lResult = TRUE;
@@ -33,6 +36,7 @@ public:
     }
 
     bool m_bHadWindowAtInit = false;
+    HWND m_hOwner = nullptr;
     LRESULT m_nAnswer = 0;
 };
 
@@ -74,6 +78,41 @@ TEST(WindowImplTest, ModalDialogRunsWithItsObjectAndReturnsTheEndCode)
 
     CTestDialog missing;
     EXPECT_EQ(missing.DoModal(GetModuleHandleW(nullptr), kMissingTemplate, nullptr), -1);
+}
+
+TEST(WindowImplTest, AnOwnerThatIsNoWindowIsLoggedAndTheDialogRunsWithoutOne)
+{
+    const HWND hOwner = CreateWindowExW(0, L"Static", L"Owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(hOwner, nullptr);
+    const struct
+    {
+        const char* name;
+        HWND hOwner;
+        HWND hExpectedOwner;
+        bool bLogged;
+    } rows[] = {
+        {"a window", hOwner, hOwner, false},
+        {"no number", nullptr, nullptr, false},
+        {"12345, no window", WindowFromNumber(12345), nullptr, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const LogCapture log;
+        CTestDialog dialog;
+        EXPECT_EQ(RunOwnedDialog(dialog, GetModuleHandleW(nullptr), kTemplate, row.hOwner), 42);
+        EXPECT_TRUE(dialog.m_bHadWindowAtInit);
+        EXPECT_EQ(dialog.m_hOwner, row.hExpectedOwner);
+        EXPECT_EQ(log.Contains("RunOwnedDialog: dialog 900 cannot be owned by window 12345"), row.bLogged)
+            << log.Text();
+    }
+    DestroyWindow(hOwner);
+
+    CTestDialog missing;
+    const LogCapture log;
+    EXPECT_EQ(RunOwnedDialog(missing, GetModuleHandleW(nullptr), kMissingTemplate, WindowFromNumber(12345)), -1);
+    EXPECT_TRUE(log.Contains("RunOwnedDialog: dialog 901 cannot be shown")) << log.Text();
 }
 
 TEST(WindowImplTest, ChildWindowHasItsObjectBeforeCreateAndLoopEndsWithItsQuitCode)

@@ -138,9 +138,14 @@ struct TrayMenuState
     bool bMusic = false;
     bool bRunAtStartup = false;
 };
-// The tray menu of that state, its texts through translate; the caller
-// destroys it.
-HMENU BuildTrayMenu(const TrayMenuState& state, const std::function<std::string(const std::string&)>& translate);
+// The tray menu of that state, its texts through translate, which gives
+// them in the code page; the caller destroys it.
+HMENU BuildTrayMenu(const TrayMenuState& state, const std::function<std::string(const std::string&)>& translate,
+                    UINT nCodePage = CP_ACP);
+// The tray icon's record for a balloon of the title and the text (in the
+// code page), each cut to its field, shown for the time.
+NOTIFYICONDATAW MakeTrayBalloon(const NOTIFYICONDATAW& icon, const std::string& title, const std::string& text,
+                                UINT nCodePage, double fSeconds);
 } // namespace D3DApp
 
 // A key bound to an action, shown in the hot-key list and the help.
@@ -184,6 +189,7 @@ public:
     LRESULT HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void SetDisplayModes(uint32_t nAdapter) override;
     std::string TranslateText(const std::string& text) override;
+    UINT GetTextCodePage() override;
     std::string GetAppName() override { return m_AppName; }
     std::string GetAppTitle() override { return m_ProductId; }
     std::string GetAppVersion() override { return m_Version; }
@@ -422,7 +428,7 @@ protected:
     HKEY m_hDesktopKey = nullptr;
     UINT m_nTaskbarCreatedMsg = 0;
     HWND m_hMenuOwner = nullptr;
-    NOTIFYICONDATAA m_TrayIcon = {};
+    NOTIFYICONDATAW m_TrayIcon = {};
     DWORD m_dwLastPauseCheck = 0;
     bool m_bPauseCheckStarted = false;
 

@@ -242,6 +242,8 @@ public:
     virtual LRESULT HandleMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     virtual ~CD3DApplication();
     virtual std::string TranslateText(const std::string& text) { return text; }
+    // The code page of TranslateText's translations.
+    virtual UINT GetTextCodePage() { return CP_ACP; }
     virtual void OnMonitorPowerChanged(bool) {}
     virtual void OnResumeFromSuspend() {}
     virtual std::string GetAppName() { return "Undefined"; }
@@ -261,10 +263,7 @@ public:
     // Hands the rendered frame to the desktop renderer in place of Present.
     HRESULT CopyWallpaperFrame();
     // Whether frames go to the desktop renderer instead of being presented.
-    bool IsRenderingToDesktop() const
-    {
-        return m_bWallpaperMode && m_bWallpaperRenderingActive && m_pRenderToDesktop;
-    }
+    bool IsRenderingToDesktop() const { return m_bWallpaperMode && m_bWallpaperRenderingActive && m_pRenderToDesktop; }
     // Gives the desktop back and lets go of the desktop renderer, at the end
     // of a wallpaper run.
     void TearDownRenderToDesktop();

@@ -54,6 +54,10 @@ public:
     std::string TranslateFormat(const std::string& format) const;
     // Translates the window's own text and those of its direct children.
     void TranslateWindow(HWND hWnd) const;
+    // A text in the current language's code page (a translation, or an
+    // English text) in UTF-16 for the wide calls: that code page need not be
+    // the system's, so the ANSI calls would show other letters.
+    std::wstring ToScreenText(const std::string& text) const;
 
     // The current language's text of the first entry in the current block
     // with this tag and such a text; "translate me!" when there is none.
