@@ -249,13 +249,8 @@ CD3DApplication::~CD3DApplication()
     CloseIfOpen(m_hMonitorPowerTimerStartEvent);
     CloseIfOpen(m_hMonitorPowerTimerRestartEvent);
     CloseIfOpen(m_hMonitorPowerOffEvent);
-    if (m_pPowerSystem)
-    {
-        if (m_hPowerNotify)
-            m_pPowerSystem->UnregisterPowerNotification(m_hPowerNotify);
-        if (m_hMonitorDevice != INVALID_HANDLE_VALUE)
-            m_pPowerSystem->CloseMonitorDevice(m_hMonitorDevice);
-    }
+    // Only when ReleaseAtExit did not run.
+    ReleasePowerWatch();
     if (g_pApplication == this)
         g_pApplication = nullptr;
 }
@@ -265,6 +260,7 @@ void CD3DApplication::ReleaseAtExit()
     // A run that ended without its window closing (the testing mode, a
     // quit message) gives the system's "screensaver running" back too.
     GiveBackScreensaverRunning();
+    ReleasePowerWatch();
     if (m_pd3dDevice && m_bResetBeforeRelease)
         m_pd3dDevice->Reset(m_pPresentParameters);
     if (m_hWnd)

@@ -247,6 +247,18 @@ bool CD3DApplication::HandlePowerMessage(UINT uMsg, WPARAM wParam, LPARAM lParam
     }
 }
 
+void CD3DApplication::ReleasePowerWatch()
+{
+    if (!m_pPowerSystem)
+        return;
+    if (m_hPowerNotify)
+        m_pPowerSystem->UnregisterPowerNotification(m_hPowerNotify);
+    m_hPowerNotify = nullptr;
+    if (m_hMonitorDevice != INVALID_HANDLE_VALUE)
+        m_pPowerSystem->CloseMonitorDevice(m_hMonitorDevice);
+    m_hMonitorDevice = INVALID_HANDLE_VALUE;
+}
+
 void CD3DApplication::CheckMonitorPower()
 {
     if (!m_pPowerSystem || m_hPowerNotify || m_hMonitorDevice == INVALID_HANDLE_VALUE)

@@ -490,6 +490,29 @@ TEST_F(PowerTest, AWallpaperRestsWhileItsMonitorIsOff)
     }
 }
 
+// The seam may be a member of the derived application, gone before the
+// framework's destructor runs: the exit gives everything back first.
+TEST_F(PowerTest, TheExitGivesTheMonitorWatchBackBeforeTheSeamGoes)
+{
+    for (const bool bRegistration : {true, false})
+    {
+        SCOPED_TRACE(bRegistration ? "notifications" : "polling");
+        FakePowerSystem power;
+        power.bRegistration = bRegistration;
+        {
+            PowerProbe app(power);
+            app.SetWallpaperMode(true);
+            Start(app);
+            app.SetUpPower();
+            app.ReleaseAtExit();
+            EXPECT_EQ(bRegistration ? 1u : 0u, power.Count("UnregisterPowerNotification"));
+            EXPECT_EQ(bRegistration ? 0u : 1u, power.Count("CloseMonitorDevice"));
+            power.Calls.clear();
+        }
+        EXPECT_TRUE(power.Calls.empty()) << power.Calls.front() << " from the destructor";
+    }
+}
+
 TEST_F(PowerTest, SuspendQueriesAreAllowedAndResumeIsPassedOn)
 {
     for (const bool bDesktopChild : {false, true})

@@ -148,7 +148,7 @@ TEST_F(WallpaperInstanceTest, BehindTheIconsItRestsWhileTheMonitorIsOff)
     EXPECT_TRUE(wallpaper.Draws());
 
     wallpaper.Command(D3DApp::kCommandExit);
-    EXPECT_EQ(0, wallpaper.WaitForExit(30000));
+    EXPECT_EQ(0, wallpaper.WaitForExit(30000)) << m_Setting.Log();
 }
 
 TEST_F(WallpaperInstanceTest, ARestartTakesOver)
@@ -215,7 +215,7 @@ TEST_F(WallpaperInstanceTest, PausesWhileAScreensaverRuns)
     EXPECT_EQ(2u, m_Setting.LogCount("Sound: ToggleMuteAllSounds"));
     EXPECT_EQ(2u, m_Setting.LogCount("Sound: music ToggleMute"));
     wallpaper.Command(D3DApp::kCommandExit);
-    EXPECT_EQ(0, wallpaper.WaitForExit(30000));
+    EXPECT_EQ(0, wallpaper.WaitForExit(30000)) << m_Setting.Log();
 }
 
 TEST_F(WallpaperInstanceTest, ANewDesktopPictureStopsItOnce)
@@ -247,6 +247,6 @@ TEST_F(WallpaperInstanceTest, ANewDesktopPictureStopsItOnce)
     EXPECT_TRUE(wallpaper.StopsDrawing());
     EXPECT_EQ(2u, m_Setting.LogCount(pszBalloon));
     wallpaper.Command(D3DApp::kCommandExit);
-    EXPECT_EQ(0, wallpaper.WaitForExit(30000));
+    EXPECT_EQ(0, wallpaper.WaitForExit(30000)) << m_Setting.Log();
 }
 } // namespace

@@ -309,7 +309,8 @@ public:
     HRESULT ReleaseDevice();
 
     // The renderer's clean-up after the main loop: the device and Direct3D
-    // are released and the main window destroyed.
+    // are released, the power seam gets back what it gave, and the main
+    // window is destroyed.
     void ReleaseAtExit();
     // Tells the system that no screensaver runs any more when this run said
     // one did; every exit of the process calls it, the crash exit too.
@@ -364,6 +365,9 @@ protected:
     // Power and monitor management (d3dapp_Power.cpp). The start's power
     // set-up, once the device exists.
     void SetUpPower();
+    // Gives back the monitor's power notification or device, if held. The
+    // seam may belong to a derived class: this runs before it goes.
+    void ReleasePowerWatch();
     // One step of the monitor power-off countdown at this application time
     // (seconds); blanks the monitors when it runs out.
     void AdvanceMonitorCountdown(double fAppTime);
