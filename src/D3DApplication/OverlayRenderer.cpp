@@ -1,5 +1,6 @@
 #include "D3DApplication/OverlayRenderer.h"
 
+#include "Engine/Graphics/CheckResult.h"
 #include "Engine/Utils/Log.h"
 #include "Engine/Utils/OSUtils.h"
 
@@ -127,36 +128,24 @@ HRESULT OverlayRenderer::InitDirectDraw(int nWidth, int nHeight)
         return E_FAIL;
     }
     HRESULT hr = pfnCreate(nullptr, reinterpret_cast<void**>(m_pDirectDraw.GetAddressOf()), kDirectDraw7, nullptr);
-    if (FAILED(hr))
-    {
-        g_Log.Printf("Error failed to creat IID_IDirectDraw7.\n");
+    if (!CheckResultText(hr, "Error failed to creat IID_IDirectDraw7.\n"))
         return hr;
-    }
     hr = m_pDirectDraw->SetCooperativeLevel(GetDesktopWindow(), DDSCL_NORMAL);
-    if (FAILED(hr))
-    {
-        g_Log.Printf("Error failed to set cooperative level to DDSCL_NORMAL.\n");
+    if (!CheckResultText(hr, "Error failed to set cooperative level to DDSCL_NORMAL.\n"))
         return hr;
-    }
 
     DDSURFACEDESC2 primary = {};
     primary.dwSize = sizeof(primary);
     primary.dwFlags = DDSD_CAPS;
     primary.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
     hr = m_pDirectDraw->CreateSurface(&primary, m_pPrimary.GetAddressOf(), nullptr);
-    if (FAILED(hr))
-    {
-        g_Log.Printf("Failed to creat surface.\n");
+    if (!CheckResultText(hr, "Failed to creat surface.\n"))
         return hr;
-    }
     DDPIXELFORMAT primaryFormat = {};
     primaryFormat.dwSize = sizeof(primaryFormat);
     hr = m_pPrimary->GetPixelFormat(&primaryFormat);
-    if (FAILED(hr))
-    {
-        g_Log.Printf("Failed to get pixel format from surface.\n");
+    if (!CheckResultText(hr, "Failed to get pixel format from surface.\n"))
         return hr;
-    }
 
     g_Log.Printf("Direct draw initialized correctly.\n");
     hr = CreateOverlay();
@@ -172,11 +161,8 @@ HRESULT OverlayRenderer::CreateOverlay()
     DDCAPS caps = {};
     caps.dwSize = sizeof(caps);
     HRESULT hr = m_pDirectDraw->GetCaps(&caps, nullptr);
-    if (FAILED(hr))
-    {
-        g_Log.Printf("Failed to get overlay caps.\n");
+    if (!CheckResultText(hr, "Failed to get overlay caps.\n"))
         return hr;
-    }
     m_bOverlay = (caps.dwCaps & DDCAPS_OVERLAY) != 0;
     m_bOverlayStretch = (caps.dwCaps & DDCAPS_OVERLAYSTRETCH) != 0;
     m_bDestKeyOverlay = (caps.dwCKeyCaps & DDCKEYCAPS_DESTOVERLAY) != 0;

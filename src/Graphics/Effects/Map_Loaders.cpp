@@ -187,9 +187,10 @@ IDirect3DTexture9* EnvironmentMap::LoadTexture(const uint8_t* pData, size_t nSiz
     }
     if (!m_pCube)
     {
-        if (FAILED(D3DXCreateCubeTexture(pDevice, info.nWidth, 1, 0, format, D3DPOOL_MANAGED, m_pCube.GetAddressOf())))
+        if (!CheckResultText(
+                D3DXCreateCubeTexture(pDevice, info.nWidth, 1, 0, format, D3DPOOL_MANAGED, m_pCube.GetAddressOf()),
+                "Warning: Can't create cube environment map!\n"))
         {
-            g_Log.Printf("Warning: Can't create cube environment map!\n");
             m_bCubeComplete = true;
             return nullptr;
         }
