@@ -126,7 +126,7 @@ void CGloomspireApp::DrawSceneFrom(Camera* pCamera)
 
     if (pCamera)
         pCamera->Apply(pDevice);
-    m_pMainScene->GetRoot()->UpdateHierarchy();
+    m_pMainScene->GetRoot()->UpdateHierarchy(Camera::GetSceneCamera());
 
     m_FogController.SetCamera(pCamera);
     D3DXCOLOR fogColour(0.0f, 0.0f, 0.0f, 0.0f);

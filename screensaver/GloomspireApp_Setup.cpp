@@ -57,7 +57,7 @@ HRESULT CGloomspireApp::LoadScene()
     if (GetIntSetting("DisableSound") == 0)
         m_nLoadingSteps += kSoundLoadingSteps;
     m_pMainScene->Load(kScenePack, this);
-    m_pMainScene->GetRoot()->UpdateHierarchy();
+    m_pMainScene->GetRoot()->UpdateHierarchy(Camera::GetSceneCamera());
 
     for (GeomObject* pObject : m_pMainScene->GetGeomObjects())
         pObject->SetAlphaBlendOverride(false);
@@ -219,7 +219,7 @@ void CGloomspireApp::InitSkybox()
     SetMapMipLevels(nMipLevels);
     Map::SetTextureSizeModifier(this);
     g_Log.Printf("Loading Skybox.sss\n");
-    m_pSkyScene->GetRoot()->UpdateHierarchy();
+    m_pSkyScene->GetRoot()->UpdateHierarchy(Camera::GetSceneCamera());
 
     for (Object* pNode : m_pSkyScene->FindObjects("Skybox.*", Scene::kGeomObjectType))
     {

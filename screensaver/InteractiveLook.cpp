@@ -199,7 +199,7 @@ Camera* InteractiveLook::Update()
     D3DXMatrixIdentity(&identity);
     look.SetLocalMatrix(w * toOrigin * pitch * yaw * back);
     look.MakeDynamic();
-    look.Update(identity);
+    look.Update(identity, Camera::GetSceneCamera());
     look.UpdateView();
     return source.GetName() == kControlledCameraName ? nullptr : &look;
 }

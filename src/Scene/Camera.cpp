@@ -216,7 +216,7 @@ void Camera::SetPosition(float x, float y, float z)
     m_LocalMatrix._41 = x;
     m_LocalMatrix._42 = y;
     m_LocalMatrix._43 = z;
-    UpdateHierarchy();
+    UpdateHierarchy(s_pSceneCamera);
 }
 
 void Camera::StepFovEasing()
@@ -282,6 +282,20 @@ void Camera::UpdateView()
         m_ViewMatrix = m_ReflectionMatrix * m_ViewMatrix * m_MirrorMatrix;
     m_Up = Normalized(Column(m_ViewMatrix, 1));
     m_Right = Normalized(Column(m_ViewMatrix, 0));
+}
+
+D3DXVECTOR3 Camera::GetViewerUp() const
+{
+    return Column(m_ViewMatrix, 1);
+}
+
+D3DXVECTOR3 Camera::UpdateViewerUp()
+{
+    UpdateView();
+    D3DXVECTOR3 up = m_Up;
+    if (m_bAxisSwap)
+        std::swap(up.y, up.z);
+    return up;
 }
 
 void Camera::SetFov(float fFov)
@@ -435,11 +449,5 @@ Camera* Camera::GetSceneCamera()
 
 D3DXVECTOR3 Camera::GetCurrentCameraUp()
 {
-    if (!s_pSceneCamera)
-        return D3DXVECTOR3(0, 0, 1);
-    s_pSceneCamera->UpdateView();
-    D3DXVECTOR3 up = s_pSceneCamera->GetUp();
-    if (s_pSceneCamera->GetAxisSwap())
-        std::swap(up.y, up.z);
-    return up;
+    return s_pSceneCamera ? s_pSceneCamera->UpdateViewerUp() : D3DXVECTOR3(0, 0, 1);
 }

@@ -38,11 +38,11 @@ Light::Light(const ScenePack::Light& message) : Object(message.object()), m_pCac
 
 Light::Light(const std::string& name) : Object(name), m_pCache(&CDeviceStateCache::Instance()) {}
 
-void Light::Update(const D3DXMATRIX& parentWorld)
+void Light::Update(const D3DXMATRIX& parentWorld, BillboardViewer* pViewer)
 {
     if (!m_bEnabled)
         return;
-    Object::Update(parentWorld);
+    Object::Update(parentWorld, pViewer);
     m_Record.Position = {m_WorldMatrix._41, m_WorldMatrix._42, m_WorldMatrix._43};
     m_Record.Direction = {-m_WorldMatrix._31, -m_WorldMatrix._32, -m_WorldMatrix._33};
 }

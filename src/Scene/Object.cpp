@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Engine/Scene/BillboardViewer.h"
 #include "Engine/Utils/Log.h"
-#include "Engine/Scene/Camera.h"
 #include "Scene/Scene.pb.h"
 
 namespace
@@ -340,30 +340,28 @@ ObjectModifier* Object::FindModifier(const std::string& typeName, int nSkip) con
     return nullptr;
 }
 
-void Object::Update(const D3DXMATRIX& parentWorld)
+void Object::Update(const D3DXMATRIX& parentWorld, BillboardViewer* pViewer)
 {
     if (m_bStatic)
         return;
     StepAnimation();
     m_WorldMatrix = m_LocalMatrix * parentWorld;
-    Camera* pCamera = Camera::GetSceneCamera();
-    if (m_bBillboard && pCamera)
-        FaceCamera(*pCamera);
+    if (m_bBillboard && pViewer)
+        FaceViewer(*pViewer);
 }
 
 // Each variant keeps the plain world matrix when its vectors vanish (the
-// camera straight above) or the world matrix has no inverse.
-void Object::FaceCamera(Camera& camera)
+// viewer straight above) or the world matrix has no inverse.
+void Object::FaceViewer(BillboardViewer& viewer)
 {
     D3DXMATRIX inverseWorld;
     if (!D3DXMatrixInverse(&inverseWorld, nullptr, &m_WorldMatrix))
         return;
-    const D3DXMATRIX& cameraWorld = camera.GetWorldMatrix();
     if (m_bScreenAligned)
     {
-        const D3DXVECTOR3 c(cameraWorld._41, cameraWorld._42, cameraWorld._43);
-        const D3DXMATRIX& view = camera.GetViewMatrix();
-        const D3DXVECTOR3 up(view._12, view._22, view._32);
+        const D3DXMATRIX& viewerWorld = viewer.GetViewerWorld();
+        const D3DXVECTOR3 c(viewerWorld._41, viewerWorld._42, viewerWorld._43);
+        const D3DXVECTOR3 up = viewer.GetViewerUp();
         const D3DXVECTOR3 u = c + D3DXVec3Length(&c) * up;
         D3DXVECTOR3 cLocal, uLocal;
         D3DXVec3TransformCoord(&cLocal, &c, &inverseWorld);
@@ -382,7 +380,7 @@ void Object::FaceCamera(Camera& camera)
     }
     if (m_bBillboardAboutZ)
     {
-        const D3DXMATRIX k = cameraWorld * inverseWorld;
+        const D3DXMATRIX k = viewer.GetViewerWorld() * inverseWorld;
         const D3DXVECTOR3 vRaw(k._41, k._42, 0);
         if (!IsUsable(vRaw))
             return;
@@ -394,12 +392,12 @@ void Object::FaceCamera(Camera& camera)
             m_WorldMatrix = inverse * m_WorldMatrix;
         return;
     }
-    camera.UpdateView();
-    const D3DXVECTOR3 dirRaw = D3DXVECTOR3(cameraWorld._41, cameraWorld._42, cameraWorld._43) -
+    // The view's update can move the viewer (a height lock): read its
+    // position after it.
+    const D3DXVECTOR3 up = viewer.UpdateViewerUp();
+    const D3DXMATRIX& viewerWorld = viewer.GetViewerWorld();
+    const D3DXVECTOR3 dirRaw = D3DXVECTOR3(viewerWorld._41, viewerWorld._42, viewerWorld._43) -
                                D3DXVECTOR3(m_WorldMatrix._41, m_WorldMatrix._42, m_WorldMatrix._43);
-    D3DXVECTOR3 up = camera.GetUp();
-    if (camera.GetAxisSwap())
-        std::swap(up.y, up.z);
     if (!IsUsable(dirRaw))
         return;
     const D3DXVECTOR3 dir = Normalized(dirRaw);
@@ -418,7 +416,7 @@ void Object::FaceCamera(Camera& camera)
         m_WorldMatrix = inverse * scale * translation;
 }
 
-void Object::UpdateHierarchy()
+void Object::UpdateHierarchy(BillboardViewer* pViewer)
 {
     if (m_bDebugDraw)
         DrawDebugInfo();
@@ -431,7 +429,7 @@ void Object::UpdateHierarchy()
     {
         Object* pChild = m_Children[i];
         pChild->UpdateFrame();
-        pChild->Update(m_WorldMatrix);
-        pChild->UpdateHierarchy();
+        pChild->Update(m_WorldMatrix, pViewer);
+        pChild->UpdateHierarchy(pViewer);
     }
 }

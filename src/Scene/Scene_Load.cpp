@@ -203,5 +203,5 @@ void Scene::Build(const ScenePack::Scene& pack, CLoadingProgressHandler* pHandle
         pParent->AddChild(pNode);
         AddObject(pNode);
     }
-    m_pRoot->UpdateHierarchy();
+    m_pRoot->UpdateHierarchy(Camera::GetSceneCamera());
 }

@@ -30,7 +30,7 @@ void Scene::Update()
     Camera* pCamera = GetCurrentCamera();
     if (pCamera)
         HandOutCamera(pCamera);
-    m_pRoot->UpdateHierarchy();
+    m_pRoot->UpdateHierarchy(Camera::GetSceneCamera());
     if (pCamera)
     {
         pCamera->Apply(m_pDevice);
@@ -47,7 +47,7 @@ void Scene::UpdateNodes()
 {
     Camera* pCamera = GetCurrentCamera();
     HandOutCamera(pCamera);
-    m_pRoot->UpdateHierarchy();
+    m_pRoot->UpdateHierarchy(Camera::GetSceneCamera());
     if (pCamera)
     {
         pCamera->Apply(m_pDevice);

@@ -1215,7 +1215,7 @@ Object* Dummy(const char* pszName, float x, float y, float z)
     pObject->SetLocalPosition(x, y, z);
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
-    pObject->Update(identity);
+    pObject->Update(identity, nullptr);
     return pObject;
 }
 
@@ -1268,7 +1268,7 @@ TEST_F(SoundTest, ListenerFollowsTheCurrentCamera)
     pCamera->SetLocalMatrix(world);
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
-    pCamera->Update(identity);
+    pCamera->Update(identity, nullptr);
     pScene->AddObject(pCamera);
     pScene->SetCurrentCamera(pCamera);
     app.SetMainScene(std::move(pScene));

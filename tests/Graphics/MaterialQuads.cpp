@@ -166,7 +166,7 @@ Light& Scene::AddLight(const D3DXVECTOR3& direction, float fIntensity, bool bDir
         *D3DXMatrixTranslation(&position, unit.x * kLightDistance, unit.y * kLightDistance, unit.z * kLightDistance));
     light.Enable();
     D3DXMATRIX identity;
-    light.Update(*D3DXMatrixIdentity(&identity));
+    light.Update(*D3DXMatrixIdentity(&identity), nullptr);
     m_Lights.AddLight(&light);
     return light;
 }

@@ -89,7 +89,7 @@ protected:
     void Place(Object& object, float x, float y, float z)
     {
         object.SetLocalPosition(x, y, z);
-        object.Update(m_Identity);
+        object.Update(m_Identity, nullptr);
     }
 
     RecordingDevice m_Device;
@@ -556,7 +556,7 @@ TEST_F(GeomObjectTest, ScreenRectOfABoxInViewAndAcrossTheNearPlane)
     D3DXMatrixScaling(&world, 100, 100, 100);
     world._41 = -50, world._42 = -150, world._43 = -50;
     box.SetLocalMatrix(world);
-    box.Update(m_Identity);
+    box.Update(m_Identity, nullptr);
     box.GetScreenRect(camera, fLeft, fTop, fRight, fBottom);
     EXPECT_GE(fLeft, 0.0f);
     EXPECT_LE(fRight, fWidth);
@@ -581,7 +581,7 @@ void Stand(Object& object, float x, float y, float z, float size = 40)
     D3DXMatrixRotationX(&turn, D3DX_PI / 2);
     D3DXMatrixTranslation(&move, x, y, z);
     object.SetLocalMatrix(scale * turn * move);
-    object.Update(*D3DXMatrixIdentity(&identity));
+    object.Update(*D3DXMatrixIdentity(&identity), nullptr);
 }
 } // namespace
 

@@ -54,7 +54,7 @@ protected:
             m_Lights.push_back(std::make_unique<Light>("Light" + std::to_string(i)));
             m_Lights.back()->SetLocalPosition(10.0f * i, 0, 0);
             m_Lights.back()->Enable();
-            m_Lights.back()->Update(*D3DXMatrixIdentity(&m_Identity));
+            m_Lights.back()->Update(*D3DXMatrixIdentity(&m_Identity), nullptr);
             m_List.AddLight(m_Lights.back().get());
         }
     }
@@ -135,11 +135,11 @@ TEST(LightTest, ExclusionIsExactAndUpdateFollowsTheNodeOnlyWhenEnabled)
     D3DXMatrixRotationX(&world, D3DX_PI / 2);
     world._41 = 5, world._42 = 6, world._43 = 7;
     light.SetLocalMatrix(world);
-    light.Update(identity);
+    light.Update(identity, nullptr);
     EXPECT_EQ(light.GetRecord().Position.x, 0.0f) << "a disabled light is not placed";
 
     light.Enable();
-    light.Update(identity);
+    light.Update(identity, nullptr);
     EXPECT_EQ(light.GetRecord().Position.x, 5.0f);
     EXPECT_EQ(light.GetRecord().Position.z, 7.0f);
     // Rotated a quarter turn about X, the node's Z axis points along −Y.

@@ -279,13 +279,13 @@ TEST_F(MeshPictureTest, ATwoBoneBarBentByItsSecondBone)
     bend.AddKeyFrame(0, *D3DXMatrixTranslation(&m, 2, 0, 0));
     base.AddChild(&bend);
     base.SetLocalMatrix(*D3DXMatrixTranslation(&m, -2, 0, 0));
-    base.Update(identity);
+    base.Update(identity, nullptr);
     const auto pose = [&](float fAngle)
     {
         D3DXMATRIX turn, at;
         D3DXMatrixRotationZ(&turn, fAngle);
         bend.SetLocalMatrix(turn * *D3DXMatrixTranslation(&at, 2, 0, 0));
-        bend.Update(base.GetWorldMatrix());
+        bend.Update(base.GetWorldMatrix(), nullptr);
     };
     m_Scene.m_Objects = {{"Base", &base}, {"Bend", &bend}};
     const std::unique_ptr<Material> pSkinned = MakeMaterial("MeshSkinned.*");

@@ -391,8 +391,8 @@ TEST(MeshSkinning, BoneRowsCarryTheBindPoseToTheBonesPlaces)
     D3DXMatrixTranslation(&at, 2, 0, 0);
     first.SetLocalMatrix(*D3DXMatrixTranslation(&m, 10, 0, 0));
     second.SetLocalMatrix(turn * at);
-    first.Update(identity);
-    second.Update(first.GetWorldMatrix());
+    first.Update(identity, nullptr);
+    second.Update(first.GetWorldMatrix(), nullptr);
 
     FakeScene scene;
     scene.m_Objects = {{"First", &first}, {"Second", &second}};
@@ -432,8 +432,8 @@ TEST(MeshDebugDrawing, BonesAndWireframeGoToTheOverlay)
     tip.SetLocalPosition(2, 0, 0);
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
-    first.Update(identity);
-    tip.Update(first.GetWorldMatrix());
+    first.Update(identity, nullptr);
+    tip.Update(first.GetWorldMatrix(), nullptr);
     FakeScene scene;
     scene.m_Objects = {{"First", &first}};
     FakeOwner owner("Bar");

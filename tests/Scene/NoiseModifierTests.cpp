@@ -72,7 +72,7 @@ protected:
         DrivenClockTest::SetUp();
         CDeviceStateCache::Instance().SetDevice(&m_Device);
         m_Camera.SetLocalPosition(0, -25, 0);
-        m_Camera.Update(*D3DXMatrixIdentity(&m_Identity));
+        m_Camera.Update(*D3DXMatrixIdentity(&m_Identity), nullptr);
     }
     void TearDown() override
     {
@@ -90,7 +90,7 @@ protected:
     void PlaceCamera(float fDistance)
     {
         m_Camera.SetLocalPosition(0, -fDistance, 0);
-        m_Camera.Update(m_Identity);
+        m_Camera.Update(m_Identity, nullptr);
     }
 
     RecordingDevice m_Device;

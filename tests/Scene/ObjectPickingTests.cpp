@@ -32,7 +32,7 @@ std::unique_ptr<GeomObject> Square(const std::string& name, float y, FakeScene& 
     D3DXMatrixRotationX(&turn, D3DX_PI / 2);
     D3DXMatrixTranslation(&move, -fSide / 2, y, -fSide / 2);
     pObject->SetLocalMatrix(scale * turn * move);
-    pObject->Update(*D3DXMatrixIdentity(&identity));
+    pObject->Update(*D3DXMatrixIdentity(&identity), nullptr);
     return pObject;
 }
 
@@ -171,7 +171,7 @@ protected:
         auto pObject = std::make_unique<GeomObject>(message, &m_Scene);
         D3DXMATRIX move;
         pObject->SetLocalMatrix(*D3DXMatrixTranslation(&move, 1, 2, 3));
-        pObject->Update(*D3DXMatrixIdentity(&move));
+        pObject->Update(*D3DXMatrixIdentity(&move), nullptr);
         return pObject;
     }
     static std::unique_ptr<Material> Stone(const char* pszMetadata)
@@ -218,7 +218,7 @@ TEST_F(SelectedInfoTest, GoldenLinesWithAndWithoutAMaterial)
     Camera eye("Eye");
     D3DXMATRIX at;
     eye.SetLocalMatrix(*D3DXMatrixTranslation(&at, 1, 2, 13));
-    eye.Update(*D3DXMatrixIdentity(&at));
+    eye.Update(*D3DXMatrixIdentity(&at), nullptr);
     const auto pWall = Object("Wall", "Tagged");
     pWall->AddChild(pGate.get());
     pGate->SetVisible(false);

@@ -201,8 +201,8 @@ TEST(ObjectTest, DecomposeMatrixGivesScaleRotationTranslation)
     EXPECT_NEAR(scale._22, 3.0f, 1e-5f);
 }
 
-// A node at (10, 0, 0) under the root and a scene camera at the origin,
-// 100 above, or straight above.
+// A node at (10, 0, 0) under the root and the camera it faces at the
+// origin, 100 above, or straight above; the camera comes first in the walk.
 class BillboardTest : public DrivenClockTest
 {
 protected:
@@ -214,12 +214,6 @@ protected:
         m_Node.SetLocalMatrix(SceneNodeTestSupport::Translation(10, 0, 0));
         m_Node.SetBillboard(true);
         m_Camera.SetLocalMatrix(SceneNodeTestSupport::Translation(0, 0, 0));
-        Camera::SetSceneCamera(&m_Camera);
-    }
-    void TearDown() override
-    {
-        Camera::SetSceneCamera(nullptr);
-        DrivenClockTest::TearDown();
     }
 
     Object m_Root{"Root"};
@@ -234,7 +228,7 @@ TEST_F(BillboardTest, AboutZTurnsLocalYTowardTheCamera)
     Object tree(record);
     tree.SetBillboard(true);
     m_Root.AddChild(&tree);
-    m_Root.UpdateHierarchy();
+    m_Root.UpdateHierarchy(&m_Camera);
     ExpectNear(Axis(tree.GetWorldMatrix(), 1), D3DXVECTOR3(-1, 0, 0)); // local +Y toward the camera
     ExpectNear(Axis(tree.GetWorldMatrix(), 2), D3DXVECTOR3(0, 0, 1));  // about Z
     ExpectNear(Translation(tree.GetWorldMatrix()), D3DXVECTOR3(10, 0, 0));
@@ -246,7 +240,7 @@ TEST_F(BillboardTest, FacingTurnsLocalYTowardTheCameraAndKeepsScale)
     m_Node.SetLocalMatrix(*D3DXMatrixScaling(&scale, 2, 2, 2) * SceneNodeTestSupport::Translation(10, 0, 0));
     m_Camera.SetLocalMatrix(SceneNodeTestSupport::Translation(0, 0, 0));
     m_Camera.SetTargetPoint(10, 0, 0);
-    m_Root.UpdateHierarchy();
+    m_Root.UpdateHierarchy(&m_Camera);
     const D3DXMATRIX& w = m_Node.GetWorldMatrix();
     ExpectNear(Axis(w, 1), D3DXVECTOR3(-2, 0, 0));
     ExpectNear(Axis(w, 2), D3DXVECTOR3(0, 0, 2)); // up stays up
@@ -262,7 +256,7 @@ TEST_F(BillboardTest, ScreenAlignedTurnsAboutItsZOnly)
     m_Camera.SetLocalMatrix(SceneNodeTestSupport::Translation(0, -10, 100));
     m_Camera.SetTargetPoint(0, 0, 0);
     m_Camera.UpdateView();
-    m_Root.UpdateHierarchy();
+    m_Root.UpdateHierarchy(&m_Camera);
     const D3DXMATRIX& w = sign.GetWorldMatrix();
     ExpectNear(Axis(w, 2), D3DXVECTOR3(0, 0, 1)); // only about its own Z
     const D3DXVECTOR3 up = m_Camera.GetUp();
@@ -273,8 +267,7 @@ TEST_F(BillboardTest, ScreenAlignedTurnsAboutItsZOnly)
 
 TEST_F(BillboardTest, WithoutCameraOrDirectionTheWorldStaysPlain)
 {
-    Camera::SetSceneCamera(nullptr);
-    m_Root.UpdateHierarchy();
+    m_Root.UpdateHierarchy(nullptr);
     ExpectNear(Axis(m_Node.GetWorldMatrix(), 1), D3DXVECTOR3(0, 1, 0));
 
     // The camera straight above an about-Z billboard: no direction in its plane.
@@ -283,11 +276,21 @@ TEST_F(BillboardTest, WithoutCameraOrDirectionTheWorldStaysPlain)
     Object tree(record);
     tree.SetBillboard(true);
     m_Root.AddChild(&tree);
-    Camera::SetSceneCamera(&m_Camera);
     m_Camera.SetLocalMatrix(SceneNodeTestSupport::Translation(10, 0, 100));
-    m_Root.UpdateHierarchy();
+    m_Root.UpdateHierarchy(&m_Camera);
     const D3DXMATRIX& w = tree.GetWorldMatrix();
     for (int i = 0; i < 16; ++i)
         EXPECT_TRUE(std::isfinite(w[i]));
     ExpectNear(Axis(w, 1), D3DXVECTOR3(0, 1, 0));
+}
+
+// The camera is a node of the walked tree: a billboard after it in the walk
+// faces where the walk has just put it, not where it stood before.
+TEST_F(BillboardTest, FacesTheCameraWhereTheWalkLeftIt)
+{
+    m_Root.UpdateHierarchy(&m_Camera);
+    ExpectNear(Axis(m_Node.GetWorldMatrix(), 1), D3DXVECTOR3(-1, 0, 0));
+    m_Camera.SetLocalMatrix(SceneNodeTestSupport::Translation(10, 0, 20));
+    m_Root.UpdateHierarchy(&m_Camera);
+    ExpectNear(Axis(m_Node.GetWorldMatrix(), 1), D3DXVECTOR3(0, 0, 1)); // straight up at the camera
 }

@@ -59,7 +59,7 @@ protected:
         m_Eye.SetTargetPoint(target.x, target.y, target.z);
         m_Eye.SetPosition(eye.x, eye.y, eye.z);
         // Outside the tree: nothing else places it.
-        m_Eye.Update(Identity());
+        m_Eye.Update(Identity(), nullptr);
         m_pScene->UpdateNodes();
     }
     bool Occluded(const std::string& name)

@@ -69,7 +69,7 @@ std::vector<std::unique_ptr<GeomObject>> Scene(int nParts, FakeScene& scene)
         }
         D3DXMATRIX identity;
         pObject->SetLocalPosition(spread(rng), 40.0f + spread(rng) * 0.5f, spread(rng) * 0.3f);
-        pObject->Update(*D3DXMatrixIdentity(&identity));
+        pObject->Update(*D3DXMatrixIdentity(&identity), nullptr);
         objects.push_back(std::move(pObject));
         nMade += nMeshes;
     }

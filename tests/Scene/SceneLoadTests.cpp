@@ -510,6 +510,8 @@ TEST_F(SceneLoadTest, AReplacedMaterialStaysWithTheMeshesThatDrawWithIt)
 TEST_F(SceneLoadTest, UpdateHandsOutTheCameraOnlyOnceOneIsLoaded)
 {
     Camera previous("Previous");
+    D3DXMATRIX below;
+    previous.Update(*D3DXMatrixTranslation(&below, 0, -10, 0), nullptr);
     Camera::SetSceneCamera(&previous);
     ScenePack::Scene pack;
     AddMesh(AddObject(pack, "bb_Lone", Identity()), Quad(-1, -1, 1, 1, "Paint"));
@@ -519,6 +521,11 @@ TEST_F(SceneLoadTest, UpdateHandsOutTheCameraOnlyOnceOneIsLoaded)
     m_pDevice->BeginScene();
     scene.Update();
     EXPECT_EQ(Camera::GetSceneCamera(), &previous);
+    // The billboard turned its +Y toward the camera it kept.
+    ASSERT_NE(scene.FindGeomObject("bb_Lone"), nullptr);
+    const D3DXMATRIX& lone = scene.FindGeomObject("bb_Lone")->GetWorldMatrix();
+    EXPECT_NEAR(lone._21, 0.0f, 1e-5f);
+    EXPECT_NEAR(lone._22, -1.0f, 1e-5f);
 
     scene.Load(CopyPack("Fixture.pack", "Fixture.sss"), nullptr);
     Camera* pCamera = scene.GetCurrentCamera();

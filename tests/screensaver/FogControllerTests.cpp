@@ -138,13 +138,13 @@ TEST_F(FogTable, TheCameraGivesTheDirection)
     const std::unique_ptr<Camera> pCamera = ScreensaverTestSupport::PathCamera("Camera_01_01", 1);
     pCamera->SetLocalMatrix(D3DXMATRIX(0, -1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0, 0, 0, 1));
     D3DXMATRIX identity;
-    pCamera->Update(*D3DXMatrixIdentity(&identity));
+    pCamera->Update(*D3DXMatrixIdentity(&identity), nullptr);
     m_Fog.SetCamera(pCamera.get());
     D3DXCOLOR colour;
     m_Fog.GetColor(&colour);
     ExpectColour(colour, PointColour(0), 1e-4f);
     pCamera->SetLocalMatrix(D3DXMATRIX(1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1));
-    pCamera->Update(identity);
+    pCamera->Update(identity, nullptr);
     EXPECT_NEAR(m_Fog.Update(), 2.0f, 1e-4f);
     m_Fog.GetColor(&colour);
     ExpectColour(colour, PointColour(2), 1e-4f);

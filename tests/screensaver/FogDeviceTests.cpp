@@ -54,7 +54,7 @@ void Aim(Camera& camera, const View& view)
     camera.SetLocalMatrix(D3DXMATRIX(right.x, right.y, right.z, 0, up.x, up.y, up.z, 0, -forward.x, -forward.y,
                                      -forward.z, 0, 0, 0, 0, 1));
     D3DXMATRIX identity;
-    camera.Update(*D3DXMatrixIdentity(&identity));
+    camera.Update(*D3DXMatrixIdentity(&identity), nullptr);
 }
 
 DWORD Bits(float f)

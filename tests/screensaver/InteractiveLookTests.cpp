@@ -239,7 +239,7 @@ TEST_F(MouseLookTest, LookCameraMatrix)
                       {".Screensaver.MouseMoveSpeed", 1}});
         m_pSource->SetLocalMatrix(row.source);
         D3DXMATRIX identity;
-        m_pSource->Update(*D3DXMatrixIdentity(&identity));
+        m_pSource->Update(*D3DXMatrixIdentity(&identity), nullptr);
         m_pSource->SetFov(0.7f);
         m_pSource->SetNear(250);
         m_Cursor.m_Cursor.x += row.dx;

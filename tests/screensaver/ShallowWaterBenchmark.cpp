@@ -54,7 +54,7 @@ TEST(WaterBenchmark, RendererByTargetSizeZoomAndObjects)
             objects.push_back(
                 std::make_unique<GeomObject>(WaterTest::FlatSquare(name, "Plain", x, y, 0, fHalf), &scene));
             D3DXMATRIX world;
-            objects.back()->Update(*D3DXMatrixTranslation(&world, 0, 0, z));
+            objects.back()->Update(*D3DXMatrixTranslation(&world, 0, 0, z), nullptr);
             return objects.back().get();
         };
         GeomObject* pWater = add("Water_01", 0, 0, 400, 10);

@@ -119,7 +119,7 @@ protected:
     {
         m_Objects.push_back(std::make_unique<GeomObject>(message, &m_Scene));
         D3DXMATRIX world;
-        m_Objects.back()->Update(*D3DXMatrixTranslation(&world, 0, 0, z));
+        m_Objects.back()->Update(*D3DXMatrixTranslation(&world, 0, 0, z), nullptr);
         return m_Objects.back().get();
     }
 

@@ -103,7 +103,7 @@ protected:
         m_Objects.push_back(
             std::make_unique<GeomObject>(WaterTest::FlatSquare(name, "Water_Mat", 0, 0, 0, 100), &m_Scene));
         D3DXMATRIX world;
-        m_Objects.back()->Update(*D3DXMatrixTranslation(&world, 0, 0, z));
+        m_Objects.back()->Update(*D3DXMatrixTranslation(&world, 0, 0, z), nullptr);
         return m_Objects.back().get();
     }
 
@@ -131,7 +131,7 @@ TEST(WaterMaths, ClipPlanesKeepWhatLiesWithinTheShiftOfTheWater)
     MeshTest::FakeScene scene;
     GeomObject water(WaterTest::FlatSquare("Water_01", "Water_Mat", 0, 0, 0, 100), &scene);
     D3DXMATRIX world;
-    water.Update(*D3DXMatrixTranslation(&world, 3, 4, 10));
+    water.Update(*D3DXMatrixTranslation(&world, 3, 4, 10), nullptr);
     ShallowWater renderer;
     renderer.UpdateClipPlanes();
     EXPECT_EQ(renderer.GetWaterPlane(), D3DXPLANE(0, 0, 0, 0)) << "nothing without a water object";
@@ -259,7 +259,7 @@ TEST_F(WaterSetUp, FullWaterMakesThreeTargetsAndHandsThemToThePond)
 TEST_F(WaterSetUp, WaterMeshPositionsAreInWorldSpace)
 {
     D3DXMATRIX world;
-    m_pWater->Update(*D3DXMatrixTranslation(&world, 5, 6, 7));
+    m_pWater->Update(*D3DXMatrixTranslation(&world, 5, 6, 7), nullptr);
     WaterSurfaceMesh mesh;
     ASSERT_EQ(mesh.Build(*m_pWater), S_OK);
     EXPECT_EQ(mesh.position, D3DXVECTOR3(5, 6, 7));

@@ -47,7 +47,7 @@ TEST(WaterBenchmark, DepthPassAndSurfaceByDepthSize)
     const int nBedSide = 101;
     GeomObject bed(LakeBed(nBedSide), &scene);
     D3DXMATRIX identity;
-    bed.Update(*D3DXMatrixIdentity(&identity));
+    bed.Update(*D3DXMatrixIdentity(&identity), nullptr);
     Camera camera("BenchmarkCamera");
     WaterTest::Aim(camera, D3DXVECTOR3(0, -600, 300), D3DXVECTOR3(0, 0, -50));
 

@@ -62,7 +62,7 @@ protected:
         m_Objects.push_back(std::make_unique<GeomObject>(message, &m_Scene));
         GeomObject& object = *m_Objects.back();
         D3DXMATRIX identity;
-        object.Update(*D3DXMatrixIdentity(&identity));
+        object.Update(*D3DXMatrixIdentity(&identity), nullptr);
         pond.AddDepthObject(&object);
         return object;
     }

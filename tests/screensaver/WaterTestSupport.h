@@ -125,7 +125,7 @@ inline void Aim(Camera& camera, const D3DXVECTOR3& eye, const D3DXVECTOR3& targe
     camera.SetPosition(eye.x, eye.y, eye.z);
     // A camera without a parent takes its local matrix as its world.
     D3DXMATRIX identity;
-    camera.Update(*D3DXMatrixIdentity(&identity));
+    camera.Update(*D3DXMatrixIdentity(&identity), nullptr);
 }
 
 inline D3DXVECTOR4 ColourOf(D3DCOLOR c)

@@ -5,6 +5,7 @@
 // reflections and the six frustum planes. The scene's world is right-handed
 // and Z-up; the view it builds is Direct3D's left-handed one.
 
+#include "Engine/Scene/BillboardViewer.h"
 #include "Engine/Scene/Object.h"
 
 namespace ScenePack
@@ -12,7 +13,7 @@ namespace ScenePack
 class Camera;
 }
 
-class Camera : public Object
+class Camera : public Object, public BillboardViewer
 {
 public:
     static constexpr float kDefaultFov = 1.5707964f;
@@ -44,6 +45,12 @@ public:
     virtual void SetPosition(float x, float y, float z);
     // Eases the field of view, applies the height lock and builds the view.
     virtual void UpdateView();
+
+    // What billboards read: the world matrix, the view's up vector, and
+    // after UpdateView the up vector with y and z exchanged under axis swap.
+    const D3DXMATRIX& GetViewerWorld() const override { return GetWorldMatrix(); }
+    D3DXVECTOR3 GetViewerUp() const override;
+    D3DXVECTOR3 UpdateViewerUp() override;
 
     void SetFov(float fFov);
     // Eased over the seconds with a cosine curve; below 1.2e-7 s at once.
@@ -103,7 +110,8 @@ public:
     // Width / height of the display; values not above 1.2e-7 are ignored.
     static void SetScreenAspect(float fAspect);
     static float GetScreenAspect();
-    // The camera that billboards face; set by the scene each frame.
+    // The camera that billboards face; set by the scene each frame and
+    // handed to the walk of the tree.
     static void SetSceneCamera(Camera* pCamera);
     static Camera* GetSceneCamera();
     // The scene camera's up vector ((0, 0, 1) without one), y and z

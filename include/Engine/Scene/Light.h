@@ -27,7 +27,7 @@ public:
     int GetType() const override { return 1; }
     // A disabled light is not placed; an enabled one takes the world
     // translation as position and minus the node's Z axis as direction.
-    void Update(const D3DXMATRIX& parentWorld) override;
+    void Update(const D3DXMATRIX& parentWorld, BillboardViewer* pViewer) override;
 
     void Enable() { m_bEnabled = true; }
     void Disable() { m_bEnabled = false; }

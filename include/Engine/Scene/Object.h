@@ -1,7 +1,7 @@
 #pragma once
 // The scene node: a name, a parent and children, local and world matrices,
 // a key-frame animation on its own local timer with timed events, an
-// optional billboard behaviour toward the scene camera, object modifiers, a
+// optional billboard behaviour toward a viewer, object modifiers, a
 // debug-drawing switch and JSON metadata. Nodes own none of their parent,
 // children or modifiers; the scene owns the nodes.
 
@@ -24,6 +24,7 @@ namespace ScenePack
 {
 class ObjectProperties;
 }
+class BillboardViewer;
 class Object;
 
 // Changes the node it is applied to, once per frame; owned by whoever made it.
@@ -68,8 +69,9 @@ public:
     virtual bool IsGeomObject() const { return false; }
     virtual bool HasTransparentParts() const { return false; }
     // Steps the animation, then world = local × parent world, turned toward
-    // the scene camera for billboards. A static node keeps its world.
-    virtual void Update(const D3DXMATRIX& parentWorld);
+    // the viewer for billboards; without a viewer a billboard keeps the
+    // plain world. A static node keeps its world.
+    virtual void Update(const D3DXMATRIX& parentWorld, BillboardViewer* pViewer);
     virtual void UpdateFrame() {}
     virtual bool IsVisible() const { return true; }
     virtual const D3DXVECTOR3* GetWorldPosition();
@@ -127,8 +129,9 @@ public:
 
     // --- Per frame ---------------------------------------------------------
     // Debug drawing, modifiers, then each child's UpdateFrame, Update and
-    // UpdateHierarchy; the node itself is not updated.
-    void UpdateHierarchy();
+    // UpdateHierarchy, all with the viewer the billboards face (the scene
+    // camera in a frame); the node itself is not updated.
+    void UpdateHierarchy(BillboardViewer* pViewer = nullptr);
     // Axes, name and key path through the debug overlay.
     void DrawDebugInfo();
 
@@ -200,7 +203,7 @@ private:
     void BeginRange(float fOffsetMs, uint32_t nFromMs, uint32_t nToMs, float fSpeed, int32_t nRepeat,
                     bool bRewindAtEnd);
     void FireEvents(float fAnimationTime);
-    void FaceCamera(class Camera& camera);
+    void FaceViewer(BillboardViewer& viewer);
 
     // Animation state.
     D3DXMATRIX m_BlendSource;
