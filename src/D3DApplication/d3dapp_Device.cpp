@@ -466,8 +466,8 @@ HRESULT CD3DApplication::SetUpMultiheadTargets(D3DFORMAT depthFormat)
 
     // The main monitor's picture is drawn into its own swap chain.
     ComPtr<IDirect3DSurface9> pBackBuffer;
-    if (FAILED(GetMainBackBuffer(pBackBuffer, "ERROR: Failed to get main swap chain: ",
-                                 "ERROR: Failed to get main swap chain back buffer: ")))
+    if (FAILED(GetMainBackBuffer(pBackBuffer, "ERROR: Failed to get main swap chain: %s\n",
+                                 "ERROR: Failed to get main swap chain back buffer: %s\n")))
         return S_OK;
     CheckResultText(m_pd3dDevice->SetRenderTarget(0, pBackBuffer.Get()),
                     "ERROR: Failed to set render target for main chain: %s\n");
@@ -480,13 +480,9 @@ HRESULT CD3DApplication::GetMainBackBuffer(ComPtr<IDirect3DSurface9>& pBackBuffe
     ComPtr<IDirect3DSwapChain9> pMainChain;
     HRESULT hr = m_pd3dDevice->GetSwapChain(m_SwapChains.empty() ? static_cast<UINT>(m_nCurrentAdapter) : 0,
                                             pMainChain.GetAddressOf());
-    if (FAILED(hr))
-    {
-        g_Log.Printf("%s%s\n", pszChainFailure, DXGetErrorString(hr));
+    if (!CheckResultText(hr, pszChainFailure))
         return hr;
-    }
     hr = pMainChain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, pBackBuffer.ReleaseAndGetAddressOf());
-    if (FAILED(hr))
-        g_Log.Printf("%s%s\n", pszBufferFailure, DXGetErrorString(hr));
+    CheckResultText(hr, pszBufferFailure);
     return hr;
 }

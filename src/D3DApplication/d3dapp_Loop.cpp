@@ -254,8 +254,8 @@ HRESULT CD3DApplication::CopyToOtherMonitors()
 {
     const bool bAdditionalChains = !m_SwapChains.empty();
     ComPtr<IDirect3DSurface9> pSource;
-    HRESULT hr =
-        GetMainBackBuffer(pSource, "m_pd3dDevice->GetSwapChain FAILED: ", "pMainSwapChain->GetBackBuffer FAILED: ");
+    HRESULT hr = GetMainBackBuffer(pSource, "m_pd3dDevice->GetSwapChain FAILED: %s\n",
+                                   "pMainSwapChain->GetBackBuffer FAILED: %s\n");
     if (FAILED(hr))
         return hr;
     D3DSURFACE_DESC source = {};
@@ -280,26 +280,18 @@ HRESULT CD3DApplication::CopyToOtherMonitors()
         else
         {
             hr = m_pd3dDevice->GetSwapChain(nTarget, pChain.GetAddressOf());
-            if (FAILED(hr))
-            {
-                g_Log.Printf("m_pd3dDevice->GetSwapChain FAILED: %s\n", DXGetErrorString(hr));
+            if (!CheckResultText(hr, "m_pd3dDevice->GetSwapChain FAILED: %s\n"))
                 continue;
-            }
         }
         ComPtr<IDirect3DSurface9> pDest;
         hr = pChain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, pDest.GetAddressOf());
-        if (FAILED(hr))
-        {
-            g_Log.Printf("pSwapChain->GetBackBuffer FAILED: %s\n", DXGetErrorString(hr));
+        if (!CheckResultText(hr, "pSwapChain->GetBackBuffer FAILED: %s\n"))
             continue;
-        }
         D3DSURFACE_DESC dest = {};
         pDest->GetDesc(&dest);
         const RECT rcSource = CropToAspect(source.Width, source.Height, dest.Width, dest.Height);
         hr = m_pd3dDevice->StretchRect(pSource.Get(), &rcSource, pDest.Get(), nullptr, filter);
-        if (FAILED(hr))
-            g_Log.Printf("m_pd3dDevice->StretchRect FAILED: %s\n", DXGetErrorString(hr));
-        else if (bAdditionalChains)
+        if (CheckResultText(hr, "m_pd3dDevice->StretchRect FAILED: %s\n") && bAdditionalChains)
             pChain->Present(nullptr, nullptr, nullptr, nullptr, 0);
     }
     return hr;

@@ -1028,6 +1028,38 @@ TEST_F(LifecycleTest, TheLoadingScreenGoesToOtherMonitorsOnlyInMultiMonitorMode)
     }
 }
 
+// The copy to the other monitors logs a chain it cannot get in the system's
+// own lines: the recording device has no chain for the second monitor, and
+// the main chain's failure ends the copy before the loop.
+TEST_F(LifecycleTest, TheCopyToOtherMonitorsLogsTheChainsItCannotGet)
+{
+    const struct
+    {
+        const char* pszCase;
+        std::vector<HRESULT> mainChain;
+        const char* pszLine;
+    } cases[] = {
+        {"the second monitor's chain", {}, "m_pd3dDevice->GetSwapChain FAILED: D3DERR_INVALIDCALL\n"},
+        {"the main chain", {D3DERR_NOTAVAILABLE}, "m_pd3dDevice->GetSwapChain FAILED: D3DERR_NOTAVAILABLE\n"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.pszCase);
+        float fNow = 10.0f;
+        DrawingProbe app;
+        StartLoading(app, m_Device, m_hWnd, &fNow);
+        app.SetTwoMonitors(true);
+        m_Device.SetResultsOnce("GetSwapChain", row.mainChain);
+        const LogCapture log;
+        fNow += 1.0f;
+        app.DrawLoadingScreen(100000);
+        EXPECT_EQ(1u, log.Count(row.pszLine)) << log.Text();
+        EXPECT_EQ(0u, log.Count("GetBackBuffer FAILED")) << log.Text();
+        EXPECT_EQ(0u, m_Device.CountOf("StretchRect"));
+        m_Device.ClearResults();
+    }
+}
+
 TEST_F(LifecycleTest, ALostDeviceSkipsPicturesAndFramesAndIsResetWhenItCan)
 {
     float fNow = 10.0f;

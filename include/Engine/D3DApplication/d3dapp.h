@@ -534,7 +534,7 @@ private:
     // The multihead depth-stencil surface and the main chain's target.
     HRESULT SetUpMultiheadTargets(D3DFORMAT depthFormat);
     // The back buffer of the main monitor's swap chain; a failure is logged
-    // as the step's text followed by the error's name.
+    // as the step's line, with the error's name in place of its "%s".
     HRESULT GetMainBackBuffer(ComPtr<IDirect3DSurface9>& pBackBuffer, const char* pszChainFailure,
                               const char* pszBufferFailure);
     // The window of the first monitor of the adapter record; null for none.
