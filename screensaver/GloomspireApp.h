@@ -69,6 +69,7 @@ public:
     void RenderEnvironment() override;
 
     // The set-up's steps, in their order within LoadScene.
+    void LoadEnvironmentTexture();
     void LoadCameraGroups();
     void InitSkybox();
     void InitMultiMaterials();
@@ -143,7 +144,6 @@ private:
     void ApplyBlendSwitches();
     void ApplyFogSwitches();
     void BindBackgroundColour();
-    void LoadEnvironmentTexture();
     void SetUpMouseLook();
     // The scene's music or the user's playlist.
     void AddMusicTracks();

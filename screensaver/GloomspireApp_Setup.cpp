@@ -50,7 +50,6 @@ HRESULT CGloomspireApp::LoadScene()
     m_bHighQualityTextures = GetIntSetting("GraphicsQuality") > 1 ? 1 : 0;
 
     m_pMainScene = std::make_unique<Scene>(m_pd3dDevice.Get());
-    m_pSkyScene = std::make_unique<Scene>(m_pd3dDevice.Get());
     g_Log.Printf("Loading scene...\n");
     m_nLoadingSteps += static_cast<uint32_t>(m_pMainScene->ParseSceneFile(kScenePack));
     m_nLoadingSteps += static_cast<uint32_t>(m_pMainScene->ParseSceneFile(kRavenPack));
@@ -74,7 +73,6 @@ HRESULT CGloomspireApp::LoadScene()
     InitSkybox();
     m_FogController.RegisterTuning(m_Tuning, "Fog.Controller", "");
     g_Log.Printf("Init multimaterials\n");
-    m_MultiMaterialTuning.LoadStorageFile("ColorRamp.txt", TuningControl::LoadMarkUnused);
     InitMultiMaterials();
     g_Log.Printf("Init water\n");
     InitWaterShadow();
@@ -215,6 +213,7 @@ void CGloomspireApp::InitSkybox()
     const int nMipLevels = m_nMapMipLevels;
     SetMapMipLevels(1);
     Map::SetTextureSizeModifier(nullptr);
+    m_pSkyScene = std::make_unique<Scene>(m_pd3dDevice.Get());
     m_pSkyScene->Load(kSkyPack, this);
     SetMapMipLevels(nMipLevels);
     Map::SetTextureSizeModifier(this);
@@ -244,6 +243,7 @@ void CGloomspireApp::InitSkybox()
 
 void CGloomspireApp::InitMultiMaterials()
 {
+    m_MultiMaterialTuning.LoadStorageFile("ColorRamp.txt", TuningControl::LoadMarkUnused);
     for (Material* pMaterial : GetMeshMaterials())
     {
         if (!pMaterial->IsMapEnabled(kDiffuse2Role))

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "ContentFrame.h"
@@ -14,7 +15,6 @@
 #include "Engine/Scene/Camera.h"
 #include "Engine/Scene/GeomObject.h"
 #include "Engine/Scene/Scene.h"
-#include "Engine/Utils/ComPtr.h"
 #include "Engine/Utils/DiskStorage.h"
 #include "Engine/Utils/MetaStorage.h"
 #include "Engine/Utils/ResourceStorage.h"
@@ -57,20 +57,6 @@ size_t CountWarmPixels(const std::vector<uint32_t>& pixels)
 class ContentLoad : public SuiteDevice<512, 288>
 {
 protected:
-    // The environment cube from the main storage, as the set-up loads it.
-    ComPtr<IDirect3DCubeTexture9> LoadEnvironment()
-    {
-        ComPtr<IDirect3DCubeTexture9> pCube;
-        Storage::IStorageFile* pFile = GetMainStorage().OpenFile("Environment.dds");
-        if (!pFile)
-            return pCube;
-        std::vector<char> bytes(size_t(pFile->GetSize()));
-        pFile->Read(bytes.data(), int32_t(bytes.size()));
-        GetMainStorage().CloseFile(pFile);
-        D3DXCreateCubeTextureFromFileInMemory(m_pDevice, bytes.data(), UINT(bytes.size()), pCube.GetAddressOf());
-        return pCube;
-    }
-
     void SetUp() override
     {
         SuiteDevice::SetUp();
@@ -84,12 +70,32 @@ protected:
     }
     void TearDown() override
     {
+        if (m_pApp)
+            m_pApp->ReleaseSceneResources();
+        m_pApp.reset();
         GetMainStorage().RemoveStorage(&m_Folder);
         EffectManager::Shutdown();
         SuiteDevice::TearDown();
     }
 
+    // The scene application over the pack, its set-up's steps left to the
+    // test.
+    CGloomspireTestApp& MakeApp(const char* pszPack)
+    {
+        auto pScene = std::make_unique<Scene>(m_pDevice);
+        pScene->Load(pszPack, nullptr);
+        return MakeApp(std::move(pScene));
+    }
+    CGloomspireTestApp& MakeApp(std::unique_ptr<Scene> pScene)
+    {
+        if (m_pApp)
+            m_pApp->ReleaseSceneResources();
+        m_pApp = ContentFrame::MakeApp(m_pDevice, s_pDevice->Window(), std::move(pScene));
+        return *m_pApp;
+    }
+
     Storage::CDiskStorage m_Folder;
+    std::unique_ptr<CGloomspireTestApp> m_pApp;
 };
 
 // The program's resources hold the packs and textures under the names the
@@ -117,18 +123,18 @@ TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
     for (const char* pszPack : {"AshgroveHall.SSS", "Skybox.sss", "Raven.SSS"})
     {
         SCOPED_TRACE(pszPack);
-        Scene scene(m_pDevice);
+        auto pLoaded = std::make_unique<Scene>(m_pDevice);
         const LogCapture log;
-        EXPECT_GT(scene.ParseSceneFile(pszPack), 0);
-        scene.Load(pszPack, nullptr);
+        EXPECT_GT(pLoaded->ParseSceneFile(pszPack), 0);
+        pLoaded->Load(pszPack, nullptr);
         ExpectCleanLoad(log);
-        ASSERT_GT(scene.GetMaterialCount(), 0);
-        TuningControl colourRamps;
-        colourRamps.LoadStorageFile("ColorRamp.txt", TuningControl::LoadMarkUnused);
-        ContentFrame::PrepareMultiMaterials(scene, colourRamps);
-        const ComPtr<IDirect3DCubeTexture9> pEnvironment = LoadEnvironment();
-        ASSERT_NE(pEnvironment, nullptr);
-        ContentFrame::PrepareEnvironmentMaterials(scene, pEnvironment.Get());
+        ASSERT_GT(pLoaded->GetMaterialCount(), 0);
+        CGloomspireTestApp& app = MakeApp(std::move(pLoaded));
+        Scene& scene = *app.GetMainScene();
+        app.InitMultiMaterials();
+        app.LoadEnvironmentTexture();
+        ASSERT_NE(app.GetEnvironmentTexture(), nullptr);
+        app.InitEnvironmentMaterials();
         for (int i = 0; i < scene.GetMaterialCount(); ++i)
         {
             Material& material = *scene.GetMaterial(i);
@@ -156,24 +162,26 @@ TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
                 ASSERT_NE(scene.FindMaterial(pszMaterial), nullptr) << pszMaterial;
                 EXPECT_EQ(scene.FindMaterial(pszMaterial)->GetBinding().GetName(), pszEffect) << pszMaterial;
             }
-            // The water's own effects, by the names the set-up gives them.
-            const std::pair<const char*, const char*> water[] = {
-                {"Water Shadow", "WaterSpecular"},
-                {"Water Lake", "WaterFog"},
-            };
+            // The water's own effects, as the set-up gives them: the
+            // glint on the shadow object, the fog on a copy of the lake.
             const LogCapture effectLog;
-            for (const auto& [pszMaterial, pszName] : water)
+            app.InitWaterShadow();
+            app.InitWaterFog();
+            const std::pair<GeomObject*, const char*> water[] = {
+                {app.GetWaterShadowObject(), "AH.WaterSpecular"},
+                {app.GetWaterFogObject(), "AH.WaterFog"},
+            };
+            for (const auto& [pObject, pszEffect] : water)
             {
-                Material& material = *scene.FindMaterial(pszMaterial);
-                material.SetEffectName(pszName);
-                material.RebuildEffect();
-                EXPECT_EQ(material.GetBinding().GetName(), std::string("AH.") + pszName);
-                ASSERT_NE(material.GetTechnique(), nullptr) << pszName;
+                ASSERT_NE(pObject, nullptr) << pszEffect;
+                Material& material = *pObject->GetMesh(0)->GetMaterial();
+                EXPECT_EQ(material.GetBinding().GetName(), pszEffect);
+                ASSERT_NE(material.GetTechnique(), nullptr) << pszEffect;
             }
+            Technique& fog = *app.GetWaterFogObject()->GetMesh(0)->GetMaterial()->GetTechnique();
             for (const char* pszVariable :
                  {"FogParams2", "FogParams3", "Wave1Params", "Wave2Params", "SceneSizeFog", "FogMap"})
-                EXPECT_NE(scene.FindMaterial("Water Lake")->GetTechnique()->GetVariable(pszVariable), nullptr)
-                    << pszVariable;
+                EXPECT_NE(fog.GetVariable(pszVariable), nullptr) << pszVariable;
             ExpectCleanLoad(effectLog);
         }
     }
@@ -183,23 +191,14 @@ TEST_F(ContentLoad, EveryPackLoadsCleanlyWithItsMaterialsOnEffects)
 // a manor by the water at night, its windows lit.
 TEST_F(ContentLoad, FirstFramesFromPathCamerasMatchTheirReferences)
 {
-    Scene sky(m_pDevice);
-    sky.Load("Skybox.sss", nullptr);
     // The shipped tuning: the sky's gradient into the fog, the windows' and
     // the door's glow.
-    TuningControl tuning;
-    ASSERT_TRUE(tuning.Load(108, TuningControl::LoadMarkUnused));
-    ContentFrame::PrepareSky(sky, tuning);
+    CGloomspireTestApp& app = MakeApp("AshgroveHall.SSS");
+    ContentFrame::SetUpScene(app);
+    Scene& scene = *app.GetMainScene();
+    Scene& sky = *app.GetSkyScene();
     for (int i = 0; i < sky.GetMaterialCount(); ++i)
         EXPECT_EQ(sky.GetMaterial(i)->GetBinding().GetName(), "AH.Skybox");
-    Scene scene(m_pDevice);
-    scene.Load("AshgroveHall.SSS", nullptr);
-    TuningControl colourRamps;
-    colourRamps.LoadStorageFile("ColorRamp.txt", TuningControl::LoadMarkUnused);
-    ContentFrame::PrepareMultiMaterials(scene, colourRamps);
-    const ComPtr<IDirect3DCubeTexture9> pEnvironment = LoadEnvironment();
-    ContentFrame::PrepareEnvironmentMaterials(scene, pEnvironment.Get());
-    ContentFrame::ApplyMaterialTuning(scene, tuning);
     for (const char* pszCamera : {"Camera_01_01", "Camera_03_01", "Camera_05_02", "Camera_06_01"})
     {
         SCOPED_TRACE(pszCamera);
@@ -233,16 +232,15 @@ TEST_F(ContentLoad, FirstFramesFromPathCamerasMatchTheirReferences)
 // intensity their lamp light goes (the porch lantern stays).
 TEST_F(ContentLoad, TheWindowGlowFollowsItsMaterialGroupsTuning)
 {
-    Scene scene(m_pDevice);
-    scene.Load("AshgroveHall.SSS", nullptr);
+    CGloomspireTestApp& app = MakeApp("AshgroveHall.SSS");
+    ContentFrame::SetUpScene(app);
+    Scene& scene = *app.GetMainScene();
     Camera* pCamera = scene.FindCamera("Camera_06_01");
     ASSERT_NE(pCamera, nullptr);
     scene.SetCurrentCamera(pCamera);
-    TuningControl tuning;
-    ASSERT_TRUE(tuning.Load(108, TuningControl::LoadMarkUnused));
     const auto draw = [&]
     {
-        ContentFrame::ApplyMaterialTuning(scene, tuning);
+        app.ApplyMaterialTuning();
         m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
         EXPECT_EQ(m_pDevice->BeginScene(), D3D_OK);
         ContentFrame::Draw(m_pDevice, scene, nullptr);
@@ -250,7 +248,7 @@ TEST_F(ContentLoad, TheWindowGlowFollowsItsMaterialGroupsTuning)
         return CountWarmPixels(s_pDevice->ReadPixels());
     };
     const size_t nShipped = draw();
-    *tuning.GetValuePointer("Materials.Windows.GlowIntensity") = 0;
+    *app.GetTuning().GetValuePointer("Materials.Windows.GlowIntensity") = 0;
     const size_t nUnlit = draw();
     EXPECT_GT(nShipped, 1000u);
     EXPECT_LT(nUnlit * 10, nShipped) << nUnlit << " of " << nShipped;
@@ -260,18 +258,15 @@ TEST_F(ContentLoad, TheWindowGlowFollowsItsMaterialGroupsTuning)
 // camera, none at no intensity.
 TEST_F(ContentLoad, TheMoonsGlintFollowsTheWaterTuning)
 {
-    Scene scene(m_pDevice);
-    scene.Load("AshgroveHall.SSS", nullptr);
+    CGloomspireTestApp& app = MakeApp("AshgroveHall.SSS");
+    Scene& scene = *app.GetMainScene();
     scene.SetCurrentCamera(scene.FindCamera("Camera_01_01"));
-    TuningControl tuning;
-    ASSERT_TRUE(tuning.Load(108, TuningControl::LoadMarkUnused));
-    GeomObject* pShadow = scene.FindGeomObject("Water_shadow_01");
+    app.LoadTuningDefaults();
+    TuningControl& tuning = app.GetTuning();
+    app.InitWaterShadow();
+    GeomObject* pShadow = app.GetWaterShadowObject();
     ASSERT_NE(pShadow, nullptr);
-    Material& material = *scene.FindMaterial("Water Shadow");
-    material.SetEffectName("WaterSpecular");
-    material.RebuildEffect();
-    ASSERT_NE(material.GetTechnique(), nullptr);
-    material.GetTechnique()->BindTuning(tuning, "Water.");
+    ASSERT_NE(scene.FindMaterial("Water Shadow")->GetTechnique(), nullptr);
     const auto glints = [&]
     {
         // The scene for the camera and the depth, then the glint alone.

@@ -7,6 +7,7 @@
 #include <d3d9.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "D3DApplication/RecordingSoundSystem.h"
@@ -22,6 +23,7 @@ public:
     using CGloomspireApp::GetIntSetting;
     using CGloomspireApp::InitSound;
     using CGloomspireApp::LoadScene;
+    using CGloomspireApp::ReleaseSceneResources;
 
     CGloomspireTestApp() : CGloomspireApp(std::string())
     {
@@ -55,6 +57,13 @@ public:
         m_hWnd = hWnd;
         m_pStateCache = &CDeviceStateCache::Instance();
         m_pStateCache->SetDevice(pDevice);
+    }
+    // A scene loaded by the test as the main one, for the set-up's steps
+    // one by one without LoadScene.
+    Scene& UseMainScene(std::unique_ptr<Scene> pScene)
+    {
+        m_pMainScene = std::move(pScene);
+        return *m_pMainScene;
     }
     // One frame as the loop runs it: the frame state, then the scene
     // between a clear and the end of the scene.
