@@ -145,4 +145,18 @@ TEST(SoundPlayback, PlayingAgainRestartsA3DSoundAndLetsA2DSoundGoOn)
     EXPECT_NEAR(spans[0].Seconds(), fRestartAfter + 1.0, 0.1);
     EXPECT_NEAR(spans[1].Seconds(), 1.0, 0.1);
 }
+// A test that leaves early (a failed assertion) must not leave the recorder
+// running to its limit: it would hold CTest's output that long.
+TEST(SinkRecordingTest, ARecordingLeftBehindEndsItsRecorder)
+{
+    {
+        CSinkRecording recording("left-behind", 600.0);
+        ASSERT_TRUE(recording.IsRecording());
+    }
+    const std::string done = TestPaths::Output("left-behind.raw");
+    const Clock::time_point start = Clock::now();
+    while (GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES && SecondsSince(start) < 30.0)
+        Sleep(50);
+    EXPECT_NE(GetFileAttributesA(done.c_str()), INVALID_FILE_ATTRIBUTES) << "the recorder still runs";
+}
 } // namespace

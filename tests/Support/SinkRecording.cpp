@@ -51,6 +51,7 @@ CSinkRecording::CSinkRecording(const std::string& name, double fSeconds) : m_fSe
     PROCESS_INFORMATION process{};
     if (!CreateProcessA(nullptr, szCommand, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return;
+    m_bStarted = true;
     if (process.hProcess)
         CloseHandle(process.hProcess);
     if (process.hThread)
@@ -68,11 +69,24 @@ size_t CSinkRecording::FramesSoFar() const
     return nBytes > 0 ? size_t(nBytes / 4) : 0;
 }
 
+CSinkRecording::~CSinkRecording()
+{
+    AskToStop();
+}
+
+void CSinkRecording::AskToStop()
+{
+    // A parec that delivered nothing yet is ended too.
+    if (!m_bStarted || m_bStopAsked || FileSize(m_DonePath) >= 0)
+        return;
+    m_bStopAsked = true;
+    if (std::FILE* pFile = std::fopen(m_StopPath.c_str(), "wb"))
+        std::fclose(pFile);
+}
+
 std::vector<int16_t> CSinkRecording::Stop()
 {
-    if (m_bRecording)
-        if (std::FILE* pFile = std::fopen(m_StopPath.c_str(), "wb"))
-            std::fclose(pFile);
+    AskToStop();
     return Wait();
 }
 

@@ -16,6 +16,11 @@ public:
     // Starts a recording of the seconds into the test's output folder and
     // returns once data flows (parec takes up to 2 s to deliver its first).
     CSinkRecording(const std::string& name, double fSeconds);
+    // Ends parec on every path out of the test: left running, it would hold
+    // CTest's output until its seconds are over.
+    ~CSinkRecording();
+    CSinkRecording(const CSinkRecording&) = delete;
+    CSinkRecording& operator=(const CSinkRecording&) = delete;
 
     // False when parec could not be started or delivered nothing.
     bool IsRecording() const { return m_bRecording; }
@@ -28,9 +33,13 @@ public:
     std::vector<int16_t> Stop();
 
 private:
+    void AskToStop();
+
     std::string m_PartPath;
     std::string m_DonePath;
     std::string m_StopPath;
     double m_fSeconds;
     bool m_bRecording = false;
+    bool m_bStarted = false;
+    bool m_bStopAsked = false;
 };
