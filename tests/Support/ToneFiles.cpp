@@ -153,6 +153,75 @@ std::vector<uint8_t> Ogg(const Tone& tone, float fQuality, int nSerial)
     return Ogg(Samples(tone), tone.nRate, tone.nChannels, fQuality, nSerial);
 }
 
+std::vector<uint8_t> OggWithPacket(const std::vector<uint8_t>& ogg, size_t nPacket,
+                                   const std::function<void(std::vector<uint8_t>&)>& change)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* pBuffer = ogg_sync_buffer(&sync, long(ogg.size()));
+    std::memcpy(pBuffer, ogg.data(), ogg.size());
+    ogg_sync_wrote(&sync, long(ogg.size()));
+    ogg_stream_state in{};
+    ogg_stream_state out{};
+    bool bStarted = false;
+    size_t nIndex = 0;
+    bool bChanged = false;
+    std::vector<uint8_t> result;
+    ogg_page page;
+    while (ogg_sync_pageout(&sync, &page) == 1)
+    {
+        if (!bStarted)
+        {
+            ogg_stream_init(&in, ogg_page_serialno(&page));
+            ogg_stream_init(&out, ogg_page_serialno(&page));
+            bStarted = true;
+        }
+        ogg_stream_pagein(&in, &page);
+        ogg_packet packet;
+        while (ogg_stream_packetout(&in, &packet) == 1)
+        {
+            std::vector<uint8_t> bytes(packet.packet, packet.packet + packet.bytes);
+            if (nIndex++ == nPacket)
+            {
+                change(bytes);
+                bChanged = true;
+            }
+            packet.packet = bytes.data();
+            packet.bytes = long(bytes.size());
+            ogg_stream_packetin(&out, &packet);
+            // Only the last packet that ends on a page carries its position.
+            ogg_page written;
+            while (packet.granulepos != -1 && ogg_stream_flush(&out, &written) != 0)
+                AppendPage(result, written);
+        }
+    }
+    if (bStarted)
+    {
+        ogg_page written;
+        while (ogg_stream_flush(&out, &written) != 0)
+            AppendPage(result, written);
+        ogg_stream_clear(&in);
+        ogg_stream_clear(&out);
+    }
+    ogg_sync_clear(&sync);
+    return bChanged ? result : std::vector<uint8_t>{};
+}
+
+std::vector<uint8_t> OggWithDamagedSetup(int nSerial)
+{
+    Tone tone;
+    tone.fSeconds = 0.5;
+    tone.nRate = 22050;
+    // Bits 130..134 of the setup header: the length less one of the first
+    // codebook's first entry (its 8 entries are neither ordered nor sparse).
+    const auto lengthen = [](std::vector<uint8_t>& setup)
+    {
+        if (setup.size() > 16)
+            setup[16] ^= 0x04;
+    };
+    return OggWithPacket(Ogg(tone, 0.0f, nSerial), 2, lengthen);
+}
+
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::FILE* pFile = std::fopen(path.c_str(), "wb");

@@ -4,6 +4,7 @@
 // build machine's tone generator (tools/host/tonegen).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,17 @@ std::vector<uint8_t> Wave(const Tone& tone);
 std::vector<uint8_t> Ogg(const std::vector<int16_t>& samples, uint32_t nRate, uint16_t nChannels, float fQuality = 0.4f,
                          int nSerial = 1);
 std::vector<uint8_t> Ogg(const Tone& tone, float fQuality = 0.4f, int nSerial = 1);
+// The stream of one link again, packet n changed and every page checksum
+// made anew, so that a damaged packet reaches the decoder rather than
+// being dropped with its page (packet 2 is the setup header). Pages end
+// where they ended. Empty when the bytes hold no packet n.
+std::vector<uint8_t> OggWithPacket(const std::vector<uint8_t>& ogg, size_t nPacket,
+                                   const std::function<void(std::vector<uint8_t>&)>& change);
+// Half a second of stereo tone whose setup header has one bit changed: the
+// first codeword of the first codebook is a bit longer, so that the code
+// lengths no longer make a complete code and no decoder can be built from
+// them, though the header still parses.
+std::vector<uint8_t> OggWithDamagedSetup(int nSerial = 1);
 
 // Little-endian fields of RIFF headers.
 void Put32(std::vector<uint8_t>& out, uint32_t n);
