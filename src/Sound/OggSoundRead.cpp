@@ -61,10 +61,41 @@ HRESULT COggSoundRead::Open(WORD nResourceId, const char* pszName)
         }
     }
     m_bOpen = true;
-    const HRESULT hr = BuildFormat();
+    HRESULT hr = CheckDecoders(nResourceId, pszName);
+    if (SUCCEEDED(hr))
+        hr = BuildFormat();
     if (FAILED(hr))
         Close();
     return hr;
+}
+
+// vorbisfile builds a link's decoder when it first decodes from it. When
+// the codebooks of the setup header make no code, that build fails and
+// leaves them half made, and the next one takes them as they are: the
+// decoder then divides by zero. Each link's decoder is built once here, so
+// that such a file is refused before any decoding; built, the codebooks
+// stay with the link for vorbisfile's own decoders.
+HRESULT COggSoundRead::CheckDecoders(WORD nResourceId, const char* pszName)
+{
+    const long nLinks = ov_streams(&m_File);
+    for (long nLink = 0; nLink < nLinks; ++nLink)
+    {
+        vorbis_dsp_state dsp;
+        if (vorbis_synthesis_init(&dsp, ov_info(&m_File, int(nLink))) != 0)
+        {
+            // The failed build has cleared its own state.
+            if (pszName && *pszName)
+                g_Log.Printf("  COggSoundRead::Open error: the setup header of link %li of %s makes no decoder\n",
+                             nLink, pszName);
+            else
+                g_Log.Printf("  COggSoundRead::Open error: the setup header of link %li of resource %u makes no "
+                             "decoder\n",
+                             nLink, unsigned(nResourceId));
+            return E_FAIL;
+        }
+        vorbis_dsp_clear(&dsp);
+    }
+    return S_OK;
 }
 
 HRESULT COggSoundRead::BuildFormat()

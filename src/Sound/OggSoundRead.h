@@ -43,6 +43,7 @@ public:
     };
 
 private:
+    HRESULT CheckDecoders(WORD nResourceId, const char* pszName);
     HRESULT BuildFormat();
 
     OggVorbis_File m_File{};

@@ -409,6 +409,10 @@ TEST_F(RendererProgram, SoundFallbacksRunToACleanEnd)
     // A comment and a missing file are dropped with the list; the damaged
     // files are refused one by one and the tone plays on its own.
     const std::string damagedList = "# mine\n" + garbage + "\n" + music + "\\gone.ogg\n" + notes + "\n" + good + "\n";
+    // An Ogg file whose setup header parses but makes no decoder.
+    const std::string noDecoder = music + "\\no decoder.ogg";
+    ASSERT_TRUE(ToneFiles::WriteFile(noDecoder, ToneFiles::OggWithDamagedSetup()));
+    const std::string noDecoderList = noDecoder + "\n" + good + "\n";
     const struct
     {
         const char* pszName;
@@ -444,6 +448,14 @@ TEST_F(RendererProgram, SoundFallbacksRunToACleanEnd)
           "m_pOggStream->Open 0 " + garbage + " FAILED: 80004005"},
          {"  CCOggSoundRead::Open error: ov_open returned", "m_pOggStream->Open 0 ",
           "m_pGraphBuilder->RenderFile FAILED: "},
+         true},
+        {"a track that makes no decoder",
+         {{"UsePlaylist", 1}},
+         noDecoderList.c_str(),
+         false,
+         {"  COggSoundRead::Open error: the setup header of link 0 of " + noDecoder + " makes no decoder",
+          "m_pOggStream->Open 0 " + noDecoder + " FAILED: 80004005"},
+         {"  COggSoundRead::Open error: the setup header of link 0 of ", "m_pOggStream->Open 0 "},
          true},
     };
     TestDevice device;

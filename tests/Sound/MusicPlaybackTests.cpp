@@ -105,6 +105,47 @@ TEST(MusicPlayback, DirectShowPlaylistSkipsACorruptFileAndMovesOn)
     }
 }
 
+// [damaged, good]: the damaged Ogg track is refused with its reader's line
+// and the good one plays; the player goes on.
+TEST(MusicPlayback, OggPlaylistPassesOverATrackThatMakesNoDecoder)
+{
+    ASSERT_SOUND_DEVICE();
+    const std::string damaged = SoundFixtures::Write("playlist-damaged.ogg", ToneFiles::OggWithDamagedSetup());
+    const std::string good = SoundFixtures::Write("playlist-good.ogg", ToneFiles::Ogg(SoundFixtures::Tone(0.8)));
+    CMusicPlayer player;
+    player.SetVolume(100);
+    LogCapture log;
+    const bool bDamagedAdded = player.AddTrack(Desc(damaged, CMusicPlayer::kKindOgg));
+    EXPECT_FALSE(bDamagedAdded);
+    const std::string line =
+        "  COggSoundRead::Open error: the setup header of link 0 of " + damaged + " makes no decoder\n";
+    EXPECT_EQ(log.Count(line), 1u) << log.Text();
+    ASSERT_TRUE(player.AddTrack(Desc(good, CMusicPlayer::kKindOgg)));
+
+    CSinkRecording recording("ogg-playlist", 20.0);
+    ASSERT_TRUE(recording.IsRecording());
+    int nStops = 0;
+    player.SetCommandObserver([&nStops](int nCommand) { nStops += nCommand == CMusicPlayer::kStop; });
+    player.Play(false, false);
+    const int nGoodTrack = bDamagedAdded ? 1 : 0;
+    bool bGoodPlayed = false;
+    const Clock::time_point start = Clock::now();
+    while (nStops < 2 && std::chrono::duration<double>(Clock::now() - start).count() < 15.0)
+    {
+        player.Update();
+        bGoodPlayed |= player.GetPlayingTrack() == nGoodTrack;
+        Sleep(20);
+    }
+    player.Release();
+    EXPECT_TRUE(bGoodPlayed);
+    Sleep(500);
+    const std::vector<int16_t> samples = recording.Stop();
+    const std::vector<Span> spans =
+        AudioAnalysis::Sounds(AudioAnalysis::FillSinkHoles(samples, AudioAnalysis::kLongestSinkHole), 0.01);
+    ASSERT_GE(spans.size(), 1u);
+    EXPECT_GT(spans[0].Seconds(), 0.5) << AudioAnalysis::Describe(spans);
+}
+
 TEST(MusicPlayback, NamesThatCannotPlayAreRefusedWithOneLineEach)
 {
     ASSERT_SOUND_DEVICE();

@@ -14,6 +14,7 @@
 #include "Sound/OggStream.h"
 #include "SoundFixtures.h"
 #include "SoundTestDevice.h"
+#include "Support/LogCapture.h"
 #include "Support/SinkRecording.h"
 
 namespace
@@ -229,5 +230,24 @@ TEST(OggStream, OpenFailuresAreLoggedAndLeaveNoStream)
     EXPECT_FALSE(stream.Play(false));
     EXPECT_FALSE(stream.IsActive());
     EXPECT_EQ(stream.GetPosition(), 0.0);
+}
+
+TEST(OggStream, ATrackThatMakesNoDecoderIsRefusedAtTheOpen)
+{
+    ASSERT_SOUND_DEVICE();
+    const std::string path = SoundFixtures::Write("stream-damaged-setup.ogg", ToneFiles::OggWithDamagedSetup());
+    LogCapture log;
+    COggStream stream;
+    ASSERT_TRUE(stream.Init());
+    if (stream.Open(0, path.c_str()))
+    {
+        ADD_FAILURE() << "opened";
+        // The decoder's first fills, as a play makes them.
+        stream.Play(false);
+        Sleep(500);
+    }
+    EXPECT_EQ(log.Count("m_pOggStream->Open 0 " + path + " FAILED: 80004005\n"), 1u) << log.Text();
+    EXPECT_FALSE(stream.Play(false));
+    EXPECT_FALSE(stream.IsActive());
 }
 } // namespace

@@ -19,6 +19,7 @@ namespace
 constexpr int kCases = 10000;
 // Far more reads than any of the small fixtures can need.
 constexpr int kMaxReads = 2000;
+constexpr int kFailuresInARow = 10;
 
 std::vector<uint8_t> Mutate(const std::vector<uint8_t>& good, std::mt19937& random)
 {
@@ -52,23 +53,31 @@ std::vector<uint8_t> Mutate(const std::vector<uint8_t>& good, std::mt19937& rand
     return bytes;
 }
 
-// Opens and reads to the end; false when the reads did not end.
+// Opens and reads to the end, reading on after a failure as the music
+// stream does until ten fail in a row; false when the reads did not end.
 bool ReadThrough(CSoundRead& reader, const std::string& path, bool& bOpened)
 {
     bOpened = SUCCEEDED(reader.Open(0, path.c_str()));
     if (!bOpened)
         return true;
     std::vector<uint8_t> piece(8192);
+    int nFailures = 0;
     for (int nReads = 0; nReads < kMaxReads; ++nReads)
     {
         uint32_t nRead = 0;
-        if (FAILED(reader.Read(uint32_t(piece.size()), piece.data(), &nRead)) || nRead == 0)
+        const bool bFailed = FAILED(reader.Read(uint32_t(piece.size()), piece.data(), &nRead));
+        nFailures = bFailed ? nFailures + 1 : 0;
+        if (nFailures == kFailuresInARow || (!bFailed && nRead == 0))
             return true;
     }
     return false;
 }
 
-void RunMutations(const char* pszName, const std::vector<uint8_t>& good, int nReaderKind, unsigned nSeed)
+// The whole file mutated, or with nPacket >= 0 only that Ogg packet, its
+// pages checksummed anew: a changed page is otherwise dropped whole, and
+// the decoder never sees a damaged header.
+void RunMutations(const char* pszName, const std::vector<uint8_t>& good, int nReaderKind, unsigned nSeed,
+                  int nPacket = -1)
 {
     std::mt19937 random(nSeed);
     const std::string path = TestPaths::Output(pszName);
@@ -76,7 +85,11 @@ void RunMutations(const char* pszName, const std::vector<uint8_t>& good, int nRe
     int nRefused = 0;
     for (int nCase = 0; nCase < kCases; ++nCase)
     {
-        ASSERT_TRUE(ToneFiles::WriteFile(path, Mutate(good, random)));
+        const auto mutatePacket = [&random](std::vector<uint8_t>& packet) { packet = Mutate(packet, random); };
+        const std::vector<uint8_t> bytes =
+            nPacket < 0 ? Mutate(good, random) : ToneFiles::OggWithPacket(good, size_t(nPacket), mutatePacket);
+        ASSERT_TRUE(nPacket < 0 || !bytes.empty()) << "no packet " << nPacket;
+        ASSERT_TRUE(ToneFiles::WriteFile(path, bytes));
         bool bOpened = false;
         if (nReaderKind == SoundObject::kReaderWave)
         {
@@ -120,5 +133,14 @@ TEST(SoundMutation, OggFiles)
 {
     ASSERT_SOUND_DEVICE();
     RunMutations("mutated.ogg", ToneFiles::Ogg(SoundFixtures::Tone(0.1, 11025, 1)), SoundObject::kReaderOgg, 2);
+}
+
+// The codebooks, floors and residues that the decoder sizes and divides
+// its work by: stereo, whose residues interleave the channels.
+TEST(SoundMutation, OggSetupHeaders)
+{
+    ASSERT_SOUND_DEVICE();
+    RunMutations("mutated-setup.ogg", ToneFiles::Ogg(SoundFixtures::Tone(0.1, 22050, 2), 0.0f), SoundObject::kReaderOgg,
+                 3, 2);
 }
 } // namespace

@@ -268,6 +268,58 @@ TEST(OggSoundRead, ChainPlaysUntilALinkChangesTheFormat)
     EXPECT_EQ(ReadAll(reader).size(), (13230u + 8820u) * 4);
 }
 
+// vorbisfile first builds a link's decoder when it decodes from it; built
+// from codebooks that cannot make a code, the first attempt fails and the
+// next one decodes with what it left half made and divides by zero. Such a
+// file, alone or as a later link of a chain, is refused at the open.
+TEST(OggSoundRead, ASetupHeaderThatMakesNoDecoderIsRefusedAtTheOpen)
+{
+    const std::vector<uint8_t> good = ToneFiles::Ogg(SoundFixtures::Tone(0.3), 0.4f, 1);
+    std::vector<uint8_t> chain = good;
+    const std::vector<uint8_t> damagedLink = ToneFiles::OggWithDamagedSetup(2);
+    chain.insert(chain.end(), damagedLink.begin(), damagedLink.end());
+    const struct
+    {
+        const char* pszName;
+        std::vector<uint8_t> bytes;
+        const char* pszLine;
+    } kRows[] = {
+        {"damaged-setup.ogg", ToneFiles::OggWithDamagedSetup(), "link 0 of "},
+        {"damaged-second-link.ogg", chain, "link 1 of "},
+    };
+    for (const auto& row : kRows)
+    {
+        SCOPED_TRACE(row.pszName);
+        ASSERT_FALSE(row.bytes.empty());
+        const std::string path = SoundFixtures::Write(row.pszName, row.bytes);
+        LogCapture log;
+        COggSoundRead reader;
+        if (reader.Open(0, path.c_str()) == S_OK)
+        {
+            // What the stream would do with it, twice over as its retries do.
+            ADD_FAILURE() << "opened";
+            ReadAll(reader);
+            ReadAll(reader);
+            continue;
+        }
+        const std::string line = std::string("  COggSoundRead::Open error: the setup header of ") + row.pszLine + path +
+                                 " makes no decoder\n";
+        EXPECT_EQ(log.Count(line), 1u) << log.Text();
+        EXPECT_EQ(Lines(log.Text()), 1u) << log.Text();
+        uint32_t nRead = 7;
+        uint8_t byte = 0;
+        EXPECT_EQ(reader.Read(1, &byte, &nRead), E_FAIL);
+        EXPECT_EQ(nRead, 0u);
+    }
+    // The same bytes with the setup header as the encoder wrote it play.
+    COggSoundRead reader;
+    const std::vector<uint8_t> repacked = ToneFiles::OggWithPacket(
+        ToneFiles::Ogg(SoundFixtures::Tone(0.5, 22050), 0.0f), 2, [](std::vector<uint8_t>&) {});
+    ASSERT_EQ(reader.Open(0, SoundFixtures::Write("repacked-setup.ogg", repacked).c_str()), S_OK);
+    EXPECT_EQ(ReadAll(reader).size(), reader.GetSize());
+    EXPECT_EQ(reader.GetSize(), 11025u * 4);
+}
+
 // The Ogg pages of the bytes, each whole.
 std::vector<std::vector<uint8_t>> OggPages(const std::vector<uint8_t>& bytes)
 {
