@@ -43,6 +43,7 @@ public:
     };
 
 private:
+    // E_FAIL, logged, when the setup header of a link makes no decoder.
     HRESULT CheckDecoders(WORD nResourceId, const char* pszName);
     HRESULT BuildFormat();
 
