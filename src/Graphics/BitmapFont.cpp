@@ -5,6 +5,7 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/NamedResource.h"
+#include "Graphics/Effects/TextureLoading.h"
 
 namespace
 {
@@ -37,6 +38,11 @@ int32_t BitmapFont::Glyph::GetKerning(unsigned char next) const
 }
 
 bool BitmapFont::LoadFromMemory(const void* pData, size_t nSize)
+{
+    return Load(pData, nSize, "font image");
+}
+
+bool BitmapFont::Load(const void* pData, size_t nSize, const std::string& name)
 {
     FontFile::THeader header;
     if (!pData || nSize < sizeof(header))
@@ -94,6 +100,10 @@ bool BitmapFont::LoadFromMemory(const void* pData, size_t nSize)
     }
 
     const uint8_t* pImage = pKerning + m_KerningPairs.size() * sizeof(FontFile::TKerning);
+    // The extension library trusts a DDS header: it loops for a minute over
+    // endless mip levels and reads past an image shorter than it claims.
+    if (IsUnreadableDdsFile(pImage, header.ImageSize, name))
+        return false;
     D3DXIMAGE_INFO info;
     ComPtr<IDirect3DTexture9> pTexture;
     const HRESULT hr = CDeviceStateCache::Instance().CreateTextureFromFileInMemoryEx(
@@ -120,7 +130,7 @@ bool BitmapFont::LoadFromFile(const char* pszPath)
         bRead = std::fread(data.data(), 1, data.size(), pFile) == data.size();
     }
     std::fclose(pFile);
-    return bRead && LoadFromMemory(data.data(), data.size());
+    return bRead && Load(data.data(), data.size(), pszPath);
 }
 
 bool BitmapFont::LoadFromResource(std::string name)
@@ -128,7 +138,7 @@ bool BitmapFont::LoadFromResource(std::string name)
     const Storage::ResourceBytes bytes = Storage::LoadNamedResource(GetModuleHandleA(nullptr), name.c_str(), RT_RCDATA);
     if (!bytes.pData)
         return false;
-    const bool bLoaded = LoadFromMemory(bytes.pData, bytes.nSize);
+    const bool bLoaded = Load(bytes.pData, bytes.nSize, name);
     FreeResource(bytes.hData);
     return bLoaded;
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,8 +18,10 @@
 #include "Engine/Graphics/BitmapFont.h"
 #include "Engine/Graphics/CachedText.h"
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Support/LogCapture.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
+#include "TestDdsFile.h"
 #include "TestFontFile.h"
 
 namespace
@@ -261,6 +264,74 @@ TEST_F(BitmapFontTables, DamagedDataIsRefusedAndLeavesTheFontUntouched)
     }
     EXPECT_FALSE(m_Font.LoadFromMemory(nullptr, good.size()));
     EXPECT_EQ(m_Font.GetLineHeight(), 20u);
+}
+
+// The image of a font file goes to the extension library, which trusts a DDS
+// header: it loops for a minute over endless mip levels and reads past the end
+// of an image shorter than its header says.
+TEST(BitmapFontDevice, DamagedDdsImagesAreRefusedBeforeTheyAreRead)
+{
+    TestDevice device;
+    ASSERT_NE(device.Device(), nullptr) << device.Error();
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    cache.SetDevice(device.Device());
+
+    const auto with = [](std::vector<uint8_t> file, size_t nAt, uint32_t nValue)
+    {
+        std::memcpy(&file[nAt], &nValue, sizeof(nValue));
+        return file;
+    };
+    const auto cut = [](std::vector<uint8_t> file, size_t nSize)
+    {
+        file.resize(nSize);
+        return file;
+    };
+    const struct
+    {
+        const char* pszName;
+        std::vector<uint8_t> image;
+        const char* pszLine; // null: the image loads
+    } rows[] = {
+        {"a whole image", Dds("ARGB", 64, 64, 1), nullptr},
+        {"endless mip levels", with(Dds("ARGB", 64, 64, 1), 28, 0xFFFFFFFF),
+         "Error loading texture font image: its DDS header claims 4294967295 mip levels\n"},
+        {"image shorter than its header says", cut(Dds("ARGB", 1024, 1024, 1), 128 + 4096),
+         "Error loading texture font image: its DDS header claims 4194304 bytes of images, the file holds 4096\n"},
+        {"header cut short", cut(Dds("ARGB", 64, 64, 1), 100),
+         "Error loading texture font image: its DDS header is cut short (100 bytes)\n"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszName);
+        TestFontFile file = MakeLayoutFont();
+        file.Image = row.image;
+        const std::vector<uint8_t> bytes = file.Bytes();
+        const LogCapture log;
+        BitmapFont font;
+        EXPECT_EQ(font.LoadFromMemory(bytes.data(), bytes.size()), row.pszLine == nullptr);
+        EXPECT_EQ(font.GetTexture() != nullptr, row.pszLine == nullptr);
+        // The tables are filled all the same.
+        EXPECT_EQ(font.GetGlyph('A')->m_fXAdvance, 12.0f);
+        if (row.pszLine)
+        {
+            EXPECT_EQ(log.Count(row.pszLine), 1u) << log.Text();
+        }
+    }
+
+    // A file names itself in the line.
+    const std::string path = TestPaths::Output("EndlessImage.fnt");
+    {
+        TestFontFile file = MakeLayoutFont();
+        file.Image = with(Dds("ARGB", 64, 64, 1), 28, 0xFFFFFFFF);
+        const std::vector<uint8_t> bytes = file.Bytes();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    const LogCapture log;
+    BitmapFont font;
+    EXPECT_FALSE(font.LoadFromFile(path.c_str()));
+    EXPECT_EQ(log.Count("Error loading texture " + path + ": its DDS header claims 4294967295 mip levels\n"), 1u)
+        << log.Text();
+    cache.SetDevice(nullptr);
 }
 
 TEST_F(BitmapFontTables, LoadersReportMissingAndDamagedSources)

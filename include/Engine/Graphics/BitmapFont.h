@@ -74,6 +74,9 @@ public:
     void Release();
 
 private:
+    // LoadFromMemory with the name of the file or resource for the log.
+    bool Load(const void* pData, size_t nSize, const std::string& name);
+
     ComPtr<IDirect3DTexture9> m_pTexture;
     std::vector<Glyph> m_Glyphs;
     std::vector<FontFile::TKerning> m_KerningPairs;
