@@ -64,7 +64,10 @@ bool BitmapFont::Load(const void* pData, size_t nSize, const std::string& name)
     const uint8_t* pRecords = pBytes + sizeof(header);
     if (!records.empty())
         std::memcpy(records.data(), pRecords, records.size() * sizeof(FontFile::TGlyph));
-    m_Glyphs.resize(kGlyphCount);
+    // A file replaces all that an earlier load left: callers fall back to a
+    // second font when the first one's texture fails.
+    m_Glyphs.assign(kGlyphCount, Glyph());
+    m_pTexture.Reset();
 
     const float fInvWidth = 1.0f / static_cast<float>(header.TextureWidth);
     const float fInvHeight = 1.0f / static_cast<float>(header.TextureHeight);

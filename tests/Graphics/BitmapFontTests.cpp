@@ -169,6 +169,35 @@ TEST_F(BitmapFontTables, GlyphRecordsFillTheirSlots)
     EXPECT_FALSE(m_Font.GetGlyph(0xFF)->m_bPresent);
 }
 
+// The callers fall back to a second font when the first one's texture
+// fails (the renderer from its file to its resource, the overlay from its
+// small font to the large one); the second must not draw with the first
+// one's corners, glyphs or kerning.
+TEST_F(BitmapFontTables, AFontLoadedAfterAFailedOneReplacesItsTables)
+{
+    Load(MakeLayoutFont());
+
+    TestFontFile second;
+    second.LineHeight = 30;
+    second.TextureWidth = 128;
+    second.Glyphs = {MakeGlyph('A', 0, 1, 64, 32, 16, 20, 18), MakeGlyph('W', 0, 1, 96, 0, 20, 20, 22)};
+    second.Kerning = {{'A', 'W', -3}};
+    Load(second);
+
+    EXPECT_EQ(m_Font.GetLineHeight(), 30u);
+    const BitmapFont::Glyph& a = *m_Font.GetGlyph('A');
+    ASSERT_EQ(a.m_TexCoords.size(), 4u);
+    EXPECT_FLOAT_EQ(a.m_TexCoords[0].x, 0.5f);
+    EXPECT_FLOAT_EQ(a.m_TexCoords[0].y, 0.5f);
+    EXPECT_EQ(a.m_fXAdvance, 18.0f);
+    EXPECT_EQ(a.GetKerning('W'), -3);
+    EXPECT_EQ(a.GetKerning('V'), 0);
+    EXPECT_FALSE(m_Font.GetGlyph('V')->m_bPresent);
+    EXPECT_FALSE(m_Font.GetGlyph('B')->m_bPresent);
+    EXPECT_EQ(CountPresent(m_Font), 2);
+    EXPECT_EQ(m_Font.GetKerningPairs().size(), 1u);
+}
+
 TEST_F(BitmapFontTables, KerningSitsInTheSlotOfTheFirstCharacter)
 {
     Load(MakeLayoutFont());
