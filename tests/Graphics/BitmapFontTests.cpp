@@ -305,16 +305,6 @@ TEST(BitmapFontDevice, DamagedDdsImagesAreRefusedBeforeTheyAreRead)
     CDeviceStateCache& cache = CDeviceStateCache::Instance();
     cache.SetDevice(device.Device());
 
-    const auto with = [](std::vector<uint8_t> file, size_t nAt, uint32_t nValue)
-    {
-        std::memcpy(&file[nAt], &nValue, sizeof(nValue));
-        return file;
-    };
-    const auto cut = [](std::vector<uint8_t> file, size_t nSize)
-    {
-        file.resize(nSize);
-        return file;
-    };
     const struct
     {
         const char* pszName;
@@ -322,11 +312,11 @@ TEST(BitmapFontDevice, DamagedDdsImagesAreRefusedBeforeTheyAreRead)
         const char* pszLine; // null: the image loads
     } rows[] = {
         {"a whole image", Dds("ARGB", 64, 64, 1), nullptr},
-        {"endless mip levels", with(Dds("ARGB", 64, 64, 1), 28, 0xFFFFFFFF),
+        {"endless mip levels", WithValueAt(Dds("ARGB", 64, 64, 1), 28, 0xFFFFFFFF),
          "Error loading texture font image: its DDS header claims 4294967295 mip levels\n"},
-        {"image shorter than its header says", cut(Dds("ARGB", 1024, 1024, 1), 128 + 4096),
+        {"image shorter than its header says", CutTo(Dds("ARGB", 1024, 1024, 1), 128 + 4096),
          "Error loading texture font image: its DDS header claims 4194304 bytes of images, the file holds 4096\n"},
-        {"header cut short", cut(Dds("ARGB", 64, 64, 1), 100),
+        {"header cut short", CutTo(Dds("ARGB", 64, 64, 1), 100),
          "Error loading texture font image: its DDS header is cut short (100 bytes)\n"},
     };
     for (const auto& row : rows)
@@ -351,7 +341,7 @@ TEST(BitmapFontDevice, DamagedDdsImagesAreRefusedBeforeTheyAreRead)
     const std::string path = TestPaths::Output("EndlessImage.fnt");
     {
         TestFontFile file = MakeLayoutFont();
-        file.Image = with(Dds("ARGB", 64, 64, 1), 28, 0xFFFFFFFF);
+        file.Image = WithValueAt(Dds("ARGB", 64, 64, 1), 28, 0xFFFFFFFF);
         const std::vector<uint8_t> bytes = file.Bytes();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }

@@ -34,3 +34,15 @@ std::vector<uint8_t> Dds(const char* pszFourCc, uint32_t nWidth, uint32_t nHeigh
     }
     return file;
 }
+
+std::vector<uint8_t> WithValueAt(std::vector<uint8_t> file, size_t nAt, uint32_t nValue)
+{
+    std::memcpy(file.data() + nAt, &nValue, sizeof(nValue));
+    return file;
+}
+
+std::vector<uint8_t> CutTo(std::vector<uint8_t> file, size_t nSize)
+{
+    file.resize(nSize);
+    return file;
+}

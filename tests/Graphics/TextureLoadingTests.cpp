@@ -91,31 +91,21 @@ class TextureLoadingDeviceTest : public SuiteDevice<>
 
 TEST_F(TextureLoadingDeviceTest, HeadersThatLieAboutTheirSizesAreMissingTextures)
 {
-    const auto with = [](std::vector<uint8_t> file, size_t at, uint32_t v)
-    {
-        std::memcpy(file.data() + at, &v, 4);
-        return file;
-    };
-    const auto cut = [](std::vector<uint8_t> file, size_t nSize)
-    {
-        file.resize(nSize);
-        return file;
-    };
     const struct
     {
         const char* pszName;
         std::vector<uint8_t> file;
         const char* pszLine;
     } rows[] = {
-        {"Huge.dds", cut(with(with(Dds("ARGB", 32, 32, 1), 12, 65536), 16, 65536), 128 + 4096),
+        {"Huge.dds", CutTo(WithValueAt(WithValueAt(Dds("ARGB", 32, 32, 1), 12, 65536), 16, 65536), 128 + 4096),
          "its DDS header claims 17179869184 bytes of images, the file holds 4096"},
-        {"Endless.dds", with(with(Dds("DXT1", 4, 4, 1), 12, 2147483647), 16, 2147483647),
+        {"Endless.dds", WithValueAt(WithValueAt(Dds("DXT1", 4, 4, 1), 12, 2147483647), 16, 2147483647),
          "its DDS header claims 2305843009213693952 bytes of images, the file holds 8"},
-        {"ShortChain.dds", cut(Dds("DXT5", 32, 32, 6), 128 + 1024), "bytes of images, the file holds 1024"},
+        {"ShortChain.dds", CutTo(Dds("DXT5", 32, 32, 6), 128 + 1024), "bytes of images, the file holds 1024"},
         {"OneFaceCube.dds", Dds("DXT1", 16, 16, 1, 0x200 | 0xFC00), "bytes of images, the file holds 128"},
-        {"ThinVolume.dds", with(Dds("ARGB", 8, 8, 1, 0x200000), 24, 64), "bytes of images, the file holds 256"},
-        {"HeaderOnly.dds", cut(Dds("DXT1", 8, 8, 1), 100), "its DDS header is cut short (100 bytes)"},
-        {"Unknown.dds", with(Dds("DXT1", 8, 8, 1), 84, MAKEFOURCC('D', 'X', '1', '0')),
+        {"ThinVolume.dds", WithValueAt(Dds("ARGB", 8, 8, 1, 0x200000), 24, 64), "bytes of images, the file holds 256"},
+        {"HeaderOnly.dds", CutTo(Dds("DXT1", 8, 8, 1), 100), "its DDS header is cut short (100 bytes)"},
+        {"Unknown.dds", WithValueAt(Dds("DXT1", 8, 8, 1), 84, MAKEFOURCC('D', 'X', '1', '0')),
          "its DDS pixel format is none the loader knows"},
     };
     for (const auto& row : rows)
