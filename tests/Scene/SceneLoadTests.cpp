@@ -255,6 +255,8 @@ TEST_F(SceneLoadTest, APackOfDayLongKeyPathsLoadsInLittleMemory)
         node.set_animtimeend(86399000);
     }
     const std::string name = WritePack("Days.sss", pack);
+    // The shared one-slot table is made at its first use: counted before.
+    const KeySlotTable one;
     const int64_t nSlotsBefore = KeySlotTable::GetLiveDenseSlots();
     const size_t nHeapBefore = GetHeapBytesInUse();
     {
