@@ -15,6 +15,15 @@ bool ReadDibRows(HDC hdc, HBITMAP hBitmap, UINT nWidth, UINT nRows, std::vector<
     rows.assign(static_cast<size_t>(nWidth) * nRows, 0);
     return GetDIBits(hdc, hBitmap, 0, nRows, rows.data(), &info, DIB_RGB_COLORS) == static_cast<int>(nRows);
 }
+
+// Devices take cursor images only in powers of two, each side on its own.
+UINT CursorSide(UINT nPixels)
+{
+    UINT nSide = 1;
+    while (nSide < nPixels)
+        nSide *= 2;
+    return nSide;
+}
 } // namespace
 
 std::vector<uint32_t> ConvertCursorPixels(const uint32_t* pMaskRows, const uint32_t* pColourRows, UINT nWidth,
@@ -58,9 +67,12 @@ HRESULT CreateCursorTexture(IDirect3DDevice9* pDevice, HICON hIcon)
     const UINT nMaskRows = static_cast<UINT>(mask.bmHeight);
     const UINT nHeight = iconInfo.hbmColor ? nMaskRows : nMaskRows / 2;
 
+    // The icon at the top left, the rest transparent; the hot spot stays.
+    const UINT nSurfaceWidth = CursorSide(nWidth);
+    const UINT nSurfaceHeight = CursorSide(nHeight);
     IDirect3DSurface9* pSurface = nullptr;
-    HRESULT hr =
-        pDevice->CreateOffscreenPlainSurface(nWidth, nHeight, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &pSurface, nullptr);
+    HRESULT hr = pDevice->CreateOffscreenPlainSurface(nSurfaceWidth, nSurfaceHeight, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH,
+                                                      &pSurface, nullptr);
     if (FAILED(hr))
     {
         deleteBitmaps();
@@ -90,9 +102,13 @@ HRESULT CreateCursorTexture(IDirect3DDevice9* pDevice, HICON hIcon)
         hr = pSurface->LockRect(&locked, nullptr, 0);
         if (SUCCEEDED(hr))
         {
-            for (UINT y = 0; y < nHeight; ++y)
-                memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
-                       pixels.data() + static_cast<size_t>(y) * nWidth, nWidth * sizeof(uint32_t));
+            for (UINT y = 0; y < nSurfaceHeight; ++y)
+            {
+                uint8_t* pRow = static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
+                memset(pRow, 0, nSurfaceWidth * sizeof(uint32_t));
+                if (y < nHeight)
+                    memcpy(pRow, pixels.data() + static_cast<size_t>(y) * nWidth, nWidth * sizeof(uint32_t));
+            }
             pSurface->UnlockRect();
             hr = pDevice->SetCursorProperties(iconInfo.xHotspot, iconInfo.yHotspot, pSurface);
         }

@@ -15,8 +15,9 @@
 std::vector<uint32_t> ConvertCursorPixels(const uint32_t* pMaskRows, const uint32_t* pColourRows, UINT nWidth,
                                           UINT nHeight);
 
-// Hands the icon to SetCursorProperties with its hot spot. E_FAIL when the
-// icon's bitmaps cannot be read.
+// Hands the icon to SetCursorProperties with its hot spot, on an image
+// whose sides are the next powers of two (the icon at its top left, the
+// rest transparent). E_FAIL when the icon's bitmaps cannot be read.
 HRESULT CreateCursorTexture(IDirect3DDevice9* pDevice, HICON hIcon);
 
 // In full screen with the cursor shown, the window's class cursor becomes

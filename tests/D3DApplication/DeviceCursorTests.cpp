@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "D3DApplication/DeviceCursor.h"
@@ -80,6 +81,98 @@ TEST(DeviceCursor, FullScreenWithTheCursorShownSetsAndShowsIt)
         EXPECT_EQ(device.CountOf("SetCursorProperties"), row.nExpected) << row.bShow << row.bWindowed;
         EXPECT_EQ(device.CallTexts("ShowCursor"),
                   row.nExpected ? std::vector<std::string>{"ShowCursor(1)"} : std::vector<std::string>{});
+    }
+}
+
+// A colour icon of the size with its hot spot at (3, 5): one colour
+// everywhere but the top-left pixel, which the mask makes transparent.
+constexpr uint32_t kIconColour = 0x00C08040;
+
+HICON MakeIcon(UINT nWidth, UINT nHeight)
+{
+    const UINT nMaskStride = (nWidth + 15) / 16 * 2; // monochrome rows are word aligned
+    std::vector<uint8_t> mask(static_cast<size_t>(nMaskStride) * nHeight, 0);
+    mask[0] = 0x80;
+    const std::vector<uint32_t> colour(static_cast<size_t>(nWidth) * nHeight, kIconColour);
+    ICONINFO info = {};
+    info.fIcon = FALSE;
+    info.xHotspot = 3;
+    info.yHotspot = 5;
+    info.hbmMask = CreateBitmap(static_cast<int>(nWidth), static_cast<int>(nHeight), 1, 1, mask.data());
+    info.hbmColor = CreateBitmap(static_cast<int>(nWidth), static_cast<int>(nHeight), 1, 32, colour.data());
+    const HICON hIcon = CreateIconIndirect(&info);
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    return hIcon;
+}
+
+// Keeps what the device is handed as its cursor.
+class CursorCapture : public RecordingDevice
+{
+public:
+    HRESULT STDMETHODCALLTYPE SetCursorProperties(UINT x, UINT y, IDirect3DSurface9* pBitmap) override
+    {
+        D3DSURFACE_DESC desc = {};
+        D3DLOCKED_RECT locked = {};
+        if (pBitmap && SUCCEEDED(pBitmap->GetDesc(&desc)) && SUCCEEDED(pBitmap->LockRect(&locked, nullptr, 0)))
+        {
+            nWidth = desc.Width;
+            nHeight = desc.Height;
+            pixels.clear();
+            for (UINT row = 0; row < desc.Height; ++row)
+            {
+                const auto* pRow = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                                     static_cast<size_t>(row) * locked.Pitch);
+                pixels.insert(pixels.end(), pRow, pRow + desc.Width);
+            }
+            pBitmap->UnlockRect();
+        }
+        nHotX = x;
+        nHotY = y;
+        return RecordingDevice::SetCursorProperties(x, y, pBitmap);
+    }
+    uint32_t At(UINT x, UINT y) const { return pixels[static_cast<size_t>(y) * nWidth + x]; }
+
+    UINT nWidth = 0, nHeight = 0, nHotX = 0, nHotY = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// Devices take cursors only in powers of two, each side on its own; the
+// pointer of a larger system setting (48 pixels at 150 %) is one of
+// another size. The icon sits at the top left, the rest is transparent.
+TEST(DeviceCursor, AnyIconSizeGoesToTheDeviceInAPowerOfTwo)
+{
+    TestDevice real;
+    ASSERT_NE(real.Device(), nullptr) << real.Error();
+    const struct
+    {
+        UINT nWidth, nHeight, nSurfaceWidth, nSurfaceHeight;
+    } cases[] = {{32, 32, 32, 32}, {48, 48, 64, 64}, {24, 40, 32, 64}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(std::to_string(row.nWidth) + " x " + std::to_string(row.nHeight));
+        const HICON hIcon = MakeIcon(row.nWidth, row.nHeight);
+        ASSERT_NE(hIcon, nullptr);
+        EXPECT_EQ(CreateCursorTexture(real.Device(), hIcon), S_OK);
+
+        CursorCapture device;
+        EXPECT_EQ(CreateCursorTexture(&device, hIcon), S_OK);
+        ASSERT_EQ(device.nWidth, row.nSurfaceWidth);
+        ASSERT_EQ(device.nHeight, row.nSurfaceHeight);
+        EXPECT_EQ(device.nHotX, 3u);
+        EXPECT_EQ(device.nHotY, 5u);
+        EXPECT_EQ(device.At(0, 0), 0u);
+        EXPECT_EQ(device.At(1, 0), 0xFF000000u | kIconColour);
+        EXPECT_EQ(device.At(row.nWidth - 1, row.nHeight - 1), 0xFF000000u | kIconColour);
+        if (row.nSurfaceWidth > row.nWidth)
+        {
+            EXPECT_EQ(device.At(row.nWidth, 1), 0u);
+        }
+        if (row.nSurfaceHeight > row.nHeight)
+        {
+            EXPECT_EQ(device.At(1, row.nHeight), 0u);
+        }
+        DestroyIcon(hIcon);
     }
 }
 
