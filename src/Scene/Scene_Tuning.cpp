@@ -5,6 +5,7 @@
 
 #include "Engine/Scene/Scene.h"
 #include "Engine/Utils/MetaStorage.h"
+#include "Engine/Utils/NamePattern.h"
 #include "Engine/Utils/TuningControl.h"
 #include "Engine/Scene/Light.h"
 
@@ -128,7 +129,8 @@ void Scene::BindMaterialTuning(const std::string& prefix)
         AddOnce(m_TuningMaterialPrefixes, materialPrefix);
         std::smatch match;
         const std::string probe = materialPrefix + "x";
-        if (std::regex_match(probe, match, bump))
+        // A name too long to match joins no group, as the rule leaves it.
+        if (Storage::IsNameWithinBounds(probe) && std::regex_match(probe, match, bump))
             AddOnce(m_TuningBumpGroups, "BumpMaterials." + match[1].str() + ".");
         pMaterial->BindTuningVariables(*m_pTuning, materialPrefix);
     }

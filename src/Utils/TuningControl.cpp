@@ -12,6 +12,7 @@
 #include "Engine/Utils/CheckHResult.h"
 #include "Engine/Utils/Format.h"
 #include "Engine/Utils/Log.h"
+#include "Engine/Utils/NamePattern.h"
 #include "Utils/TuningStructLoader.h"
 
 struct TuningControl::CRenameRule
@@ -651,6 +652,14 @@ bool TuningControl::AddRenameRule(const std::string& pattern, const std::string&
 
 std::string TuningControl::ApplyRenameRules(const std::string& name) const
 {
+    if (m_RenameRules.empty())
+        return std::string();
+    if (!Storage::IsNameWithinBounds(name))
+    {
+        g_Log.Printf("TuningControl::ApplyRenameRules: \"%s\" is longer than %u characters; no rule applies\n",
+                     Storage::PatternForLog(name).c_str(), static_cast<unsigned>(Storage::kMaxMatchedNameLength));
+        return std::string();
+    }
     for (const CRenameRule& rule : m_RenameRules)
     {
         std::smatch match;

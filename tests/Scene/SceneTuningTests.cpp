@@ -143,3 +143,26 @@ TEST_F(SceneTuningTest, NothingStaysBoundOnceTheSceneIsGone)
     Change("P.Sun_Light_01.Color.r", 0.5f);
     m_Tuning.NotifyAll();
 }
+
+// A damaged pack may name a light or a material with thousands of characters;
+// binding them must neither end the process nor leave anything bound.
+TEST_F(SceneTuningTest, NamesOfThousandsOfCharactersAreBoundAndRemoved)
+{
+    const std::string longName(8000, 'k');
+    auto* pLight = new Light(longName.c_str());
+    ASSERT_TRUE(m_pScene->AddObject(pLight));
+    auto* pMaterial = new Material();
+    pMaterial->SetMapEnabled(kMapDiffuse, true);
+    pMaterial->SetEffectName("Tuned.*");
+    m_pScene->AddMaterial("Bump_" + longName + "_01", pMaterial);
+
+    m_pScene->BindTuning(m_Tuning, "P.");
+    EXPECT_EQ(m_Tuning.CountBindings("P." + longName + ".Range"), 1u);
+    EXPECT_EQ(m_Tuning.CountBindings("P.Materials.Bump_" + longName + "_01.Shininess"), 1u) << "in no Bump group";
+    EXPECT_EQ(m_Tuning.CountBindings("BumpMaterials.Stone.Shininess"), 2u);
+
+    m_pScene.reset();
+    EXPECT_EQ(m_Tuning.CountBindings("P." + longName + ".Range"), 0u);
+    EXPECT_EQ(m_Tuning.CountBindings("P.Materials.Bump_" + longName + "_01.Shininess"), 0u);
+    m_Tuning.NotifyAll();
+}

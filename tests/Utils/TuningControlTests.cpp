@@ -386,6 +386,33 @@ TEST(TuningTree, RenameRulesMoveOneNameBindings)
     EXPECT_EQ(events, (std::vector<std::string>{"width 3.000000"})) << "moved once";
 }
 
+// Scene packs name lights and materials, and a damaged one may give a name of
+// thousands of characters: matching it against a rule with ".*" would
+// recurse once per character and end the process.
+TEST(TuningTree, NamesTooLongToMatchAreNotRenamedAndTheRestAre)
+{
+    TuningControl tree;
+    const std::string longName = "P." + std::string(10000, 'a') + ".Range";
+    std::vector<std::string> events;
+    tree.Bind(longName, [&](float v) { events.push_back("long " + std::to_string(v)); });
+    tree.Bind("P.Materials.Bump_Stone_01.Shininess", [&](float v) { events.push_back("bump " + std::to_string(v)); });
+    ASSERT_TRUE(Parse(tree, "BumpMaterials.Stone.Shininess 0.5"));
+    events.clear();
+
+    const LogCapture watch;
+    ASSERT_TRUE(tree.AddRenameRule(".*Materials\\.[Bb]ump_(.+?)_.+\\.(.+)", "BumpMaterials.\\1.\\2"));
+    EXPECT_EQ(events, (std::vector<std::string>{"bump 0.500000"}));
+    EXPECT_EQ(tree.CountBindings("BumpMaterials.Stone.Shininess"), 1u);
+    EXPECT_EQ(tree.CountBindings(longName), 1u) << "left where it was bound";
+    EXPECT_EQ(tree.ApplyRenameRules(longName), "");
+    EXPECT_TRUE(watch.Contains("TuningControl::ApplyRenameRules: \"P.aaaa"));
+    EXPECT_TRUE(watch.Contains("(10008 characters)\" is longer than 1000 characters; no rule applies"));
+
+    events.clear();
+    tree.NotifyChanged(2.0f, longName);
+    EXPECT_EQ(events, (std::vector<std::string>{"long 2.000000"}));
+}
+
 TEST(TuningTree, RenameFormatsAndBadExpressions)
 {
     struct Case

@@ -14,6 +14,16 @@ namespace Storage
 // its repeat counts. Otherwise false, with the reason.
 bool IsPatternWithinBounds(const std::string& pattern, std::string& reason);
 
+// The longest name that is matched: a repeat such as ".*" recurses once for
+// every character it takes in, and a few thousand end the process. Tree and
+// storage names are far shorter.
+constexpr size_t kMaxMatchedNameLength = 1000;
+
+inline bool IsNameWithinBounds(const std::string& name)
+{
+    return name.size() <= kMaxMatchedNameLength;
+}
+
 // The pattern as a log line shows it: a long one cut short.
 std::string PatternForLog(const std::string& pattern);
 
