@@ -15,6 +15,7 @@ namespace
 constexpr float kMinShowSeconds = 1.0f;
 constexpr float kMaxShowSeconds = 3600.0f;
 constexpr float kNoAnimationShowSeconds = 10.0f;
+constexpr float kPi = 3.14159265358979f;
 
 // The group of a name of the form Camera_<digits>_<digits>, above the cap
 // as kMaxCameraGroups + 1; -1 for a name of another form.
@@ -71,6 +72,13 @@ int CameraKind(const CameraGroupRules& rules, int nGroup)
     return kCameraNormal;
 }
 
+// A view of no angle divides by zero and one of half a turn or more turns
+// over: neither makes a picture.
+bool IsFieldOfView(float fRadians)
+{
+    return fRadians > 0.0f && fRadians < kPi;
+}
+
 float ShowSeconds(float fSeconds, float fFallback)
 {
     if (!(fSeconds > 0.0f) || !std::isfinite(fSeconds))
@@ -119,7 +127,14 @@ void BindCamera(Camera& camera, int nGroup, TuningControl& tuning, FrostvaleCame
     tuning.GetOrCreateValue(prefix + ".FOV.End", camera.GetFov());
     Camera* pCamera = &camera;
     tuning.Bind(prefix + ".FOV.Start", prefix + ".FOV.End",
-                [&fieldsOfView, pCamera](float fStart, float fEnd) {
+                [&fieldsOfView, pCamera, prefix](float fStart, float fEnd)
+                {
+                    if (!IsFieldOfView(fStart) || !IsFieldOfView(fEnd))
+                    {
+                        g_Log.Printf("%s.FOV: %g to %g lies outside 0 to pi; the camera keeps the view it had\n",
+                                     prefix.c_str(), fStart, fEnd);
+                        return;
+                    }
                     fieldsOfView[pCamera] = {fStart, fEnd};
                 });
 }

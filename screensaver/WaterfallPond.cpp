@@ -1,5 +1,6 @@
 #include "WaterfallPond.h"
 
+#include <cmath>
 #include <iterator>
 
 #include "Engine/Graphics/DXErrorString.h"
@@ -400,6 +401,10 @@ void CWaterfallPond::UpdateEffectParameters()
             continue;
         D3DXVECTOR2& offset = m_Values.bumpOffset[k];
         offset += dt * m_Values.bumpSpeed[k];
+        // Whole repeats of the wrapped bump texture show nothing; left to
+        // grow over days, the float no longer takes a frame's step.
+        offset.x = std::fmod(offset.x, 1.0f);
+        offset.y = std::fmod(offset.y, 1.0f);
         SendVector(semantic, D3DXVECTOR4(offset.x, offset.y, 0.0f, 0.0f));
     }
     if (m_pCamera)

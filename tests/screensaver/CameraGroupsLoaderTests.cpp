@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -104,6 +105,51 @@ TEST_F(CameraLoading, BindingsFollowTheTuning)
     SetTuning("Camera.SpeedFactor", 2.0f);
     EXPECT_FLOAT_EQ(m_pControl->GetSpeedFactor(), 2.0f);
     EXPECT_FLOAT_EQ(m_pControl->GetCurrentDuration(), 5.0f);
+}
+
+// A field of view outside 0 to pi makes no picture (0 divides by zero, pi
+// and beyond turn it over): the camera keeps the pair it had, or its own.
+TEST_F(CameraLoading, FieldsOfViewThatMakeNoPictureAreRefusedAndLogged)
+{
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const float fInfinity = std::numeric_limits<float>::infinity();
+    const std::string start = "CameraSettings.Camera_02_01.FOV.Start";
+    const std::string end = "CameraSettings.Camera_02_01.FOV.End";
+    m_Tuning.GetOrCreateValue("CameraSettings.Camera_03_01.FOV.Start", 0.0f);
+    const LogCapture loadLog;
+    Load();
+    const auto camera = [this](const char* pszName)
+    {
+        return std::find_if(m_Cameras.begin(), m_Cameras.end(),
+                            [pszName](const auto& p) { return p->GetName() == pszName; })
+            ->get();
+    };
+    EXPECT_EQ(m_FieldsOfView.count(camera("Camera_03_01")), 0u) << "a text's 0 leaves the camera its own";
+    EXPECT_EQ(loadLog.Count("CameraSettings.Camera_03_01.FOV"), 1u);
+
+    const auto setPair = [&](float fStart, float fEnd)
+    {
+        m_Tuning.GetOrCreateValue(start, fStart).SetValue(fStart);
+        m_Tuning.GetOrCreateValue(end, fEnd).SetValue(fEnd);
+        m_Tuning.NotifyVariable(start);
+    };
+    setPair(0.8f, 1.1f);
+    const std::pair<float, float> usable(0.8f, 1.1f);
+    ASSERT_EQ(m_FieldsOfView.at(camera("Camera_02_01")), usable);
+    const struct
+    {
+        float fStart, fEnd;
+    } rows[] = {{0.0f, 0.9f}, {-0.5f, 0.9f}, {0.9f, 3.1416f}, {0.9f, 4.0f}, {fNaN, 0.9f}, {0.9f, fInfinity}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.fStart << ", " << row.fEnd);
+        const LogCapture log;
+        setPair(row.fStart, row.fEnd);
+        EXPECT_EQ(m_FieldsOfView.at(camera("Camera_02_01")), usable);
+        EXPECT_EQ(log.Count("CameraSettings.Camera_02_01.FOV"), 1u);
+    }
+    setPair(0.5f, 3.0f);
+    EXPECT_EQ(m_FieldsOfView.at(camera("Camera_02_01")), std::make_pair(0.5f, 3.0f));
 }
 
 TEST_F(CameraLoading, TheUsersCameraSpeed)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -203,6 +204,50 @@ TEST_F(WaterSurface, BumpLayersScrollByTheFrameTimeUnlessTheEffectLacksThem)
     }
     EXPECT_NEAR(VectorOf(pond, "BumpTexCoordDispl2")[1], -0.02f, 1e-6f);
     EXPECT_EQ(pond.GetValues().bumpOffset[2], D3DXVECTOR2(0, 0));
+}
+
+// A wallpaper runs for days. The offsets move the bump texture by whole
+// repeats invisibly, so they are held within one: left to grow, a float of
+// thousands no longer takes a frame's step and the ripples stand still.
+TEST_F(WaterSurface, BumpLayersStillMoveEachFrameAfterDaysOfRunning)
+{
+    CWaterfallPond pond;
+    Prepare(pond, false);
+    const float speeds[3][2] = {{0.0f, 0.02f}, {0.003f, 0.0f}, {-0.005f, 0.005f}};
+    for (int k = 0; k < 3; ++k)
+    {
+        pond.SetBumpSpeedU(k, speeds[k][0]);
+        pond.SetBumpSpeedV(k, speeds[k][1]);
+    }
+    const auto frame = [&](float fSeconds)
+    {
+        GetGlobalTimer()->SetSpeed(fSeconds);
+        GetGlobalTimer()->UpdateFrame();
+        m_pDevice->BeginScene();
+        pond.Render();
+        m_pDevice->EndScene();
+    };
+    for (int nDay = 0; nDay < 3; ++nDay)
+        frame(86400.0f);
+    ASSERT_NE(pond.GetSurfaceTechnique(), nullptr) << pond.GetCompileMessage();
+    const float fStep = 1.0f / 60.0f;
+    frame(fStep);
+    D3DXVECTOR2 before[3];
+    for (int k = 0; k < 3; ++k)
+        before[k] = pond.GetValues().bumpOffset[k];
+    frame(fStep);
+    const char* const names[3] = {"BumpTexCoordDispl1", "BumpTexCoordDispl2", "BumpTexCoordDispl3"};
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(names[k]);
+        const D3DXVECTOR2 offset = pond.GetValues().bumpOffset[k];
+        EXPECT_NEAR(offset.x - before[k].x, speeds[k][0] * fStep, 1e-6f);
+        EXPECT_NEAR(offset.y - before[k].y, speeds[k][1] * fStep, 1e-6f);
+        EXPECT_LT(std::fabs(offset.x), 1.0f);
+        EXPECT_LT(std::fabs(offset.y), 1.0f);
+        EXPECT_FLOAT_EQ(VectorOf(pond, names[k])[0], offset.x);
+        EXPECT_FLOAT_EQ(VectorOf(pond, names[k])[1], offset.y);
+    }
 }
 
 TEST_F(WaterSurface, ProjectionScaleAndShiftAreStoredAndSentOnceTheEffectExists)
