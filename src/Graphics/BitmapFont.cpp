@@ -5,6 +5,7 @@
 
 #include "Engine/Graphics/DeviceStateCache.h"
 #include "Engine/Utils/NamedResource.h"
+#include "Graphics/Effects/TextureLoading.h"
 
 namespace
 {
@@ -38,6 +39,11 @@ int32_t BitmapFont::Glyph::GetKerning(unsigned char next) const
 
 bool BitmapFont::LoadFromMemory(const void* pData, size_t nSize)
 {
+    return Load(pData, nSize, "font image");
+}
+
+bool BitmapFont::Load(const void* pData, size_t nSize, const std::string& name)
+{
     FontFile::THeader header;
     if (!pData || nSize < sizeof(header))
         return false;
@@ -58,7 +64,10 @@ bool BitmapFont::LoadFromMemory(const void* pData, size_t nSize)
     const uint8_t* pRecords = pBytes + sizeof(header);
     if (!records.empty())
         std::memcpy(records.data(), pRecords, records.size() * sizeof(FontFile::TGlyph));
-    m_Glyphs.resize(kGlyphCount);
+    // A file replaces all that an earlier load left: callers fall back to a
+    // second font when the first one's texture fails.
+    m_Glyphs.assign(kGlyphCount, Glyph());
+    m_pTexture.Reset();
 
     const float fInvWidth = 1.0f / static_cast<float>(header.TextureWidth);
     const float fInvHeight = 1.0f / static_cast<float>(header.TextureHeight);
@@ -94,6 +103,10 @@ bool BitmapFont::LoadFromMemory(const void* pData, size_t nSize)
     }
 
     const uint8_t* pImage = pKerning + m_KerningPairs.size() * sizeof(FontFile::TKerning);
+    // The extension library trusts a DDS header: it loops for a minute over
+    // endless mip levels and reads past an image shorter than it claims.
+    if (IsUnreadableDdsFile(pImage, header.ImageSize, name))
+        return false;
     D3DXIMAGE_INFO info;
     ComPtr<IDirect3DTexture9> pTexture;
     const HRESULT hr = CDeviceStateCache::Instance().CreateTextureFromFileInMemoryEx(
@@ -120,7 +133,7 @@ bool BitmapFont::LoadFromFile(const char* pszPath)
         bRead = std::fread(data.data(), 1, data.size(), pFile) == data.size();
     }
     std::fclose(pFile);
-    return bRead && LoadFromMemory(data.data(), data.size());
+    return bRead && Load(data.data(), data.size(), pszPath);
 }
 
 bool BitmapFont::LoadFromResource(std::string name)
@@ -128,7 +141,7 @@ bool BitmapFont::LoadFromResource(std::string name)
     const Storage::ResourceBytes bytes = Storage::LoadNamedResource(GetModuleHandleA(nullptr), name.c_str(), RT_RCDATA);
     if (!bytes.pData)
         return false;
-    const bool bLoaded = LoadFromMemory(bytes.pData, bytes.nSize);
+    const bool bLoaded = Load(bytes.pData, bytes.nSize, name);
     FreeResource(bytes.hData);
     return bLoaded;
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,8 +18,10 @@
 #include "Engine/Graphics/BitmapFont.h"
 #include "Engine/Graphics/CachedText.h"
 #include "Engine/Graphics/DeviceStateCache.h"
+#include "Support/LogCapture.h"
 #include "Support/TestDevice.h"
 #include "Support/TestPaths.h"
+#include "TestDdsFile.h"
 #include "TestFontFile.h"
 
 namespace
@@ -166,6 +169,35 @@ TEST_F(BitmapFontTables, GlyphRecordsFillTheirSlots)
     EXPECT_FALSE(m_Font.GetGlyph(0xFF)->m_bPresent);
 }
 
+// The callers fall back to a second font when the first one's texture
+// fails (the renderer from its file to its resource, the overlay from its
+// small font to the large one); the second must not draw with the first
+// one's corners, glyphs or kerning.
+TEST_F(BitmapFontTables, AFontLoadedAfterAFailedOneReplacesItsTables)
+{
+    Load(MakeLayoutFont());
+
+    TestFontFile second;
+    second.LineHeight = 30;
+    second.TextureWidth = 128;
+    second.Glyphs = {MakeGlyph('A', 0, 1, 64, 32, 16, 20, 18), MakeGlyph('W', 0, 1, 96, 0, 20, 20, 22)};
+    second.Kerning = {{'A', 'W', -3}};
+    Load(second);
+
+    EXPECT_EQ(m_Font.GetLineHeight(), 30u);
+    const BitmapFont::Glyph& a = *m_Font.GetGlyph('A');
+    ASSERT_EQ(a.m_TexCoords.size(), 4u);
+    EXPECT_FLOAT_EQ(a.m_TexCoords[0].x, 0.5f);
+    EXPECT_FLOAT_EQ(a.m_TexCoords[0].y, 0.5f);
+    EXPECT_EQ(a.m_fXAdvance, 18.0f);
+    EXPECT_EQ(a.GetKerning('W'), -3);
+    EXPECT_EQ(a.GetKerning('V'), 0);
+    EXPECT_FALSE(m_Font.GetGlyph('V')->m_bPresent);
+    EXPECT_FALSE(m_Font.GetGlyph('B')->m_bPresent);
+    EXPECT_EQ(CountPresent(m_Font), 2);
+    EXPECT_EQ(m_Font.GetKerningPairs().size(), 1u);
+}
+
 TEST_F(BitmapFontTables, KerningSitsInTheSlotOfTheFirstCharacter)
 {
     Load(MakeLayoutFont());
@@ -261,6 +293,64 @@ TEST_F(BitmapFontTables, DamagedDataIsRefusedAndLeavesTheFontUntouched)
     }
     EXPECT_FALSE(m_Font.LoadFromMemory(nullptr, good.size()));
     EXPECT_EQ(m_Font.GetLineHeight(), 20u);
+}
+
+// The image of a font file goes to the extension library, which trusts a DDS
+// header: it loops for a minute over endless mip levels and reads past the end
+// of an image shorter than its header says.
+TEST(BitmapFontDevice, DamagedDdsImagesAreRefusedBeforeTheyAreRead)
+{
+    TestDevice device;
+    ASSERT_NE(device.Device(), nullptr) << device.Error();
+    CDeviceStateCache& cache = CDeviceStateCache::Instance();
+    cache.SetDevice(device.Device());
+
+    const struct
+    {
+        const char* pszName;
+        std::vector<uint8_t> image;
+        const char* pszLine; // null: the image loads
+    } rows[] = {
+        {"a whole image", Dds("ARGB", 64, 64, 1), nullptr},
+        {"endless mip levels", WithValueAt(Dds("ARGB", 64, 64, 1), 28, 0xFFFFFFFF),
+         "Error loading texture font image: its DDS header claims 4294967295 mip levels\n"},
+        {"image shorter than its header says", CutTo(Dds("ARGB", 1024, 1024, 1), 128 + 4096),
+         "Error loading texture font image: its DDS header claims 4194304 bytes of images, the file holds 4096\n"},
+        {"header cut short", CutTo(Dds("ARGB", 64, 64, 1), 100),
+         "Error loading texture font image: its DDS header is cut short (100 bytes)\n"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszName);
+        TestFontFile file = MakeLayoutFont();
+        file.Image = row.image;
+        const std::vector<uint8_t> bytes = file.Bytes();
+        const LogCapture log;
+        BitmapFont font;
+        EXPECT_EQ(font.LoadFromMemory(bytes.data(), bytes.size()), row.pszLine == nullptr);
+        EXPECT_EQ(font.GetTexture() != nullptr, row.pszLine == nullptr);
+        // The tables are filled all the same.
+        EXPECT_EQ(font.GetGlyph('A')->m_fXAdvance, 12.0f);
+        if (row.pszLine)
+        {
+            EXPECT_EQ(log.Count(row.pszLine), 1u) << log.Text();
+        }
+    }
+
+    // A file names itself in the line.
+    const std::string path = TestPaths::Output("EndlessImage.fnt");
+    {
+        TestFontFile file = MakeLayoutFont();
+        file.Image = WithValueAt(Dds("ARGB", 64, 64, 1), 28, 0xFFFFFFFF);
+        const std::vector<uint8_t> bytes = file.Bytes();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    const LogCapture log;
+    BitmapFont font;
+    EXPECT_FALSE(font.LoadFromFile(path.c_str()));
+    EXPECT_EQ(log.Count("Error loading texture " + path + ": its DDS header claims 4294967295 mip levels\n"), 1u)
+        << log.Text();
+    cache.SetDevice(nullptr);
 }
 
 TEST_F(BitmapFontTables, LoadersReportMissingAndDamagedSources)

@@ -16,42 +16,10 @@
 #include "Graphics/Effects/TextureLoading.h"
 #include "Support/SuiteDevice.h"
 #include "Support/LogCapture.h"
+#include "TestDdsFile.h"
 
 namespace
 {
-// A DDS file: header, then the chain's levels (each byte its level number).
-std::vector<uint8_t> Dds(const char* pszFourCc, uint32_t nWidth, uint32_t nHeight, uint32_t nMips, uint32_t nCaps2 = 0)
-{
-    std::vector<uint8_t> file(128, 0);
-    const auto put = [&](size_t at, uint32_t v) { std::memcpy(file.data() + at, &v, 4); };
-    std::memcpy(file.data(), "DDS ", 4);
-    put(4, 124);
-    put(8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000 | 0x80000);
-    put(12, nHeight);
-    put(16, nWidth);
-    put(28, nMips);
-    put(76, 32);
-    const bool bCompressed = std::strncmp(pszFourCc, "DXT", 3) == 0;
-    put(80, bCompressed ? 0x4 : 0x41);
-    if (bCompressed)
-        std::memcpy(file.data() + 84, pszFourCc, 4);
-    else
-    {
-        put(88, 32);
-        put(92, 0xFF0000), put(96, 0xFF00), put(100, 0xFF), put(104, 0xFF000000);
-    }
-    put(108, 0x1000 | (nMips > 1 ? 0x400008 : 0));
-    put(112, nCaps2);
-    const uint32_t nBlock = std::strcmp(pszFourCc, "DXT1") == 0 ? 8 : 16;
-    for (uint32_t m = 0, w = nWidth, h = nHeight; m < nMips; ++m, w = std::max(1u, w / 2), h = std::max(1u, h / 2))
-    {
-        const size_t nBytes =
-            bCompressed ? size_t(std::max(1u, (w + 3) / 4)) * std::max(1u, (h + 3) / 4) * nBlock : size_t(w) * h * 4;
-        file.insert(file.end(), nBytes, uint8_t(m));
-    }
-    return file;
-}
-
 uint32_t At(const std::vector<uint8_t>& file, size_t at)
 {
     uint32_t v;
@@ -123,31 +91,21 @@ class TextureLoadingDeviceTest : public SuiteDevice<>
 
 TEST_F(TextureLoadingDeviceTest, HeadersThatLieAboutTheirSizesAreMissingTextures)
 {
-    const auto with = [](std::vector<uint8_t> file, size_t at, uint32_t v)
-    {
-        std::memcpy(file.data() + at, &v, 4);
-        return file;
-    };
-    const auto cut = [](std::vector<uint8_t> file, size_t nSize)
-    {
-        file.resize(nSize);
-        return file;
-    };
     const struct
     {
         const char* pszName;
         std::vector<uint8_t> file;
         const char* pszLine;
     } rows[] = {
-        {"Huge.dds", cut(with(with(Dds("ARGB", 32, 32, 1), 12, 65536), 16, 65536), 128 + 4096),
+        {"Huge.dds", CutTo(WithValueAt(WithValueAt(Dds("ARGB", 32, 32, 1), 12, 65536), 16, 65536), 128 + 4096),
          "its DDS header claims 17179869184 bytes of images, the file holds 4096"},
-        {"Endless.dds", with(with(Dds("DXT1", 4, 4, 1), 12, 2147483647), 16, 2147483647),
+        {"Endless.dds", WithValueAt(WithValueAt(Dds("DXT1", 4, 4, 1), 12, 2147483647), 16, 2147483647),
          "its DDS header claims 2305843009213693952 bytes of images, the file holds 8"},
-        {"ShortChain.dds", cut(Dds("DXT5", 32, 32, 6), 128 + 1024), "bytes of images, the file holds 1024"},
+        {"ShortChain.dds", CutTo(Dds("DXT5", 32, 32, 6), 128 + 1024), "bytes of images, the file holds 1024"},
         {"OneFaceCube.dds", Dds("DXT1", 16, 16, 1, 0x200 | 0xFC00), "bytes of images, the file holds 128"},
-        {"ThinVolume.dds", with(Dds("ARGB", 8, 8, 1, 0x200000), 24, 64), "bytes of images, the file holds 256"},
-        {"HeaderOnly.dds", cut(Dds("DXT1", 8, 8, 1), 100), "its DDS header is cut short (100 bytes)"},
-        {"Unknown.dds", with(Dds("DXT1", 8, 8, 1), 84, MAKEFOURCC('D', 'X', '1', '0')),
+        {"ThinVolume.dds", WithValueAt(Dds("ARGB", 8, 8, 1, 0x200000), 24, 64), "bytes of images, the file holds 256"},
+        {"HeaderOnly.dds", CutTo(Dds("DXT1", 8, 8, 1), 100), "its DDS header is cut short (100 bytes)"},
+        {"Unknown.dds", WithValueAt(Dds("DXT1", 8, 8, 1), 84, MAKEFOURCC('D', 'X', '1', '0')),
          "its DDS pixel format is none the loader knows"},
     };
     for (const auto& row : rows)

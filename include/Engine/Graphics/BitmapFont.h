@@ -54,7 +54,8 @@ public:
     // Parses a whole font file and creates its texture on the state cache's
     // device. Data that is not a complete font file is refused and leaves the
     // font as it was; when only the texture fails, the glyph table is filled
-    // and the result is false.
+    // and the result is false. A file that is read replaces all that an
+    // earlier load left.
     bool LoadFromMemory(const void* pData, size_t nSize);
     // A path for the C library, relative to the current folder; false when
     // it does not open.
@@ -74,6 +75,9 @@ public:
     void Release();
 
 private:
+    // LoadFromMemory with the name of the file or resource for the log.
+    bool Load(const void* pData, size_t nSize, const std::string& name);
+
     ComPtr<IDirect3DTexture9> m_pTexture;
     std::vector<Glyph> m_Glyphs;
     std::vector<FontFile::TKerning> m_KerningPairs;
