@@ -25,19 +25,6 @@ std::string Sanitise(std::string name)
     return name;
 }
 
-// An expression that matches the names starting with the text.
-std::string StartsWithExpression(const std::string& text)
-{
-    std::string expression = "^";
-    for (const char c : text)
-    {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-            expression += '\\';
-        expression += c;
-    }
-    return expression;
-}
-
 void AddOnce(std::vector<std::string>& list, const std::string& text)
 {
     if (std::find(list.begin(), list.end(), text) == list.end())
@@ -62,7 +49,7 @@ void Scene::RemoveTuningBindings()
     if (!m_pTuning)
         return;
     for (const std::string& base : m_TuningLightBases)
-        m_pTuning->RemoveBindings(StartsWithExpression(base));
+        m_pTuning->RemoveBindingsStartingWith(base);
     m_TuningLightBases.clear();
     RemoveMaterialTuning();
 }
@@ -141,7 +128,7 @@ void Scene::RemoveMaterialTuning()
 {
     for (const std::vector<std::string>* pList : {&m_TuningMaterialPrefixes, &m_TuningBumpGroups})
         for (const std::string& start : *pList)
-            m_pTuning->RemoveBindings(StartsWithExpression(start));
+            m_pTuning->RemoveBindingsStartingWith(start);
     m_TuningMaterialPrefixes.clear();
     m_TuningBumpGroups.clear();
 }

@@ -687,6 +687,17 @@ bool TuningControl::RemoveBindings(const std::string& pattern)
     return true;
 }
 
+void TuningControl::RemoveBindingsStartingWith(const std::string& start)
+{
+    // The names that start with it sit together from its place in the order.
+    const auto removeFrom = [&start](auto& table)
+    {
+        for (auto it = table.lower_bound(start); it != table.end() && it->first.compare(0, start.size(), start) == 0;)
+            it = table.erase(it);
+    };
+    std::apply([&removeFrom](auto&... tables) { (removeFrom(tables), ...); }, m_Bindings);
+}
+
 size_t TuningControl::CountBindings(const std::string& name) const
 {
     const auto& tables = m_Bindings;

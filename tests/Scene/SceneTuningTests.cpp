@@ -24,6 +24,11 @@ protected:
     void SetUp() override
     {
         MaterialFixture::SetUp();
+        MakeScene();
+    }
+    // The sun and three tuned materials, two of them in the Stone Bump group.
+    void MakeScene()
+    {
         m_pScene = std::make_unique<Scene>(&m_Device);
         m_pSun = new Light("Sun Light.01");
         m_pSun->SetAttenuation(1.0f, 0.01f, 0.001f);
@@ -144,25 +149,31 @@ TEST_F(SceneTuningTest, NothingStaysBoundOnceTheSceneIsGone)
     m_Tuning.NotifyAll();
 }
 
-// A damaged pack may name a light or a material with thousands of characters;
+// A damaged pack may name a light or a material with thousands of characters
+// (tens of thousands are past what the regular expression library compiles);
 // binding them must neither end the process nor leave anything bound.
 TEST_F(SceneTuningTest, NamesOfThousandsOfCharactersAreBoundAndRemoved)
 {
-    const std::string longName(8000, 'k');
-    auto* pLight = new Light(longName.c_str());
-    ASSERT_TRUE(m_pScene->AddObject(pLight));
-    auto* pMaterial = new Material();
-    pMaterial->SetMapEnabled(kMapDiffuse, true);
-    pMaterial->SetEffectName("Tuned.*");
-    m_pScene->AddMaterial("Bump_" + longName + "_01", pMaterial);
+    for (const size_t nLength : {size_t(8000), size_t(40000)})
+    {
+        SCOPED_TRACE(nLength);
+        const std::string longName(nLength, 'k');
+        auto* pLight = new Light(longName.c_str());
+        ASSERT_TRUE(m_pScene->AddObject(pLight));
+        auto* pMaterial = new Material();
+        pMaterial->SetMapEnabled(kMapDiffuse, true);
+        pMaterial->SetEffectName("Tuned.*");
+        m_pScene->AddMaterial("Bump_" + longName + "_01", pMaterial);
 
-    m_pScene->BindTuning(m_Tuning, "P.");
-    EXPECT_EQ(m_Tuning.CountBindings("P." + longName + ".Range"), 1u);
-    EXPECT_EQ(m_Tuning.CountBindings("P.Materials.Bump_" + longName + "_01.Shininess"), 1u) << "in no Bump group";
-    EXPECT_EQ(m_Tuning.CountBindings("BumpMaterials.Stone.Shininess"), 2u);
+        m_pScene->BindTuning(m_Tuning, "P.");
+        EXPECT_EQ(m_Tuning.CountBindings("P." + longName + ".Range"), 1u);
+        EXPECT_EQ(m_Tuning.CountBindings("P.Materials.Bump_" + longName + "_01.Shininess"), 1u) << "in no Bump group";
+        EXPECT_EQ(m_Tuning.CountBindings("BumpMaterials.Stone.Shininess"), 2u);
 
-    m_pScene.reset();
-    EXPECT_EQ(m_Tuning.CountBindings("P." + longName + ".Range"), 0u);
-    EXPECT_EQ(m_Tuning.CountBindings("P.Materials.Bump_" + longName + "_01.Shininess"), 0u);
-    m_Tuning.NotifyAll();
+        m_pScene.reset();
+        EXPECT_EQ(m_Tuning.CountBindings("P." + longName + ".Range"), 0u);
+        EXPECT_EQ(m_Tuning.CountBindings("P.Materials.Bump_" + longName + "_01.Shininess"), 0u);
+        m_Tuning.NotifyAll();
+        MakeScene();
+    }
 }

@@ -416,6 +416,9 @@ public:
     // Removes the bindings whose name contains a match; false for a bad
     // expression.
     bool RemoveBindings(const std::string& pattern);
+    // Removes the bindings whose name starts with the text; for names of
+    // any length, which an expression could not hold.
+    void RemoveBindingsStartingWith(const std::string& start);
     // The bindings entered under the name, of every arity.
     size_t CountBindings(const std::string& name) const;
     // Every binding, of every arity, counted once.
