@@ -13,4 +13,18 @@ fi
 if [ -n "${ASHGROVE_WINEDEBUG:-}" ]; then
     export WINEDEBUG=$ASHGROVE_WINEDEBUG
 fi
-exec wine "$@"
+# A test program can die in the middle of its tests with status 0 (Wine
+# ends a thread that has no stack left to report an overflow on that way).
+# Google Test makes this file when its tests start and removes it when they
+# have all run; one left behind means the program ended early.
+marker=$(mktemp "$state/running.XXXXXX")
+rm -f "$marker"
+export TEST_PREMATURE_EXIT_FILE="Z:$marker"
+status=0
+wine "$@" || status=$?
+if [ -e "$marker" ]; then
+    rm -f "$marker"
+    echo "wine-run: $(basename "$1") ended before its tests finished (exit status $status)" >&2
+    [ "$status" -ne 0 ] || status=1
+fi
+exit "$status"

@@ -137,6 +137,13 @@ std::string CScreensaverApp::GetSettingsKey() const
     return std::string(RegistryKeys::kMaker) + "\\" + m_ScreensaverTitle;
 }
 
+const AdapterRecord* CScreensaverApp::GetCurrentAdapterRecord() const
+{
+    if (m_nCurrentAdapter < 0 || static_cast<size_t>(m_nCurrentAdapter) >= m_Adapters.size())
+        return nullptr;
+    return &m_Adapters[static_cast<size_t>(m_nCurrentAdapter)];
+}
+
 int32_t CScreensaverApp::GetIntSetting(const std::string& key)
 {
     try
@@ -292,8 +299,8 @@ void CScreensaverApp::ApplyTextureSettings()
 
     if (caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP)
     {
-        const DWORD dwDeviceId =
-            m_dwAdapter < m_Adapters.size() ? m_Adapters[m_dwAdapter].d3dAdapterIdentifier.DeviceId : 0;
+        const AdapterRecord* pAdapter = GetCurrentAdapterRecord();
+        const DWORD dwDeviceId = pAdapter ? pAdapter->d3dAdapterIdentifier.DeviceId : 0;
         const bool bPointOnly = std::find(std::begin(kPointMipDeviceIds), std::end(kPointMipDeviceIds), dwDeviceId) !=
                                 std::end(kPointMipDeviceIds);
         DWORD dwMip = 0;

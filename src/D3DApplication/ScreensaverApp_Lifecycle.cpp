@@ -307,10 +307,11 @@ void CScreensaverApp::ModifyTextureSize(const std::string&, int32_t& nWidth, int
 
 float CScreensaverApp::GetMonitorAspectRatio()
 {
+    // The shape of the monitor the scene is drawn on, not of the first.
     float fDesktop = 0.0f;
-    if (m_dwAdapter < m_Adapters.size())
+    if (const AdapterRecord* pAdapter = GetCurrentAdapterRecord())
     {
-        const D3DDISPLAYMODE& desktop = m_Adapters[m_dwAdapter].d3ddmDesktop;
+        const D3DDISPLAYMODE& desktop = pAdapter->d3ddmDesktop;
         if (desktop.Height)
             fDesktop = static_cast<float>(desktop.Width) / static_cast<float>(desktop.Height);
     }

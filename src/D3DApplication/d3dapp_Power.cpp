@@ -313,7 +313,15 @@ void CD3DApplication::SetMonitorOn(bool bOn, const char* pszLogLine)
         DXUtil::IntervalTimer(DXUtil::TIMER_STOP);
         m_pGlobalTimer->Pause();
     }
-    m_bActive = bOn;
+    // Only the drawing the monitor took away comes back with it: a wallpaper
+    // stopped, or paused for a screensaver, meanwhile stays so.
+    if (bOn)
+        m_bActive = m_bActive || m_bDrawingBeforeMonitorOff;
+    else
+    {
+        m_bDrawingBeforeMonitorOff = m_bActive;
+        m_bActive = false;
+    }
     OnMonitorPowerChanged(bOn);
 }
 

@@ -98,17 +98,21 @@ GeomObject::~GeomObject()
 GeomObject* GeomObject::Clone(const std::string& suffix, Scene* pScene, Object* pParent, bool bCopyMaterials,
                               bool bCloneBuffers, bool bAttach, bool bRecursive)
 {
-    return CloneAs(GetName() + suffix, suffix, pScene, pParent, bCopyMaterials, bCloneBuffers, bAttach, bRecursive);
+    std::vector<const Object*> made;
+    return CloneAs(GetName() + suffix, suffix, pScene, pParent, bCopyMaterials, bCloneBuffers, bAttach, bRecursive,
+                   made);
 }
 
 GeomObject* GeomObject::CloneNamed(const std::string& name, Scene* pScene, Object* pParent, bool bCopyMaterials,
                                    bool bCloneBuffers, bool bAttach, bool bRecursive)
 {
-    return CloneAs(name, "", pScene, pParent, bCopyMaterials, bCloneBuffers, bAttach, bRecursive);
+    std::vector<const Object*> made;
+    return CloneAs(name, "", pScene, pParent, bCopyMaterials, bCloneBuffers, bAttach, bRecursive, made);
 }
 
 GeomObject* GeomObject::CloneAs(const std::string& name, const std::string& suffix, Scene* pScene, Object* pParent,
-                                bool bCopyMaterials, bool bCloneBuffers, bool bAttach, bool bRecursive)
+                                bool bCopyMaterials, bool bCloneBuffers, bool bAttach, bool bRecursive,
+                                std::vector<const Object*>& made)
 {
     const bool bRegister = pScene && bAttach;
     // Made and refused, the copy would be nobody's.
@@ -117,7 +121,11 @@ GeomObject* GeomObject::CloneAs(const std::string& name, const std::string& suff
         g_Log.Printf("ERROR: object \"%s\" already exists in the scene!\n", name.c_str());
         return nullptr;
     }
+    // The children as they were before the copy joined the tree: attached
+    // below this object, it would be one of them.
+    const std::vector<Object*> children = bRecursive ? GetChildren() : std::vector<Object*>();
     GeomObject* pCopy = new GeomObject(*this, name, bCloneBuffers);
+    made.push_back(pCopy);
     // The octree holds the source only; a copy left static would never move.
     pCopy->m_pOctree = nullptr;
     pCopy->m_bOctreeCulled = false;
@@ -133,11 +141,12 @@ GeomObject* GeomObject::CloneAs(const std::string& name, const std::string& suff
     // The children take the copy's arguments: registered only with it. They
     // join the copy even when it stays unattached, or nobody could reach them.
     if (bRecursive)
-        for (Object* pChild : std::vector<Object*>(GetChildren()))
-            if (pChild->GetType() == 0)
+        for (Object* pChild : children)
+            if (pChild->GetType() == 0 && std::find(made.begin(), made.end(), pChild) == made.end())
             {
                 GeomObject* pChildCopy = static_cast<GeomObject*>(pChild)->CloneAs(
-                    pChild->GetName() + suffix, suffix, pScene, pCopy, bCopyMaterials, bCloneBuffers, bAttach, true);
+                    pChild->GetName() + suffix, suffix, pScene, pCopy, bCopyMaterials, bCloneBuffers, bAttach, true,
+                    made);
                 if (pChildCopy && !bAttach)
                     pCopy->AddChild(pChildCopy);
             }

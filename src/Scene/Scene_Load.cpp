@@ -40,6 +40,34 @@ std::unique_ptr<Storage::CDiskStorage> MountTexturesFolder(const std::string& fi
     GetMainStorage().AddStorage(pFolder.get(), false);
     return pFolder;
 }
+
+// Every walk of the tree (the frame's update first) recurses once per
+// level; far deeper than any scene, a chain of parent names would run the
+// stack out.
+constexpr int kMaxTreeDepth = 256;
+
+// Moves every node deeper than the limit below the root, where its subtree
+// is walked on from there; iterative, as the tree may be that deep.
+void LimitTreeDepth(Object& root)
+{
+    std::vector<std::pair<Object*, int>> pending;
+    for (Object* pChild : root.GetChildren())
+        pending.emplace_back(pChild, 1);
+    while (!pending.empty())
+    {
+        auto [pNode, nDepth] = pending.back();
+        pending.pop_back();
+        if (nDepth > kMaxTreeDepth)
+        {
+            g_Log.Printf("ERROR: object \"%s\" hangs more than %d levels below the root; it goes below the root\n",
+                         pNode->GetName().c_str(), kMaxTreeDepth);
+            root.AddChild(pNode);
+            nDepth = 1;
+        }
+        for (Object* pChild : pNode->GetChildren())
+            pending.emplace_back(pChild, nDepth + 1);
+    }
+}
 } // namespace
 
 // What one Load builds before the nodes join the scene.
@@ -203,5 +231,6 @@ void Scene::Build(const ScenePack::Scene& pack, CLoadingProgressHandler* pHandle
         pParent->AddChild(pNode);
         AddObject(pNode);
     }
+    LimitTreeDepth(*m_pRoot);
     m_pRoot->UpdateHierarchy(Camera::GetSceneCamera());
 }

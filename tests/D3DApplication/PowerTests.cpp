@@ -490,6 +490,51 @@ TEST_F(PowerTest, AWallpaperRestsWhileItsMonitorIsOff)
     }
 }
 
+// The monitor coming on gives drawing back only where its going off took
+// it away: a wallpaper stopped or paused meanwhile stays so.
+TEST_F(PowerTest, TheMonitorComingOnGivesBackOnlyTheDrawingItsGoingOffTook)
+{
+    const struct
+    {
+        const char* name;
+        bool bActiveAtOff, bActivatedWhileOff, bActiveAtOn;
+    } kRows[] = {
+        {"drawing", true, false, true},
+        {"not drawing", false, false, false},
+        {"drawing again while off", false, true, true},
+    };
+    for (const bool bRegistration : {true, false})
+    {
+        for (const auto& row : kRows)
+        {
+            SCOPED_TRACE(testing::Message() << row.name << (bRegistration ? ", notifications" : ", polling"));
+            FakePowerSystem power;
+            power.bRegistration = bRegistration;
+            PowerProbe app(power);
+            app.SetWallpaperMode(true);
+            app.SetUpPower();
+            app.SetActive(row.bActiveAtOff);
+            const MonitorPowerSetting off(GUID_MONITOR_POWER_ON, 0);
+            const MonitorPowerSetting on(GUID_MONITOR_POWER_ON, 1);
+            const auto switchMonitor = [&](bool bOn)
+            {
+                if (bRegistration)
+                    app.HandleMessage(app.MainWindow(), WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE,
+                                      (bOn ? on : off).Param());
+                power.bMonitorPowered = bOn;
+                app.CheckMonitorPower();
+            };
+            switchMonitor(false);
+            EXPECT_FALSE(app.Active());
+            if (row.bActivatedWhileOff)
+                app.SetActive(true);
+            switchMonitor(true);
+            EXPECT_TRUE(app.MonitorOn());
+            EXPECT_EQ(row.bActiveAtOn, app.Active());
+        }
+    }
+}
+
 // The seam may be a member of the derived application, gone before the
 // framework's destructor runs: the exit gives everything back first.
 TEST_F(PowerTest, TheExitGivesTheMonitorWatchBackBeforeTheSeamGoes)

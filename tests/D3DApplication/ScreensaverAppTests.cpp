@@ -72,6 +72,7 @@ public:
     TuningControl& Tuning() { return m_Tuning; }
     D3DCAPS9& Caps() { return m_d3dCaps; }
     AdapterRecord& Adapter(UINT n) { return m_Adapters[n]; }
+    void SetCurrentAdapter(int32_t nAdapter) { m_nCurrentAdapter = nAdapter; }
     D3DPRESENT_PARAMETERS& Parameters() { return m_d3dpp; }
     void SetGlobalTimer(CTimer* pTimer) { m_pGlobalTimer = pTimer; }
     uint32_t MultisampleMode() const { return m_nMultisampleMode; }
@@ -300,6 +301,33 @@ TEST_F(TextureSettingsTest, FiltersFollowTheCapsAndTheSetting)
     EXPECT_FALSE(Has(calls, "SetSamplerState(0, 5, 3)")) << "no anisotropy without the caps";
     EXPECT_TRUE(Has(calls, "SetSamplerState(0, 5, 2)"));
     EXPECT_TRUE(Has(calls, "SetSamplerState(0, 7, 1)")) << "point mip on device 0x0028";
+}
+
+// The caps are the device's, on the adapter "CurMonitor" chose: the device
+// identifier that rules out linear mip filtering is that adapter's too.
+TEST_F(TextureSettingsTest, PointMipFilteringByTheChosenAdaptersDevice)
+{
+    m_App.AddAdapters(1);
+    const struct
+    {
+        DWORD dwFirst, dwSecond;
+        int32_t nCurrent;
+        const char* pszMip;
+    } rows[] = {
+        {0x0028, 0x1234, 0, "SetSamplerState(7, 7, 1)"},
+        {0x0028, 0x1234, 1, "SetSamplerState(7, 7, 2)"},
+        {0x1234, 0x0028, 1, "SetSamplerState(7, 7, 1)"},
+        {0x1234, 0x0028, 0, "SetSamplerState(7, 7, 2)"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "device ids " << row.dwFirst << ", " << row.dwSecond << ", adapter "
+                                        << row.nCurrent);
+        m_App.Adapter(0).d3dAdapterIdentifier.DeviceId = row.dwFirst;
+        m_App.Adapter(1).d3dAdapterIdentifier.DeviceId = row.dwSecond;
+        m_App.SetCurrentAdapter(row.nCurrent);
+        EXPECT_TRUE(Has(Apply(), row.pszMip));
+    }
 }
 
 TEST_F(TextureSettingsTest, FifteenFixedRenderStatesInOrderAndTheMipCount)

@@ -23,6 +23,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -69,14 +71,22 @@ public:
         m_pd3dDevice = pDevice;
         CDeviceStateCache::Instance().SetDevice(pDevice);
     }
-    void SetDesktop(UINT nWidth, UINT nHeight)
+    void SetDesktop(UINT nWidth, UINT nHeight) { SetDesktops({{nWidth, nHeight}}); }
+    // One adapter record per desktop size, in order.
+    void SetDesktops(const std::vector<std::pair<UINT, UINT>>& sizes)
     {
-        AdapterRecord adapter;
-        adapter.d3ddmDesktop.Width = nWidth;
-        adapter.d3ddmDesktop.Height = nHeight;
-        adapter.Devices.emplace_back();
-        m_Adapters.assign(1, adapter);
+        m_Adapters.clear();
+        for (const auto& [nWidth, nHeight] : sizes)
+        {
+            AdapterRecord adapter;
+            adapter.nOrdinal = static_cast<UINT>(m_Adapters.size());
+            adapter.d3ddmDesktop.Width = nWidth;
+            adapter.d3ddmDesktop.Height = nHeight;
+            adapter.Devices.emplace_back();
+            m_Adapters.push_back(adapter);
+        }
     }
+    void SetCurrentAdapter(int32_t nAdapter) { m_nCurrentAdapter = nAdapter; }
 
     Node& Settings() { return m_Settings; }
     TuningControl& Tuning() { return m_Tuning; }
@@ -172,6 +182,23 @@ TEST(ScreensaverTables, MonitorAspectRatio)
     }
     app.Settings().GetOrCreate("MonitorAspectRatio") = NodeValue("wide");
     EXPECT_FLOAT_EQ(1.25f, app.GetMonitorAspectRatio()) << "not an integer counts as 0";
+}
+
+// The desktop's own shape is that of the monitor the scene is drawn on:
+// "CurMonitor" may name another than the first.
+TEST(ScreensaverTables, MonitorAspectRatioOfTheChosenMonitor)
+{
+    LifecycleProbe app;
+    app.SetDesktops({{1280, 1024}, {1920, 1080}, {1080, 1920}});
+    app.Settings().GetOrCreate("MonitorAspectRatio") = NodeValue(4);
+    const std::pair<int32_t, float> rows[] = {{0, 1.25f}, {1, 16.0f / 9.0f}, {2, 9.0f / 16.0f}};
+    for (const auto& [nAdapter, fExpected] : rows)
+    {
+        SCOPED_TRACE(nAdapter);
+        app.SetCurrentAdapter(nAdapter);
+        app.MonitorAspect() = 4.0f / 3.0f;
+        EXPECT_FLOAT_EQ(fExpected, app.GetMonitorAspectRatio());
+    }
 }
 
 TEST(ScreensaverTables, GammaHeldToItsRange)

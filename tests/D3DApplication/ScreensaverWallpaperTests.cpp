@@ -41,8 +41,23 @@ public:
         ASSERT_EQ(ERROR_SUCCESS,
                   RegNotifyChangeKeyValue(m_hDesktopKey, FALSE, REG_NOTIFY_CHANGE_LAST_SET, m_hDesktopKeyEvent, TRUE));
     }
+    // The monitor's power state polled through the recording power system.
+    void WatchMonitorByPolling()
+    {
+        m_Power.bRegistration = false;
+        SetUpPower();
+    }
+    void SwitchMonitorOffAndOn()
+    {
+        m_Power.bMonitorPowered = false;
+        CheckMonitorPower();
+        m_Power.bMonitorPowered = true;
+        CheckMonitorPower();
+    }
     ~WallpaperProbe() override
     {
+        // The power system is a member of the test application.
+        ReleasePowerWatch();
         if (m_hDesktopKey)
             RegCloseKey(m_hDesktopKey);
         if (m_hDesktopKeyEvent)
@@ -326,6 +341,45 @@ TEST_F(WallpaperTest, ASecondStopAndAStopWhilePausedStayStoppedAndMuted)
     m_App.CheckWallpaperPause(); // no screensaver runs: a pause would end here
     EXPECT_FALSE(m_App.Active());
     EXPECT_EQ((std::vector<std::string>{"ToggleMuteAllSounds", "music ToggleMute"}), m_App.m_Sound.Calls);
+    m_App.SetPauseEvent(nullptr);
+    CloseHandle(hPause);
+}
+
+// The monitor's power switches drawing off and on again; it neither starts
+// a wallpaper the user stopped nor ends a pause for a screensaver, whose
+// end unmutes what plays in the wallpaper.
+TEST_F(WallpaperTest, TheMonitorComingOnLeavesAStoppedOrPausedWallpaperSo)
+{
+    m_App.WatchMonitorByPolling();
+    m_App.SwitchMonitorOffAndOn();
+    EXPECT_TRUE(m_App.Active()) << "running";
+
+    m_App.Message(WM_COMMAND, 1003, 0);
+    m_App.SwitchMonitorOffAndOn();
+    EXPECT_FALSE(m_App.Active()) << "stopped by the user";
+    m_App.Message(WM_COMMAND, 1002, 0);
+    ASSERT_TRUE(m_App.Active());
+    m_App.m_Sound.Calls.clear();
+
+    const HANDLE hPause = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    m_App.SetPauseEvent(hPause);
+    m_App.CheckWallpaperPause();
+    const HANDLE hScreensaver = CreateMutexA(nullptr, FALSE, D3DApp::kScreensaverRunningMutex);
+    SetEvent(hPause);
+    Sleep(1050);
+    m_App.CheckWallpaperPause();
+    ASSERT_TRUE(m_App.Paused());
+    m_App.SwitchMonitorOffAndOn(); // the screensaver blanked the monitor
+    EXPECT_FALSE(m_App.Active()) << "paused while the screensaver runs";
+    CloseHandle(hScreensaver);
+    Sleep(1050);
+    m_App.CheckWallpaperPause();
+    EXPECT_TRUE(m_App.Active());
+    EXPECT_FALSE(m_App.Paused());
+    EXPECT_EQ((std::vector<std::string>{"ToggleMuteAllSounds", "music ToggleMute", "ToggleMuteAllSounds",
+                                        "music ToggleMute"}),
+              m_App.m_Sound.Calls)
+        << "muted by the pause, unmuted by its end";
     m_App.SetPauseEvent(nullptr);
     CloseHandle(hPause);
 }

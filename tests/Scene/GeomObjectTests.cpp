@@ -187,6 +187,37 @@ TEST_F(GeomObjectTest, ARecursiveCloneTakesGeometryChildrenOnlyAndIsDynamic)
     delete pGate;
 }
 
+TEST_F(GeomObjectTest, ARecursiveCloneIntoItsOwnTreeCopiesTheTreeAsItWas)
+{
+    // Attached below the source or one of its descendants, the copy is one of
+    // the children the clone walks: it must not be cloned again.
+    const struct
+    {
+        const char* pszParent;
+        bool bChild; // below the child, else below the source itself
+    } rows[] = {{"the source", false}, {"its child", true}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszParent);
+        GeomObject gate(PackObject("Gate", 1, 1), &m_Scene);
+        GeomObject bar(PackObject("Bar", 1, 1), &m_Scene);
+        gate.AddChild(&bar);
+        Object* pParent = row.bChild ? static_cast<Object*>(&bar) : &gate;
+
+        GeomObject* pCopy = gate.Clone("_2", nullptr, pParent, false, false, true, true);
+        ASSERT_NE(pCopy, nullptr);
+        EXPECT_EQ(pCopy->GetParent(), pParent);
+        ASSERT_EQ(pCopy->GetChildren().size(), 1u);
+        GeomObject* pBarCopy = static_cast<GeomObject*>(pCopy->GetChildren()[0]);
+        EXPECT_EQ(pBarCopy->GetName(), "Bar_2");
+        EXPECT_TRUE(pBarCopy->GetChildren().empty()) << "the copy of the child copies it as it was";
+        EXPECT_EQ(gate.GetChildren().size(), row.bChild ? 1u : 2u);
+        EXPECT_EQ(bar.GetChildren().size(), row.bChild ? 1u : 0u);
+        delete pBarCopy;
+        delete pCopy;
+    }
+}
+
 TEST_F(GeomObjectTest, IntersectGivesTheNearestHitOverTheMeshes)
 {
     // Mesh 0 covers 0..1 at z = 0, mesh 1 the same at z = 1; the object

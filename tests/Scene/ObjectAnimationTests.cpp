@@ -167,6 +167,9 @@ TEST(KeyTableTest, ATableIsBoundedByTheKeysAndCopiesShareIt)
 {
     // Three keys a day apart on the 30-a-second grid: 2 + 2,591,969 slots.
     LogCapture log;
+    // The one-slot table every node starts with is shared and made at its
+    // first use: it is counted before, so the test runs alone as well.
+    const KeySlotTable one;
     const int64_t nBefore = KeySlotTable::GetLiveDenseSlots();
     Object node(PathRecord("Day", {0, 33, 86399000}, 86399000));
     EXPECT_LE(node.GetFrameTable().size(), size_t(KeySlotTable::kDenseSlotsFloor + 3 * KeySlotTable::kDenseSlotsPerKey));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -255,6 +256,8 @@ TEST_F(SceneLoadTest, APackOfDayLongKeyPathsLoadsInLittleMemory)
         node.set_animtimeend(86399000);
     }
     const std::string name = WritePack("Days.sss", pack);
+    // The shared one-slot table is made at its first use: counted before.
+    const KeySlotTable one;
     const int64_t nSlotsBefore = KeySlotTable::GetLiveDenseSlots();
     const size_t nHeapBefore = GetHeapBytesInUse();
     {
@@ -272,6 +275,36 @@ TEST_F(SceneLoadTest, APackOfDayLongKeyPathsLoadsInLittleMemory)
         EXPECT_LT(fHeapMB, 16.0) << "the scene of 1,000 nodes";
         EXPECT_EQ(log.Count("key slots for 3 keys; its keys are found by search"), 1000u);
     }
+}
+
+TEST_F(SceneLoadTest, ParentNamesChainedPastTheDepthLimitAreCutBelowTheRoot)
+{
+    // Every walk of the tree recurses once per level: 50,000 nodes each
+    // below the one before would run the stack out at the load's first
+    // update. Every node is kept; no chain below the root is deeper than 256.
+    constexpr int kNodes = 50000;
+    constexpr int kMaxDepth = 256;
+    ScenePack::Scene pack;
+    const auto nodeName = [](int i) { return "Link" + std::to_string(i); };
+    for (int i = 0; i < kNodes; ++i)
+        AddObject(pack, nodeName(i), Identity(), i > 0 ? nodeName(i - 1) : "");
+    Scene scene(m_pDevice);
+    LogCapture log;
+    scene.Load(WritePack("Chain.sss", pack), nullptr);
+    int nDeepest = 0;
+    for (int i = 0; i < kNodes; i += 97)
+    {
+        const GeomObject* pNode = scene.FindGeomObject(nodeName(i));
+        ASSERT_NE(pNode, nullptr) << nodeName(i);
+        int nDepth = 0;
+        for (const Object* p = pNode; p != scene.GetRoot(); p = p->GetParent())
+            ++nDepth;
+        nDeepest = std::max(nDeepest, nDepth);
+    }
+    EXPECT_EQ(nDeepest, kMaxDepth);
+    EXPECT_EQ(log.Count("levels below the root; it goes below the root\n"), size_t(kNodes / kMaxDepth));
+    EXPECT_EQ(scene.FindGeomObject(nodeName(kMaxDepth))->GetParent(), scene.GetRoot());
+    EXPECT_EQ(scene.FindGeomObject(nodeName(kMaxDepth + 1))->GetParentName(), nodeName(kMaxDepth));
 }
 
 TEST_F(SceneLoadTest, AmbientColourComesOnlyFromAnEnvironmentThatHasOne)

@@ -315,6 +315,9 @@ protected:
     HRESULT StartUp();
     // An integer setting; 0 when missing or of another type.
     int32_t GetIntSetting(const std::string& key);
+    // The record of the adapter the scene is drawn on ("CurMonitor"); null
+    // when there is none.
+    const AdapterRecord* GetCurrentAdapterRecord() const;
     // The mip-level count the maps load their images with, from
     // "MipMapNumber"; 0 (below 0 too) gives the full chain.
     void SetMapMipLevels(int nLevels);

@@ -431,6 +431,8 @@ protected:
     HPOWERNOTIFY m_hPowerNotify = nullptr;
     HANDLE m_hMonitorDevice = INVALID_HANDLE_VALUE;
     bool m_bMonitorOn = true;
+    // The wallpaper was drawing when its monitor went off.
+    bool m_bDrawingBeforeMonitorOff = false;
     int32_t m_nIdleTimeout = 0;
     float m_fIdleCountdown = 0.0f;
     double m_fIdleSecondsAtStart = 0.0;

@@ -281,8 +281,11 @@ public:
     bool Intersect(D3DXVECTOR3& point, const D3DXVECTOR3& start, const D3DXVECTOR3& direction) const;
 
 private:
+    // `made` holds the copies this clone has made so far: attached below the
+    // source's own tree, they are children that must not be cloned again.
     GeomObject* CloneAs(const std::string& name, const std::string& suffix, Scene* pScene, Object* pParent,
-                        bool bCopyMaterials, bool bCloneBuffers, bool bAttach, bool bRecursive);
+                        bool bCopyMaterials, bool bCloneBuffers, bool bAttach, bool bRecursive,
+                        std::vector<const Object*>& made);
     void GetWorldBounds(D3DXVECTOR3& lo, D3DXVECTOR3& hi, bool bRecursive) const;
     void UpdateLocalBounds();
     void SwitchOffLight(Light* pLight);

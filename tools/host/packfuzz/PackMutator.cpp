@@ -256,9 +256,10 @@ void LieAboutValues(ScenePack::Scene& scene, CRandom& random)
             {
                 ScenePack::MeshFrame& frame = *object.add_meshframe();
                 frame = object.meshframe(0);
-                frame.set_time(frame.time() + 33);
+                // Lying values may sit at the ends of the range: wrapped, not overflowed.
+                frame.set_time(int32_t(uint32_t(frame.time()) + 33u));
                 if (frame.mesh_size() > 0 && random.Below(2))
-                    frame.mutable_mesh(0)->set_numvertices(frame.mesh(0).numvertices() - 1);
+                    frame.mutable_mesh(0)->set_numvertices(int32_t(uint32_t(frame.mesh(0).numvertices()) - 1u));
                 else if (random.Below(2))
                     frame.add_mesh();
                 break;
